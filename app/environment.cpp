@@ -1,0 +1,113 @@
+#include "app/environment.h"
+
+#include <filesystem>
+
+#include "app/app_info.h"
+#include "app/system_def.h"
+#include "platform/folders.h"
+#include "platform/ini_file.h"
+#include "platform/text.h"
+
+namespace rendo::app {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::function<bool()>& ServerSettingsFn() {
+  static std::function<bool()> fn;
+  return fn;
+}
+
+void CreateFolder(const std::string& path) {
+  if (path.empty() || path == "/") return;
+  std::error_code ec;
+  fs::create_directories(path, ec);
+}
+
+std::string NotConfigured() { return FormatS(kNotConfiguredText, App().AppDisplayName); }
+
+}  // namespace
+
+void SetShowServerSettings(std::function<bool()> fn) { ServerSettingsFn() = std::move(fn); }
+
+bool ShowServerSettings() {
+  auto& fn = ServerSettingsFn();
+  return fn ? fn() : false;
+}
+
+void ReadLocalSettings(const std::string& section) {
+  TSystemDef& def = SystemDef();
+  IniFile ini(def.LocalIniPath);
+  def.HostName = ini.ReadString(section, "HOSTNAME", "");
+  def.UseGoGlobal = SameTextAscii(ini.ReadString(section, "GOGLOBAL", ""), "YES");
+  def.UseGroup = SameTextAscii(ini.ReadString(section, "GROUP", ""), "YES");
+  def.SysDir = ReplaceAll(ini.ReadString(section, "SYSDIR", ""), "\\", "/");
+  def.DbUser = AsciiUpper(ini.ReadString(section, "USER", ""));
+  def.DbPassword = AsciiLower(ini.ReadString(section, "PASSWORD", ""));
+}
+
+void InitEnvironment() {
+  AppValues& app = App();
+  TSystemDef& def = SystemDef();
+  const SpecialFolders& folders = Folders();
+  const auto& info = app.AppInfo;
+
+  app.AppDisplayName.clear();
+  app.LaunchMode = 0;
+  app.WinMajorVersion = 6;
+
+  def.WinUserName = LogonUserName();
+  std::string pc = ComputerName();
+  def.PcName = pc.empty() ? "PCNAME-ERROR" : pc;
+  def.AppDir = folders.appDir;
+  def.AppParentDir = folders.appParentDir;
+  def.PrintDir = JoinPath(def.AppParentDir, "print");
+  def.HelpDir = JoinPath(def.AppParentDir, "help");
+  def.SqlDir = JoinPath(def.AppParentDir, "sql");
+
+  // An all-users data folder that cannot be had falls back to the executable's folder.
+  std::string base = folders.commonAppData.empty() ? folders.appDir : folders.commonAppData;
+  if (base.empty()) throw EInitError(FormatS(kNoDataFolderText, app.AppDisplayName));
+  def.AppDataDir = JoinPath(base, info.Zaimu.HomeDir);
+  def.IniDir = JoinPath(def.AppDataDir, "ini");
+  def.LogDir = JoinPath(def.AppDataDir, "log");
+  def.TempDir = JoinPath(def.AppDataDir, "temp");
+  std::error_code ec;
+  def.WinTempDir = !folders.tempDir.empty() && fs::is_directory(folders.tempDir, ec) ? folders.tempDir : "";
+  def.WinSystemDir = folders.systemDir;
+  std::string documents = folders.documents.empty() ? folders.appDir : folders.documents;
+  def.UserDocDir = JoinPath(documents, info.Zaimu.HomeDir);
+  def.ZIziruTempDir = JoinPath(def.WinTempDir, info.ZIziru.DataDir);
+  def.SysDir = JoinPath(def.AppDataDir, "data");
+  def.DataPath.clear();
+  def.HostName = def.PcName;
+  def.DbUser = info.Database.User;
+  def.DbPassword = info.Database.Password;
+
+  CreateFolder(def.IniDir);
+  CreateFolder(def.LogDir);
+  CreateFolder(def.TempDir);
+  CreateFolder(def.UserDocDir);
+
+  def.LocalIniPath = JoinPath(def.AppDataDir, info.Zaimu.AppName + ".ini");
+
+  try {
+    if (!fs::exists(def.LocalIniPath, ec) && !ShowServerSettings()) throw EInitError(NotConfigured());
+    if (IsBlank(IniFile(def.LocalIniPath).ReadSectionText("LOCAL"))) {
+      if (!ShowServerSettings()) throw EInitError(NotConfigured());
+    }
+    ReadLocalSettings("LOCAL");
+  } catch (const EInitError&) {
+    throw;
+  } catch (const std::exception& e) {
+    throw EInitError(FormatS(kInitFailedText, app.AppDisplayName) + "\r" + e.what());
+  }
+
+  // Stand-alone until the logon chooses a mode.
+  def.HostName.clear();
+  def.UseGoGlobal = false;
+  def.GroupId = 10000;
+}
+
+}  // namespace rendo::app

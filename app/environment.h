@@ -1,0 +1,32 @@
+// Folders, connection defaults and the local settings file, set up once at start.
+#pragma once
+
+#include <functional>
+#include <stdexcept>
+#include <string>
+
+namespace rendo::app {
+
+// A start-up failure whose message is shown to the user as it stands.
+class EInitError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// Opens the server settings dialog modally; true when settings were saved. Unset (no windows) → false.
+void SetShowServerSettings(std::function<bool()> fn);
+bool ShowServerSettings();
+
+// Fills the environment fields of the system definition and reads the local settings file.
+// Raises EInitError with the text to show.
+void InitEnvironment();
+
+// Reads the local settings file's section of a mode (LOCAL or SERVER) into the system definition.
+void ReadLocalSettings(const std::string& section);
+
+inline constexpr const char* kInitFailedText = "アプリケーションの初期化に失敗しました。\r%sを終了します。";
+inline constexpr const char* kNoDataFolderText =
+    "アプリケーションの初期化に失敗しました。\r%sを終了します。\rデータフォルダの取得に失敗しました。";
+inline constexpr const char* kNotConfiguredText = "アプリケーションの初期設定がおこなわれていないため\r%sを終了します。";
+
+}  // namespace rendo::app

@@ -1,0 +1,10 @@
+#include "app/hooks.h"
+
+namespace rendo::app {
+
+Hooks& ProcessHooks() {
+  static Hooks hooks;
+  return hooks;
+}
+
+}  // namespace rendo::app

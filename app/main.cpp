@@ -1,0 +1,41 @@
+// The linkage wizard's program entry.
+#include <QApplication>
+#include <memory>
+
+#include "app/environment.h"
+#include "app/process_start.h"
+#include "platform/caller_window.h"
+#include "platform/folders.h"
+#include "platform/messages.h"
+#include "platform/widgets/qt_message_service.h"
+#include "wizard/app_ini_create_box.h"
+#include "wizard/form1.h"
+
+int main(int argc, char** argv) {
+  QApplication application(argc, argv);  // takes its own options out of argv
+  rendo::SetMessageService(std::make_shared<rendo::QtMessageService>());
+
+  std::unique_ptr<rendo::NamedMutex> mutex;
+  try {
+    mutex = rendo::app::AcquireWizardMutex();
+  } catch (const std::exception& e) {
+    rendo::ShowMessageBox(rendo::MsgType::Error, rendo::MsgButtons::Ok, e.what());
+    return 1;
+  }
+  if (!mutex) return 0;
+
+  QApplication::setApplicationDisplayName(QString::fromUtf8(rendo::app::kApplicationTitle));
+  rendo::app::SetShowServerSettings(rendo::wizard::RunServerSettingsDialog);
+
+  std::vector<std::string> args(argv + 1, argv + argc);
+  rendo::SocketCallerWindow caller;
+  int result = 1;
+  {
+    rendo::wizard::TForm1 window(rendo::ExecutablePath(), caller);
+    if (window.Logic().FormCreate(args) && window.Logic().InitApplication()) {
+      window.ShowWizard();
+      result = QApplication::exec();
+    }
+  }
+  return result;
+}

@@ -1,0 +1,295 @@
+#include "platform/ini_file.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <filesystem>
+#include <sys/stat.h>
+#include <system_error>
+#include <unistd.h>
+
+#include "platform/cp932.h"
+#include "platform/text.h"
+
+namespace rendo {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string TrimBlanks(std::string_view s) {
+  size_t b = 0, e = s.size();
+  while (b < e && (s[b] == ' ' || s[b] == '\t')) ++b;
+  while (e > b && (s[e - 1] == ' ' || s[e - 1] == '\t')) --e;
+  return std::string(s.substr(b, e - b));
+}
+
+// Upper-cases ASCII letters, leaving the trail bytes of two-byte characters alone.
+std::string FoldName(std::string_view bytes) {
+  std::string r(bytes);
+  for (size_t i = 0; i < r.size(); ++i) {
+    unsigned char c = static_cast<unsigned char>(r[i]);
+    if (IsCp932LeadByte(c)) {
+      ++i;
+    } else if (c >= 'a' && c <= 'z') {
+      r[i] = static_cast<char>(c - 'a' + 'A');
+    }
+  }
+  return r;
+}
+
+bool IsSectionHeader(std::string_view raw, std::string& name) {
+  std::string t = TrimBlanks(raw);
+  if (t.empty() || t[0] != '[') return false;
+  auto close = t.find(']');
+  name = TrimBlanks(std::string_view(t).substr(1, close == std::string::npos ? std::string::npos : close - 1));
+  return true;
+}
+
+bool IsComment(std::string_view raw) {
+  std::string t = TrimBlanks(raw);
+  return !t.empty() && t[0] == ';';
+}
+
+bool SplitKeyLine(std::string_view raw, std::string& key, std::string& value) {
+  if (IsComment(raw)) return false;
+  auto eq = raw.find('=');
+  if (eq == std::string_view::npos) return false;
+  key = TrimBlanks(raw.substr(0, eq));
+  value = TrimBlanks(raw.substr(eq + 1));
+  if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') && value.back() == value.front())
+    value = value.substr(1, value.size() - 2);
+  return true;
+}
+
+std::string EncodeName(std::string_view name) { return FoldName(ToCp932(name)); }
+
+}  // namespace
+
+std::string ReadWholeFile(const std::string& path) {
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) throw std::system_error(errno, std::generic_category(), path);
+  std::string data;
+  char buffer[65536];
+  for (;;) {
+    ssize_t n = ::read(fd, buffer, sizeof buffer);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      int e = errno;
+      ::close(fd);
+      throw std::system_error(e, std::generic_category(), path);
+    }
+    if (n == 0) break;
+    data.append(buffer, static_cast<size_t>(n));
+  }
+  ::close(fd);
+  return data;
+}
+
+void WriteFileAtomically(const std::string& path, std::string_view bytes) {
+  fs::path target(path);
+  fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
+  std::string tmpl = (folder / ("." + target.filename().string() + ".XXXXXX")).string();
+  int fd = ::mkstemp(tmpl.data());
+  if (fd < 0) throw std::system_error(errno, std::generic_category(), path);
+  auto fail = [&](int e) {
+    ::close(fd);
+    ::unlink(tmpl.c_str());
+    throw std::system_error(e, std::generic_category(), path);
+  };
+  // Keep the mode of the file being replaced; a new file gets the usual mode less the umask.
+  struct stat st {};
+  mode_t mode;
+  if (::stat(path.c_str(), &st) == 0) {
+    mode = st.st_mode & 07777;
+  } else {
+    mode_t mask = ::umask(0);
+    ::umask(mask);
+    mode = 0666 & ~mask;
+  }
+  if (::fchmod(fd, mode) != 0) fail(errno);
+  size_t written = 0;
+  while (written < bytes.size()) {
+    ssize_t n = ::write(fd, bytes.data() + written, bytes.size() - written);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      fail(errno);
+    }
+    written += static_cast<size_t>(n);
+  }
+  if (::fsync(fd) != 0) fail(errno);
+  if (::close(fd) != 0) {
+    int e = errno;
+    ::unlink(tmpl.c_str());
+    throw std::system_error(e, std::generic_category(), path);
+  }
+  if (::rename(tmpl.c_str(), path.c_str()) != 0) {
+    int e = errno;
+    ::unlink(tmpl.c_str());
+    throw std::system_error(e, std::generic_category(), path);
+  }
+}
+
+IniFile::IniFile(std::string path) : path_(std::move(path)) {
+  std::error_code ec;
+  if (!fs::exists(path_, ec)) return;
+  if (fs::is_directory(path_, ec)) throw EIniError(path_ + " はファイルではありません。");
+  std::string data;
+  try {
+    data = ReadWholeFile(path_);
+  } catch (const std::system_error& e) {
+    throw EIniError(path_ + " を読み込めません: " + e.code().message());
+  }
+  exists_ = true;
+  for (auto& l : SplitLines(data)) lines_.push_back({l});
+}
+
+std::vector<IniFile::Range> IniFile::FindSections(std::string_view folded) const {
+  std::vector<Range> found;
+  std::string name;
+  for (size_t i = 0; i < lines_.size(); ++i) {
+    if (!IsSectionHeader(lines_[i].raw, name) || FoldName(name) != folded) continue;
+    size_t end = i + 1;
+    std::string other;
+    while (end < lines_.size() && !IsSectionHeader(lines_[end].raw, other)) ++end;
+    found.push_back({i, end});
+  }
+  return found;
+}
+
+bool IniFile::FindKey(std::string_view section, std::string_view key, size_t& lineIndex, std::string& rawValue) const {
+  std::string foldedKey = EncodeName(key);
+  std::string k, v;
+  for (const auto& r : FindSections(EncodeName(section))) {
+    for (size_t i = r.header + 1; i < r.end; ++i) {
+      if (SplitKeyLine(lines_[i].raw, k, v) && FoldName(k) == foldedKey) {
+        lineIndex = i;
+        rawValue = v;
+        return true;
+      }
+    }
+  }
+  return false;
+}
+
+std::string IniFile::ReadString(std::string_view section, std::string_view key, std::string_view def) const {
+  size_t index;
+  std::string raw;
+  if (!FindKey(section, key, index, raw)) return std::string(def);
+  return FromCp932(raw);
+}
+
+int32_t IniFile::ReadInteger(std::string_view section, std::string_view key, int32_t def) const {
+  size_t index;
+  std::string raw;
+  if (!FindKey(section, key, index, raw)) return def;
+  std::string t = Trim(raw);
+  if (t.size() > 2 && t[0] == '0' && (t[1] == 'x' || t[1] == 'X')) {
+    try {
+      size_t used = 0;
+      long v = std::stol(t.substr(2), &used, 16);
+      if (used == t.size() - 2 && v <= INT32_MAX) return static_cast<int32_t>(v);
+    } catch (...) {
+    }
+    return def;
+  }
+  return StrToIntDef(t, def);
+}
+
+bool IniFile::ReadBool(std::string_view section, std::string_view key, bool def) const {
+  return ReadInteger(section, key, def ? 1 : 0) != 0;
+}
+
+bool IniFile::SectionExists(std::string_view section) const { return !FindSections(EncodeName(section)).empty(); }
+
+bool IniFile::ValueExists(std::string_view section, std::string_view key) const {
+  size_t index;
+  std::string raw;
+  return FindKey(section, key, index, raw);
+}
+
+std::string IniFile::ReadSectionText(std::string_view section) const {
+  std::string text;
+  for (const auto& r : FindSections(EncodeName(section))) {
+    for (size_t i = r.header + 1; i < r.end; ++i) {
+      std::string t = TrimBlanks(lines_[i].raw);
+      if (t.empty() || t[0] == ';') continue;
+      if (!text.empty()) text += '\n';
+      text += FromCp932(t);
+    }
+  }
+  return text;
+}
+
+std::vector<std::string> IniFile::ReadSectionKeys(std::string_view section) const {
+  std::vector<std::string> keys;
+  std::string k, v;
+  for (const auto& r : FindSections(EncodeName(section)))
+    for (size_t i = r.header + 1; i < r.end; ++i)
+      if (SplitKeyLine(lines_[i].raw, k, v)) keys.push_back(FromCp932(k));
+  return keys;
+}
+
+std::vector<std::string> IniFile::SectionNames() const {
+  std::vector<std::string> names;
+  std::string name;
+  for (const auto& l : lines_)
+    if (IsSectionHeader(l.raw, name)) names.push_back(FromCp932(name));
+  return names;
+}
+
+void IniFile::WriteString(std::string_view section, std::string_view key, std::string_view value) {
+  std::string line = ToCp932(key) + "=" + ToCp932(value);
+  size_t index;
+  std::string raw;
+  if (FindKey(section, key, index, raw)) {
+    lines_[index].raw = line;
+  } else {
+    auto ranges = FindSections(EncodeName(section));
+    if (ranges.empty()) {
+      lines_.push_back({"[" + ToCp932(section) + "]"});
+      lines_.push_back({line});
+    } else {
+      // After the last non-blank line of the section's first occurrence.
+      size_t at = ranges.front().end;
+      while (at > ranges.front().header + 1 && TrimBlanks(lines_[at - 1].raw).empty()) --at;
+      lines_.insert(lines_.begin() + static_cast<long>(at), {line});
+    }
+  }
+  Save();
+}
+
+void IniFile::WriteInteger(std::string_view section, std::string_view key, int32_t value) {
+  WriteString(section, key, std::to_string(value));
+}
+
+void IniFile::EraseSection(std::string_view section) {
+  auto ranges = FindSections(EncodeName(section));
+  if (ranges.empty()) return;
+  for (auto it = ranges.rbegin(); it != ranges.rend(); ++it)
+    lines_.erase(lines_.begin() + static_cast<long>(it->header), lines_.begin() + static_cast<long>(it->end));
+  Save();
+}
+
+void IniFile::DeleteKey(std::string_view section, std::string_view key) {
+  size_t index;
+  std::string raw;
+  if (!FindKey(section, key, index, raw)) return;
+  lines_.erase(lines_.begin() + static_cast<long>(index));
+  Save();
+}
+
+void IniFile::Save() {
+  std::string data;
+  for (const auto& l : lines_) {
+    data += l.raw;
+    data += "\r\n";
+  }
+  try {
+    WriteFileAtomically(path_, data);
+  } catch (const std::system_error& e) {
+    throw EIniError(path_ + " に書き込めません: " + e.code().message());
+  }
+  exists_ = true;
+}
+
+}  // namespace rendo

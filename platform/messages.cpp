@@ -1,0 +1,64 @@
+#include "platform/messages.h"
+
+#include <cstdio>
+#include <mutex>
+
+#include "platform/text.h"
+
+namespace rendo {
+
+namespace {
+std::mutex& ServiceMutex() {
+  static std::mutex m;
+  return m;
+}
+std::shared_ptr<IMessageService>& Current() {
+  static std::shared_ptr<IMessageService> service = std::make_shared<ScriptedMessageService>();
+  return service;
+}
+MsgResult FirstButton(MsgButtons buttons) {
+  switch (buttons) {
+    case MsgButtons::Yes:
+    case MsgButtons::YesNo:
+      return MsgResult::Yes;
+    default:
+      return MsgResult::Ok;
+  }
+}
+}  // namespace
+
+IMessageService& Messages() {
+  std::lock_guard lock(ServiceMutex());
+  return *Current();
+}
+
+void SetMessageService(std::shared_ptr<IMessageService> service) {
+  std::lock_guard lock(ServiceMutex());
+  Current() = service ? std::move(service) : std::make_shared<ScriptedMessageService>();
+}
+
+MsgResult ScriptedMessageService::Show(MsgType type, MsgButtons buttons, const std::string& text) {
+  boxes_.push_back({type, buttons, text});
+  if (answers_.empty()) return FirstButton(buttons);
+  MsgResult r = answers_.front();
+  answers_.pop_front();
+  return r;
+}
+
+const char* MsgTypeName(MsgType type) {
+  switch (type) {
+    case MsgType::Warning: return "警告";
+    case MsgType::Error: return "エラー";
+    case MsgType::Information: return "情報";
+    case MsgType::Confirmation: return "確認";
+  }
+  return "";
+}
+
+MsgResult ConsoleMessageService::Show(MsgType type, MsgButtons buttons, const std::string& text) {
+  std::string shown = ReplaceAll(text, "\r", "\n");
+  std::fprintf(stderr, "[%s] %s\n", MsgTypeName(type), shown.c_str());
+  return FirstButton(buttons);
+}
+
+}  // namespace rendo

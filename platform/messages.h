@@ -1,0 +1,57 @@
+// Modal message boxes go through one service object, so that tests answer them by script.
+#pragma once
+
+#include <deque>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace rendo {
+
+enum class MsgType { Warning, Error, Information, Confirmation };
+enum class MsgButtons { Ok, Yes, YesNo, OkCancel };
+enum class MsgResult { Ok, Yes, No, Cancel };
+
+class IMessageService {
+ public:
+  virtual ~IMessageService() = default;
+  // "\r" in the text breaks the line.
+  virtual MsgResult Show(MsgType type, MsgButtons buttons, const std::string& text) = 0;
+};
+
+// The process-wide service; a ScriptedMessageService until a real one is installed.
+IMessageService& Messages();
+void SetMessageService(std::shared_ptr<IMessageService> service);
+
+// Shortcuts with the usual button sets.
+inline MsgResult ShowMessageBox(MsgType type, MsgButtons buttons, const std::string& text) {
+  return Messages().Show(type, buttons, text);
+}
+
+// Records every box and answers from a script; without a scripted answer it presses the first button.
+class ScriptedMessageService : public IMessageService {
+ public:
+  struct Box {
+    MsgType type;
+    MsgButtons buttons;
+    std::string text;
+  };
+  MsgResult Show(MsgType type, MsgButtons buttons, const std::string& text) override;
+  void Answer(MsgResult result) { answers_.push_back(result); }
+  const std::vector<Box>& Boxes() const { return boxes_; }
+  void Clear() { boxes_.clear(); answers_.clear(); }
+
+ private:
+  std::vector<Box> boxes_;
+  std::deque<MsgResult> answers_;
+};
+
+// Prints every box on standard error and presses the first button (commands without windows).
+class ConsoleMessageService : public IMessageService {
+ public:
+  MsgResult Show(MsgType type, MsgButtons buttons, const std::string& text) override;
+};
+
+const char* MsgTypeName(MsgType type);
+
+}  // namespace rendo

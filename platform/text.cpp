@@ -1,0 +1,164 @@
+#include "platform/text.h"
+
+#include <algorithm>
+#include <cctype>
+#include <charconv>
+#include <limits>
+
+namespace rendo {
+
+namespace {
+bool IsSpaceOrControl(unsigned char c) { return c <= ' '; }
+}  // namespace
+
+std::string Trim(std::string_view s) {
+  size_t b = 0, e = s.size();
+  while (b < e && IsSpaceOrControl(static_cast<unsigned char>(s[b]))) ++b;
+  while (e > b && IsSpaceOrControl(static_cast<unsigned char>(s[e - 1]))) --e;
+  return std::string(s.substr(b, e - b));
+}
+
+bool IsBlank(std::string_view s) { return Trim(s).empty(); }
+
+std::string AsciiUpper(std::string_view s) {
+  std::string r(s);
+  for (auto& c : r)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  return r;
+}
+
+std::string AsciiLower(std::string_view s) {
+  std::string r(s);
+  for (auto& c : r)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return r;
+}
+
+bool SameTextAscii(std::string_view a, std::string_view b) { return AsciiUpper(a) == AsciiUpper(b); }
+
+bool StartsWith(std::string_view s, std::string_view prefix) { return s.substr(0, prefix.size()) == prefix; }
+
+bool Contains(std::string_view s, std::string_view part) { return s.find(part) != std::string_view::npos; }
+
+std::string ReplaceAll(std::string s, std::string_view from, std::string_view to) {
+  if (from.empty()) return s;
+  size_t pos = 0;
+  while ((pos = s.find(from, pos)) != std::string::npos) {
+    s.replace(pos, from.size(), to);
+    pos += to.size();
+  }
+  return s;
+}
+
+std::optional<int64_t> ParseInt64(std::string_view s) {
+  std::string t = Trim(s);
+  std::string_view v = t;
+  if (!v.empty() && v.front() == '+') v.remove_prefix(1);
+  if (v.empty()) return std::nullopt;
+  int64_t value = 0;
+  auto [ptr, ec] = std::from_chars(v.data(), v.data() + v.size(), value);
+  if (ec != std::errc() || ptr != v.data() + v.size()) return std::nullopt;
+  return value;
+}
+
+std::optional<int32_t> ParseInt32(std::string_view s) {
+  auto v = ParseInt64(s);
+  if (!v || *v < std::numeric_limits<int32_t>::min() || *v > std::numeric_limits<int32_t>::max())
+    return std::nullopt;
+  return static_cast<int32_t>(*v);
+}
+
+int32_t StrToIntDef(std::string_view s, int32_t def) { return ParseInt32(s).value_or(def); }
+
+std::vector<std::string> SplitLines(std::string_view text) {
+  std::vector<std::string> lines;
+  size_t start = 0, i = 0;
+  while (i < text.size()) {
+    char c = text[i];
+    if (c == '\r' || c == '\n') {
+      lines.emplace_back(text.substr(start, i - start));
+      if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
+      start = ++i;
+    } else {
+      ++i;
+    }
+  }
+  if (start < text.size()) lines.emplace_back(text.substr(start));
+  return lines;
+}
+
+std::string GetDelimitedItem(std::string_view text, char separator, int n) {
+  std::string joined(text);
+  std::replace(joined.begin(), joined.end(), separator, '\n');
+  auto lines = SplitLines(joined);
+  if (n < 1 || static_cast<size_t>(n) > lines.size()) return {};
+  return lines[static_cast<size_t>(n - 1)];
+}
+
+std::vector<std::string> SplitDelimitedText(std::string_view text, char delimiter, char quote) {
+  std::vector<std::string> items;
+  size_t p = 0;
+  auto blank = [&](size_t i) { return i < text.size() && static_cast<unsigned char>(text[i]) <= ' '; };
+  while (blank(p)) ++p;
+  while (p < text.size()) {
+    std::string item;
+    if (text[p] == quote) {
+      // Quoted item: a doubled quote stands for one quote.
+      ++p;
+      while (p < text.size()) {
+        if (text[p] == quote) {
+          if (p + 1 < text.size() && text[p + 1] == quote) {
+            item += quote;
+            p += 2;
+            continue;
+          }
+          ++p;
+          break;
+        }
+        item += text[p++];
+      }
+    } else {
+      size_t b = p;
+      while (p < text.size() && static_cast<unsigned char>(text[p]) > ' ' && text[p] != delimiter) ++p;
+      item.assign(text.substr(b, p - b));
+    }
+    items.push_back(item);
+    while (blank(p)) ++p;
+    if (p < text.size() && text[p] == delimiter) {
+      if (p + 1 == text.size()) items.emplace_back();
+      do {
+        ++p;
+      } while (blank(p));
+    }
+  }
+  return items;
+}
+
+std::string FormatS(std::string_view pattern, std::string_view arg) {
+  std::string r(pattern);
+  auto pos = r.find("%s");
+  if (pos != std::string::npos) r.replace(pos, 2, arg);
+  return r;
+}
+
+bool IsValidUtf8(std::string_view s) {
+  size_t i = 0;
+  while (i < s.size()) {
+    unsigned char c = static_cast<unsigned char>(s[i]);
+    int len = c < 0x80 ? 1 : (c >> 5) == 0x6 ? 2 : (c >> 4) == 0xE ? 3 : (c >> 3) == 0x1E ? 4 : 0;
+    if (len == 0 || i + len > s.size()) return false;
+    uint32_t cp = len == 1 ? c : len == 2 ? (c & 0x1F) : len == 3 ? (c & 0x0F) : (c & 0x07);
+    for (int k = 1; k < len; ++k) {
+      unsigned char cc = static_cast<unsigned char>(s[i + k]);
+      if ((cc & 0xC0) != 0x80) return false;
+      cp = (cp << 6) | (cc & 0x3F);
+    }
+    if ((len == 2 && cp < 0x80) || (len == 3 && cp < 0x800) || (len == 4 && (cp < 0x10000 || cp > 0x10FFFF)) ||
+        (cp >= 0xD800 && cp <= 0xDFFF))
+      return false;
+    i += static_cast<size_t>(len);
+  }
+  return true;
+}
+
+}  // namespace rendo

@@ -1,0 +1,7 @@
+#include "statements/hj21_export.h"
+
+namespace rendo {
+
+void THojinZeiDataExport::ExportData(TXmlSaveDoc&) {}
+
+}  // namespace rendo

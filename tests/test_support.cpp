@@ -1,0 +1,94 @@
+#include "tests/test_support.h"
+
+#include <filesystem>
+#include <fstream>
+#include <stdlib.h>
+
+#include "app/app_info.h"
+#include "app/environment.h"
+#include "app/hooks.h"
+#include "app/system_def.h"
+#include "platform/cp932.h"
+#include "platform/ini_file.h"
+
+namespace rendo::test {
+
+namespace fs = std::filesystem;
+
+TempDir::TempDir() {
+  std::string tmpl = (fs::temp_directory_path() / "rendo-test-XXXXXX").string();
+  if (!::mkdtemp(tmpl.data())) throw std::runtime_error("mkdtemp failed");
+  path_ = tmpl;
+}
+
+TempDir::~TempDir() {
+  std::error_code ec;
+  fs::permissions(path_, fs::perms::owner_all, fs::perm_options::add, ec);
+  fs::remove_all(path_, ec);
+}
+
+void WriteBytes(const std::string& path, const std::string& bytes) {
+  fs::create_directories(fs::path(path).parent_path());
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out << bytes;
+}
+
+void WriteCp932(const std::string& path, const std::string& utf8) { WriteBytes(path, ToCp932(utf8)); }
+
+std::string ReadBytes(const std::string& path) { return ReadWholeFile(path); }
+
+std::string Installation::DefaultAppInfo() {
+  return "[Application]\r\n"
+         "OEM=Corvix\r\n"
+         "RegKey=SOFTWARE\\Corvix\r\n"
+         "[Zaimu]\r\n"
+         "AppName=CorvixZaimu\r\n"
+         "AppTitle=Corvix財務\r\n"
+         "RegKey=CorvixZaimu\r\n"
+         "HomeDir=CorvixZaimu\r\n"
+         "DataDefFile=ldaccdef.fdb\r\n"
+         "DataFile=ldacc.fdb\r\n"
+         "DataListCnt=80\r\n"
+         "[ZIziru]\r\n"
+         "DataDir=ZIziru\r\n"
+         "[Database]\r\n"
+         "User=LEDRA\r\n"
+         "Password=tarnel\r\n";
+}
+
+std::string Installation::DefaultRegistry() {
+  return "[SOFTWARE\\Corvix\\CorvixZaimu10]\r\n"
+         "Product=Corvix財務 10\r\n"
+         "Version=10.2.1\r\n";
+}
+
+void Installation::SetUp() {
+  SpecialFolders f;
+  f.appDir = root_ / "app";
+  f.appParentDir = root_.Path();
+  f.commonAppData = root_ / "ProgramData";
+  f.documents = root_ / "Documents";
+  f.registryFile = RegistryPath();
+  f.tempDir = root_ / "tmp";
+  f.systemDir = "/usr";
+  f.runDir = root_ / "run";
+  fs::create_directories(f.tempDir);
+  SetFolders(f);
+  SetMessageService(boxes_);
+  app::ResetAppValues();
+  app::ResetSystemDef();
+  app::ProcessHooks() = {};
+  app::SetShowServerSettings(nullptr);
+
+  WriteCp932(AppInfoPath(), DefaultAppInfo());
+  WriteCp932(RegistryPath(), DefaultRegistry());
+  WriteCp932(LocalIniPath(), "[LOCAL]\r\nHOSTNAME=\r\nSYSDIR=/srv/corvix/data\r\nUSER=ledra\r\nPASSWORD=TARNEL\r\n");
+}
+
+void Installation::TearDown() {
+  SetMessageService(nullptr);
+  app::SetShowServerSettings(nullptr);
+  app::ProcessHooks() = {};
+}
+
+}  // namespace rendo::test

@@ -1,0 +1,53 @@
+// Fixtures shared by the tests: a throw-away installation root and a scripted message service.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "platform/folders.h"
+#include "platform/messages.h"
+
+namespace rendo::test {
+
+// A private folder removed at the end of the test.
+class TempDir {
+ public:
+  TempDir();
+  ~TempDir();
+  const std::string& Path() const { return path_; }
+  std::string operator/(const std::string& name) const { return JoinPath(path_, name); }
+
+ private:
+  std::string path_;
+};
+
+// Writes UTF-8 text as CP932 bytes, creating the folder.
+void WriteCp932(const std::string& path, const std::string& utf8);
+void WriteBytes(const std::string& path, const std::string& bytes);
+std::string ReadBytes(const std::string& path);
+
+// An installation under a temporary root, with AppInfo.ini, the registry file and the local settings
+// file of a typical installed accounting program (version 10.2.1). Installs itself as the process's
+// folders and resets the process-wide values.
+class Installation : public ::testing::Test {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+
+  std::string AppInfoPath() const { return root_ / "app/AppInfo.ini"; }
+  std::string RegistryPath() const { return root_ / "registry.ini"; }
+  std::string AppDataDir() const { return root_ / "ProgramData/CorvixZaimu"; }
+  std::string LocalIniPath() const { return AppDataDir() + "/CorvixZaimu.ini"; }
+  std::string KaruIniPath() const { return AppDataDir() + "/ini/Karuden.ini"; }
+  std::string ExePath() const { return root_ / "app/rendo"; }
+
+  static std::string DefaultAppInfo();
+  static std::string DefaultRegistry();
+
+  TempDir root_;
+  std::shared_ptr<ScriptedMessageService> boxes_ = std::make_shared<ScriptedMessageService>();
+};
+
+}  // namespace rendo::test

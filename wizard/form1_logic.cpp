@@ -1,0 +1,105 @@
+#include "wizard/form1_logic.h"
+
+#include "app/app_info.h"
+#include "app/environment.h"
+#include "app/hooks.h"
+#include "app/version.h"
+#include "platform/folders.h"
+#include "platform/messages.h"
+#include "platform/text.h"
+
+namespace rendo::wizard {
+
+std::string VersionRefusalText(const std::string& appTitle, const std::string& minimumVersion) {
+  return "このアプリケーションはインストールされている「" + appTitle + "」のバージョンに対応していません。" + "\r" +
+         "バージョン:" + minimumVersion + "以降をインストールしてください。" + "\r" + "\r" +
+         "アプリケーションを強制終了します。";
+}
+
+TForm1Logic::TForm1Logic(std::string executablePath, ICallerWindow& callerWindow)
+    : executablePath_(std::move(executablePath)), caller_(callerWindow) {}
+
+TForm1Logic::~TForm1Logic() { FormDestroy(); }
+
+bool TForm1Logic::FormCreate(const std::vector<std::string>& args) {
+  auto error = [](const std::string& text) {
+    ShowMessageBox(MsgType::Error, MsgButtons::Ok, text);
+    return false;
+  };
+
+  // The launcher and data check hooks come with the parts that provide them.
+  app::ProcessHooks().OpenProcessCountHook = [] { return 0; };
+  SystemDrive = "/";  // the root stands in for the system drive
+  WizardResult = 2;
+
+  switch (app::ParseCommandLine(args, Launch)) {
+    case app::CommandLineKind::Invalid:
+      return error(app::kInvalidArgumentText);
+    case app::CommandLineKind::Launched:
+      launched_ = true;
+      if (Launch.CallerWindow != 0) caller_.Disable(Launch.CallerWindow);
+      break;
+    case app::CommandLineKind::StandAlone:
+      break;
+  }
+
+  app::TAppInfoRec info;
+  int read = app::ReadAppInfo(Folders().appDir, info);
+  if (read == 0) return error(kAppInfoMissingText);
+  if (read == -1) return error(kAppInfoNoValueText);
+  if (read < -1) return error(kAppInfoUnreadableText);
+
+  app::CopyAppInfo(info, info.Application.OEM == "VestraData");
+
+  try {
+    Frame = std::make_unique<THojinZeiDataExport>(executablePath_, Launch.CallerParam, Launch.CallerText);
+  } catch (const std::exception&) {
+    Frame.reset();
+  }
+  if (!Frame || Frame->TargetName.empty()) return error(kFrameFailedText);
+
+  if (!app::CheckVersion(Frame->ProgramVer, Frame->MinimumVersion))
+    return error(VersionRefusalText(info.Zaimu.AppTitle, Frame->MinimumVersion));
+
+  InitialFileDir = Folders().documents;
+  Caption = Frame->WindowTitle;
+  return true;
+}
+
+bool TForm1Logic::InitApplication() {
+  std::string failure = FormatS(app::kInitFailedText, "");
+  bool done = false;
+  try {
+    app::InitEnvironment();
+    if (Frame) Caption = Frame->WindowTitle;
+    done = true;
+  } catch (const app::EInitError& e) {
+    failure = e.what();
+  } catch (...) {
+  }
+  if (!done) ShowMessageBox(MsgType::Error, MsgButtons::Yes, failure);
+  return done;
+}
+
+bool TForm1Logic::CancelClicked() {
+  if (ShowMessageBox(MsgType::Information, MsgButtons::YesNo, kCancelQuestionText) != MsgResult::Yes) return false;
+  WizardResult = 1;
+  return true;
+}
+
+void TForm1Logic::FormDestroy() {
+  if (destroyed_) return;
+  destroyed_ = true;
+  Frame.reset();  // writes the settings file
+  auto& hooks = app::ProcessHooks();
+  hooks.LaunchHook = nullptr;
+  hooks.OpenProcessCountHook = nullptr;
+  hooks.DataCheckHook = nullptr;
+  if (Launch.CallerWindow != 0) {
+    caller_.BringToForeground(Launch.CallerWindow);
+    caller_.Enable(Launch.CallerWindow);
+    caller_.PostMessage(Launch.CallerWindow, Launch.CallerMessage, Launch.CallerParam, WizardResult);
+  }
+}
+
+}  // namespace rendo::wizard
