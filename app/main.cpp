@@ -1,6 +1,10 @@
 // The linkage wizard's program entry.
 #include <QApplication>
+#include <QSocketNotifier>
+#include <csignal>
 #include <memory>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include "app/environment.h"
 #include "app/process_start.h"
@@ -10,6 +14,17 @@
 #include "platform/widgets/qt_message_service.h"
 #include "wizard/app_ini_create_box.h"
 #include "wizard/form1.h"
+
+namespace {
+
+int signalPipe[2] = {-1, -1};
+
+void OnTerminate(int signalNumber) {
+  char c = static_cast<char>(signalNumber);
+  (void)!write(signalPipe[0], &c, 1);
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
   QApplication application(argc, argv);  // takes its own options out of argv
@@ -33,6 +48,19 @@ int main(int argc, char** argv) {
   {
     rendo::wizard::TForm1 window(rendo::ExecutablePath(), caller);
     if (window.Logic().FormCreate(args) && window.Logic().InitApplication()) {
+      // SIGTERM or SIGINT end the wizard as a cancel, so the caller still hears from it.
+      std::unique_ptr<QSocketNotifier> notifier;
+      if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, signalPipe) == 0) {
+        notifier = std::make_unique<QSocketNotifier>(signalPipe[1], QSocketNotifier::Read);
+        QObject::connect(notifier.get(), &QSocketNotifier::activated, [&window] {
+          char c;
+          (void)!read(signalPipe[1], &c, 1);
+          window.Logic().CloseRequested();
+          QApplication::exit(0);
+        });
+        std::signal(SIGTERM, OnTerminate);
+        std::signal(SIGINT, OnTerminate);
+      }
       window.ShowWizard();
       result = QApplication::exec();
     }

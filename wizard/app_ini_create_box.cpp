@@ -25,6 +25,10 @@ TAppIniCreateBox::TAppIniCreateBox(const std::string& iniPath, int mode, QWidget
   user_ = new QLineEdit(this);
   password_ = new QLineEdit(this);
   password_->setEchoMode(QLineEdit::Password);
+  host_->setObjectName("host");
+  sysDir_->setObjectName("sysDir");
+  user_->setObjectName("user");
+  password_->setObjectName("password");
   goGlobal_ = new QCheckBox(QStringLiteral("GO-Globalを使用する"), this);
   group_ = new QCheckBox(QStringLiteral("グループを使用する"), this);
   form->addRow(QStringLiteral("サーバーのコンピュータ名"), host_);

@@ -28,6 +28,7 @@ TForm1::TForm1(const std::string& executablePath, ICallerWindow& callerWindow) :
   back_ = new QPushButton(QStringLiteral("< 戻る(&B)"), this);
   next_ = new QPushButton(QStringLiteral("次へ(&N) >"), this);
   cancel_ = new QPushButton(QStringLiteral("ｷｬﾝｾﾙ"), this);
+  cancel_->setObjectName("cancel");
   back_->hide();  // hidden on the first page
   next_->setEnabled(false);
   buttons->addWidget(back_);
@@ -49,6 +50,14 @@ void TForm1::CancelClicked() {
   if (!logic_.CancelClicked()) return;
   closingByProgram_ = true;
   close();
+}
+
+void TForm1::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  if (shown_) return;
+  shown_ = true;
+  repaint();
+  logic_.FirstShown();
 }
 
 void TForm1::closeEvent(QCloseEvent* event) {

@@ -21,6 +21,7 @@ class TForm1 : public QWidget {
 
  protected:
   void closeEvent(QCloseEvent* event) override;
+  void showEvent(QShowEvent* event) override;
 
  private:
   void CancelClicked();
@@ -30,6 +31,7 @@ class TForm1 : public QWidget {
   QPushButton* next_;
   QPushButton* cancel_;
   bool closingByProgram_ = false;
+  bool shown_ = false;
 };
 
 }  // namespace rendo::wizard

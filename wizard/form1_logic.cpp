@@ -81,6 +81,8 @@ bool TForm1Logic::InitApplication() {
   return done;
 }
 
+void TForm1Logic::FirstShown() { app::App().AppDisplayName = app::kAppDisplayName; }
+
 bool TForm1Logic::CancelClicked() {
   if (ShowMessageBox(MsgType::Information, MsgButtons::YesNo, kCancelQuestionText) != MsgResult::Yes) return false;
   WizardResult = 1;

@@ -41,6 +41,9 @@ class TForm1Logic {
   // Writes the frame's settings, clears the hooks and tells the caller how the wizard ended. Runs once.
   void FormDestroy();
 
+  // The window's first appearance: the application's display name is set from here on.
+  void FirstShown();
+
   // The title-bar close button.
   void CloseRequested() { WizardResult = 1; }
   // The cancel button: true when the user confirmed and the window is to close.

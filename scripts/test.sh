@@ -1,0 +1,10 @@
+#!/usr/bin/env bash
+# Builds Rendo from scratch and runs every test (windows are drawn offscreen).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+scripts/install-deps.sh
+rm -rf build
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+ninja -C build
+QT_QPA_PLATFORM=offscreen ctest --test-dir build --output-on-failure -j2

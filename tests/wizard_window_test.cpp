@@ -1,0 +1,143 @@
+// The wizard's windows offscreen, and the real program started and stopped as a caller would.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QPushButton>
+#include <csignal>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "app/app_info.h"
+#include "app/system_def.h"
+#include "platform/ini_file.h"
+#include "platform/named_mutex.h"
+#include "tests/test_support.h"
+#include "wizard/app_ini_create_box.h"
+#include "wizard/form1.h"
+
+namespace rendo {
+namespace {
+
+QApplication& Application() {
+  static int argc = 1;
+  static char name[] = "wizard_window_test";
+  static char* argv[] = {name, nullptr};
+  static QApplication app(argc, argv);
+  return app;
+}
+
+class NoCaller : public ICallerWindow {
+ public:
+  void Disable(uint32_t) override {}
+  void Enable(uint32_t) override {}
+  void BringToForeground(uint32_t) override {}
+  void PostMessage(uint32_t, int32_t, int32_t, int32_t) override {}
+};
+
+class WizardWindow : public test::Installation {
+ protected:
+  void SetUp() override {
+    Application();
+    Installation::SetUp();
+  }
+  NoCaller caller_;
+};
+
+TEST_F(WizardWindow, CancelAsksAndClosesOnlyOnYes) {
+  wizard::TForm1 window(ExePath(), caller_);
+  ASSERT_TRUE(window.Logic().FormCreate({}));
+  ASSERT_TRUE(window.Logic().InitApplication());
+  window.ShowWizard();
+  EXPECT_EQ(window.windowTitle().toStdString(), "連結納税のカルデン（平成25年度版 以降） from Corvix財務 10");
+  EXPECT_EQ(app::App().AppDisplayName, "カルデン連動コンポーネント");
+  auto* cancel = window.findChild<QPushButton*>("cancel");
+  ASSERT_NE(cancel, nullptr);
+  EXPECT_EQ(cancel->text().toStdString(), "ｷｬﾝｾﾙ");
+
+  boxes_->Answer(MsgResult::No);
+  cancel->click();
+  EXPECT_TRUE(window.isVisible());
+  EXPECT_EQ(window.Logic().WizardResult, 2);
+  boxes_->Answer(MsgResult::Yes);
+  cancel->click();
+  EXPECT_FALSE(window.isVisible());
+  EXPECT_EQ(window.Logic().WizardResult, 1);
+  EXPECT_EQ(boxes_->Boxes().size(), 2u);
+}
+
+TEST_F(WizardWindow, ServerSettingsDialogRefusesAnEmptyUserAndSavesTheSection) {
+  wizard::TAppIniCreateBox box(LocalIniPath(), 0);
+  EXPECT_EQ(box.windowTitle().toStdString(), "データサーバーの設定");
+  auto* user = box.findChild<QLineEdit*>("user");
+  auto* password = box.findChild<QLineEdit*>("password");
+  ASSERT_TRUE(user && password);
+  EXPECT_EQ(user->text().toStdString(), "ledra");  // the file's value as it stands
+  user->clear();
+  box.accept();
+  EXPECT_EQ(box.result(), QDialog::Rejected);
+  ASSERT_EQ(boxes_->Boxes().size(), 1u);
+  EXPECT_EQ(boxes_->Boxes()[0].text, "データベースのユーザーが指定されていません。\r入力してください。");
+
+  user->setText("operator");
+  password->setText("Secret");
+  box.accept();
+  EXPECT_EQ(box.result(), QDialog::Accepted);
+  IniFile ini(LocalIniPath());
+  EXPECT_EQ(ini.ReadString("LOCAL", "USER"), "OPERATOR");
+  EXPECT_EQ(ini.ReadString("LOCAL", "PASSWORD"), "secret");
+}
+
+// ---- The program itself ----------------------------------------------------------------------------------
+
+class Program : public test::Installation {};
+
+TEST_F(Program, ALaunchedWizardEndedBySigtermPostsCancelToItsCaller) {
+  uint32_t handle = 800000 + static_cast<uint32_t>(getpid() % 100000);
+  int fd = socket(AF_UNIX, SOCK_DGRAM, 0);
+  sockaddr_un addr{};
+  addr.sun_family = AF_UNIX;
+  std::string name = SocketCallerWindow::SocketName(handle);
+  memcpy(addr.sun_path + 1, name.data(), name.size());
+  ASSERT_EQ(bind(fd, reinterpret_cast<sockaddr*>(&addr),
+                 static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + name.size())),
+            0);
+  auto receive = [&](int timeoutMs) {
+    pollfd p{fd, POLLIN, 0};
+    if (poll(&p, 1, timeoutMs) <= 0) return std::string();
+    char buffer[128];
+    ssize_t n = recv(fd, buffer, sizeof buffer, 0);
+    return n > 0 ? std::string(buffer, static_cast<size_t>(n)) : std::string();
+  };
+
+  std::string arg = std::to_string(handle) + ",1100,9,/tmp/out.xml";
+  pid_t child = fork();
+  if (child == 0) {
+    setenv("CORVIX_ROOT", root_.Path().c_str(), 1);
+    setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    execl(RENDO_BINARY, RENDO_BINARY, arg.c_str(), static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  EXPECT_EQ(receive(10000), "DISABLE");
+  // Running: it holds the wizard's mutex where a second wizard looks for it.
+  bool held = false;
+  for (int i = 0; i < 100 && !(held = NamedMutex::CanOpen("KARUDEN_RENDO")); ++i) usleep(50000);
+  EXPECT_TRUE(held);
+  usleep(300000);  // let it reach its message loop
+  kill(child, SIGTERM);
+  EXPECT_EQ(receive(10000), "FOREGROUND");
+  EXPECT_EQ(receive(1000), "ENABLE");
+  EXPECT_EQ(receive(1000), "POST 1100 9 1");
+  int status = 0;
+  waitpid(child, &status, 0);
+  EXPECT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_FALSE(NamedMutex::CanOpen("KARUDEN_RENDO"));
+  close(fd);
+}
+
+}  // namespace
+}  // namespace rendo
