@@ -1,10 +1,6 @@
 #include <gtest/gtest.h>
 
-#include <csignal>
 #include <filesystem>
-#include <sys/socket.h>
-#include <sys/un.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include "platform/amount.h"
@@ -144,30 +140,15 @@ class NamedMutexTest : public ::testing::Test {
 };
 
 TEST_F(NamedMutexTest, AnotherProcessHoldingTheMutexIsSeenUntilItDies) {
-  int ready[2];
-  ASSERT_EQ(pipe(ready), 0);
-  pid_t child = fork();
-  if (child == 0) {
-    auto m = NamedMutex::Create("KARUDEN_RENDO");
-    char c = m ? 'y' : 'n';
-    (void)!write(ready[1], &c, 1);
-    pause();
-    _exit(0);
-  }
-  char c = 0;
-  ASSERT_EQ(read(ready[0], &c, 1), 1);
-  ASSERT_EQ(c, 'y');
+  pid_t child = test::HoldMutexInChild("KARUDEN_RENDO");
+  ASSERT_GT(child, 0);
   EXPECT_TRUE(NamedMutex::CanOpen("KARUDEN_RENDO"));
   EXPECT_EQ(NamedMutex::Create("KARUDEN_RENDO"), nullptr);
   EXPECT_FALSE(NamedMutex::CanOpen("MIRELA000"));
 
-  kill(child, SIGKILL);  // a crash releases the lock as well
-  waitpid(child, nullptr, 0);
+  test::KillChild(child);  // a crash releases the lock as well
   EXPECT_FALSE(NamedMutex::CanOpen("KARUDEN_RENDO"));
-  auto mine = NamedMutex::Create("KARUDEN_RENDO");
-  EXPECT_NE(mine, nullptr);
-  close(ready[0]);
-  close(ready[1]);
+  EXPECT_NE(NamedMutex::Create("KARUDEN_RENDO"), nullptr);
 }
 
 TEST_F(NamedMutexTest, ANameCannotReachOutsideTheRunFolder) {
@@ -179,23 +160,16 @@ TEST_F(NamedMutexTest, ANameCannotReachOutsideTheRunFolder) {
 
 TEST(CallerWindow, DatagramsReachTheListenerAndAMissingListenerIsNoError) {
   uint32_t handle = 700000 + static_cast<uint32_t>(getpid() % 100000);
-  int fd = socket(AF_UNIX, SOCK_DGRAM, 0);
-  sockaddr_un addr{};
-  addr.sun_family = AF_UNIX;
-  std::string name = SocketCallerWindow::SocketName(handle);
-  memcpy(addr.sun_path + 1, name.data(), name.size());
-  ASSERT_EQ(bind(fd, reinterpret_cast<sockaddr*>(&addr), static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + name.size())), 0);
-
-  SocketCallerWindow window;
-  window.PostMessage(handle, 1025, 7, 0);
-  char buffer[128] = {};
-  ssize_t n = recv(fd, buffer, sizeof buffer - 1, MSG_DONTWAIT);
-  ASSERT_GT(n, 0);
-  EXPECT_EQ(std::string(buffer, static_cast<size_t>(n)), "POST 1025 7 0");
-  close(fd);
-
+  {
+    test::CallerListener listener(handle);
+    ASSERT_TRUE(listener.Bound());
+    SocketCallerWindow window;
+    window.PostMessage(handle, 1025, 7, 0);
+    window.Disable(handle);
+    EXPECT_EQ(listener.Received(), (std::vector<std::string>{"POST 1025 7 0", "DISABLE"}));
+  }
   EXPECT_FALSE(SocketCallerWindow::Send(handle, "ENABLE"));
-  window.Enable(handle);  // no listener: nothing happens
+  SocketCallerWindow().Enable(handle);  // no listener: nothing happens
 }
 
 // ---- Shell file operations ----------------------------------------------------------------------------

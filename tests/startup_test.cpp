@@ -1,9 +1,6 @@
 #include <gtest/gtest.h>
 
-#include <csignal>
 #include <filesystem>
-#include <sys/socket.h>
-#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -70,32 +67,7 @@ TEST(CommandLine, OneArgumentOfFourItemsOrNone) {
 
 // ---- Installation fixture -------------------------------------------------------------------------------
 
-// Listens where a caller window would: datagrams sent to the handle arrive here.
-class CallerListener {
- public:
-  explicit CallerListener(uint32_t handle) {
-    fd_ = socket(AF_UNIX, SOCK_DGRAM, 0);
-    sockaddr_un addr{};
-    addr.sun_family = AF_UNIX;
-    std::string name = SocketCallerWindow::SocketName(handle);
-    memcpy(addr.sun_path + 1, name.data(), name.size());
-    bound_ = bind(fd_, reinterpret_cast<sockaddr*>(&addr),
-                  static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + name.size())) == 0;
-  }
-  ~CallerListener() { close(fd_); }
-  bool Bound() const { return bound_; }
-  std::vector<std::string> Received() {
-    std::vector<std::string> all;
-    char buffer[256];
-    ssize_t n;
-    while ((n = recv(fd_, buffer, sizeof buffer, MSG_DONTWAIT)) > 0) all.emplace_back(buffer, static_cast<size_t>(n));
-    return all;
-  }
-
- private:
-  int fd_;
-  bool bound_;
-};
+using test::CallerListener;
 
 class Startup : public test::Installation {
  protected:
@@ -339,28 +311,12 @@ class SecondProcess : public test::Installation {
  protected:
   // A separate process holds the named mutex until the test ends.
   void Hold(const char* name) {
-    int ready[2];
-    ASSERT_EQ(pipe(ready), 0);
-    pid_t child = fork();
-    if (child == 0) {
-      auto m = NamedMutex::Create(name);
-      char c = m ? 'y' : 'n';
-      (void)!write(ready[1], &c, 1);
-      pause();
-      _exit(0);
-    }
-    char c = 0;
-    ASSERT_EQ(read(ready[0], &c, 1), 1);
-    ASSERT_EQ(c, 'y');
-    close(ready[0]);
-    close(ready[1]);
+    pid_t child = test::HoldMutexInChild(name);
+    ASSERT_GT(child, 0) << name;
     children_.push_back(child);
   }
   void TearDown() override {
-    for (pid_t c : children_) {
-      kill(c, SIGKILL);
-      waitpid(c, nullptr, 0);
-    }
+    for (pid_t c : children_) test::KillChild(c);
     Installation::TearDown();
   }
   std::vector<pid_t> children_;

@@ -2,14 +2,23 @@
 
 #include <filesystem>
 #include <fstream>
+#include <csignal>
+#include <cstring>
+#include <poll.h>
 #include <stdlib.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "app/app_info.h"
 #include "app/environment.h"
 #include "app/hooks.h"
 #include "app/system_def.h"
 #include "platform/cp932.h"
+#include "platform/caller_window.h"
 #include "platform/ini_file.h"
+#include "platform/named_mutex.h"
 
 namespace rendo::test {
 
@@ -25,6 +34,60 @@ TempDir::~TempDir() {
   std::error_code ec;
   fs::permissions(path_, fs::perms::owner_all, fs::perm_options::add, ec);
   fs::remove_all(path_, ec);
+}
+
+CallerListener::CallerListener(uint32_t handle) {
+  fd_ = ::socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+  sockaddr_un addr{};
+  addr.sun_family = AF_UNIX;
+  std::string name = SocketCallerWindow::SocketName(handle);
+  std::memcpy(addr.sun_path + 1, name.data(), name.size());
+  bound_ = ::bind(fd_, reinterpret_cast<sockaddr*>(&addr),
+                  static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + name.size())) == 0;
+}
+
+CallerListener::~CallerListener() { ::close(fd_); }
+
+std::string CallerListener::Receive(int timeoutMs) {
+  pollfd p{fd_, POLLIN, 0};
+  if (::poll(&p, 1, timeoutMs) <= 0) return {};
+  char buffer[256];
+  ssize_t n = ::recv(fd_, buffer, sizeof buffer, 0);
+  return n > 0 ? std::string(buffer, static_cast<size_t>(n)) : std::string();
+}
+
+std::vector<std::string> CallerListener::Received() {
+  std::vector<std::string> all;
+  for (std::string d; !(d = Receive(0)).empty();) all.push_back(d);
+  return all;
+}
+
+pid_t HoldMutexInChild(const std::string& name) {
+  int ready[2];
+  if (::pipe(ready) != 0) return -1;
+  pid_t child = ::fork();
+  if (child == 0) {
+    auto m = NamedMutex::Create(name);
+    char c = m ? 'y' : 'n';
+    (void)!::write(ready[1], &c, 1);
+    ::pause();
+    ::_exit(0);
+  }
+  char c = 0;
+  bool ok = ::read(ready[0], &c, 1) == 1 && c == 'y';
+  ::close(ready[0]);
+  ::close(ready[1]);
+  if (!ok) {
+    KillChild(child);
+    return -1;
+  }
+  return child;
+}
+
+void KillChild(pid_t child) {
+  if (child <= 0) return;
+  ::kill(child, SIGKILL);
+  ::waitpid(child, nullptr, 0);
 }
 
 void WriteBytes(const std::string& path, const std::string& bytes) {

@@ -3,8 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <memory>
 #include <string>
+#include <sys/types.h>
+#include <vector>
 
 #include "platform/folders.h"
 #include "platform/messages.h"
@@ -22,6 +25,27 @@ class TempDir {
  private:
   std::string path_;
 };
+
+// Listens where a caller window would: datagrams sent to the handle arrive here.
+class CallerListener {
+ public:
+  explicit CallerListener(uint32_t handle);
+  ~CallerListener();
+  bool Bound() const { return bound_; }
+  // The next datagram within the time; empty when none came.
+  std::string Receive(int timeoutMs);
+  // Every datagram already waiting.
+  std::vector<std::string> Received();
+
+ private:
+  int fd_;
+  bool bound_;
+};
+
+// Starts a process that takes the named mutex and holds it until killed; -1 when it could not.
+pid_t HoldMutexInChild(const std::string& name);
+// Kills and reaps a child.
+void KillChild(pid_t child);
 
 // Writes UTF-8 text as CP932 bytes, creating the folder.
 void WriteCp932(const std::string& path, const std::string& utf8);

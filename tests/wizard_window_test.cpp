@@ -5,9 +5,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <csignal>
-#include <poll.h>
-#include <sys/socket.h>
-#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -97,21 +94,9 @@ class Program : public test::Installation {};
 
 TEST_F(Program, ALaunchedWizardEndedBySigtermPostsCancelToItsCaller) {
   uint32_t handle = 800000 + static_cast<uint32_t>(getpid() % 100000);
-  int fd = socket(AF_UNIX, SOCK_DGRAM, 0);
-  sockaddr_un addr{};
-  addr.sun_family = AF_UNIX;
-  std::string name = SocketCallerWindow::SocketName(handle);
-  memcpy(addr.sun_path + 1, name.data(), name.size());
-  ASSERT_EQ(bind(fd, reinterpret_cast<sockaddr*>(&addr),
-                 static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + name.size())),
-            0);
-  auto receive = [&](int timeoutMs) {
-    pollfd p{fd, POLLIN, 0};
-    if (poll(&p, 1, timeoutMs) <= 0) return std::string();
-    char buffer[128];
-    ssize_t n = recv(fd, buffer, sizeof buffer, 0);
-    return n > 0 ? std::string(buffer, static_cast<size_t>(n)) : std::string();
-  };
+  test::CallerListener listener(handle);
+  ASSERT_TRUE(listener.Bound());
+  auto receive = [&](int timeoutMs) { return listener.Receive(timeoutMs); };
 
   std::string arg = std::to_string(handle) + ",1100,9,/tmp/out.xml";
   pid_t child = fork();
@@ -136,7 +121,6 @@ TEST_F(Program, ALaunchedWizardEndedBySigtermPostsCancelToItsCaller) {
   EXPECT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 0);
   EXPECT_FALSE(NamedMutex::CanOpen("KARUDEN_RENDO"));
-  close(fd);
 }
 
 }  // namespace
