@@ -86,8 +86,9 @@ AppValues& Values() {
 int ReadAppInfo(const std::string& appDir, TAppInfoRec& info) {
   std::string path = JoinPath(appDir, "AppInfo.ini");
   std::error_code ec;
-  if (!std::filesystem::is_regular_file(path, ec)) return 0;
+  if (!std::filesystem::exists(path, ec) && !ec) return 0;
   try {
+    if (!std::filesystem::is_regular_file(path)) return -10;
     IniFile ini(path);
     TAppInfoRec read;
     ReadAll(ini, read);

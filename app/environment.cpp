@@ -78,7 +78,7 @@ void InitEnvironment() {
   def.WinSystemDir = folders.systemDir;
   std::string documents = folders.documents.empty() ? folders.appDir : folders.documents;
   def.UserDocDir = JoinPath(documents, info.Zaimu.HomeDir);
-  def.ZIziruTempDir = JoinPath(def.WinTempDir, info.ZIziru.DataDir);
+  def.ZIziruTempDir = def.WinTempDir.empty() ? "" : JoinPath(def.WinTempDir, info.ZIziru.DataDir);
   def.SysDir = JoinPath(def.AppDataDir, "data");
   def.DataPath.clear();
   def.HostName = def.PcName;
@@ -92,17 +92,11 @@ void InitEnvironment() {
 
   def.LocalIniPath = JoinPath(def.AppDataDir, info.Zaimu.AppName + ".ini");
 
-  try {
-    if (!fs::exists(def.LocalIniPath, ec) && !ShowServerSettings()) throw EInitError(NotConfigured());
-    if (IsBlank(IniFile(def.LocalIniPath).ReadSectionText("LOCAL"))) {
-      if (!ShowServerSettings()) throw EInitError(NotConfigured());
-    }
-    ReadLocalSettings("LOCAL");
-  } catch (const EInitError&) {
-    throw;
-  } catch (const std::exception& e) {
-    throw EInitError(FormatS(kInitFailedText, app.AppDisplayName) + "\r" + e.what());
+  if (!fs::exists(def.LocalIniPath, ec) && !ShowServerSettings()) throw EInitError(NotConfigured());
+  if (IsBlank(IniFile(def.LocalIniPath).ReadSectionText("LOCAL"))) {
+    if (!ShowServerSettings()) throw EInitError(NotConfigured());
   }
+  ReadLocalSettings("LOCAL");
 
   // Stand-alone until the logon chooses a mode.
   def.HostName.clear();

@@ -47,23 +47,29 @@ int main(int argc, char** argv) {
   int result = 1;
   {
     rendo::wizard::TForm1 window(rendo::ExecutablePath(), caller);
+
+    // SIGTERM or SIGINT end the wizard as a cancel at any point, so that the caller still hears
+    // from it; boxes are no longer shown once it is ending.
+    std::unique_ptr<QSocketNotifier> notifier;
+    if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, signalPipe) == 0) {
+      notifier = std::make_unique<QSocketNotifier>(signalPipe[1], QSocketNotifier::Read);
+      QObject::connect(notifier.get(), &QSocketNotifier::activated, [&window] {
+        char c;
+        (void)!read(signalPipe[1], &c, 1);
+        rendo::SetEnding();
+        window.Logic().CloseRequested();
+        QApplication::exit(0);
+      });
+      std::signal(SIGTERM, OnTerminate);
+      std::signal(SIGINT, OnTerminate);
+    }
+
     if (window.Logic().FormCreate(args) && window.Logic().InitApplication()) {
-      // SIGTERM or SIGINT end the wizard as a cancel, so the caller still hears from it.
-      std::unique_ptr<QSocketNotifier> notifier;
-      if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, signalPipe) == 0) {
-        notifier = std::make_unique<QSocketNotifier>(signalPipe[1], QSocketNotifier::Read);
-        QObject::connect(notifier.get(), &QSocketNotifier::activated, [&window] {
-          char c;
-          (void)!read(signalPipe[1], &c, 1);
-          window.Logic().CloseRequested();
-          QApplication::exit(0);
-        });
-        std::signal(SIGTERM, OnTerminate);
-        std::signal(SIGINT, OnTerminate);
-      }
       window.ShowWizard();
       result = QApplication::exec();
     }
+    // The wizard's mutex goes when its loop ends, before the caller is told.
+    mutex.reset();
   }
   return result;
 }

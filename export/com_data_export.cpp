@@ -127,7 +127,8 @@ void TComDataExport::SaveTargetSettings() {
 }
 
 void TComDataExport::SetSystemNode(TXmlSaveDoc& doc) {
-  XmlNode system = doc.AddNode(XmlNode(), "SYSTEM");
+  XmlNode report = doc.CreateRootNode("REPORT", "");
+  XmlNode system = doc.AddNode(report, "SYSTEM");
   doc.AddTextNode(system, "GYOUMUPREFIX", "", "", Prefix);
   doc.AddTextNode(system, "VERSION", "", "", std::to_string(FormatVersion));
   doc.AddTextNode(system, "FUNCTIONID", "", "", std::to_string(FunctionId));

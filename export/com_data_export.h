@@ -51,6 +51,7 @@ class TComDataExport {
   TComDataExport(const TComDataExport&) = delete;
   TComDataExport& operator=(const TComDataExport&) = delete;
 
+  // The root REPORT with SYSTEM; then BASIC. Called in this order on a new writer.
   void SetSystemNode(TXmlSaveDoc& doc);
   void SetBasicNode(TXmlSaveDoc& doc);
   // The DATA block.

@@ -1,5 +1,6 @@
 #include "platform/messages.h"
 
+#include <atomic>
 #include <cstdio>
 #include <mutex>
 
@@ -26,6 +27,14 @@ MsgResult FirstButton(MsgButtons buttons) {
   }
 }
 }  // namespace
+
+std::atomic<bool>& Ending() {
+  static std::atomic<bool> ending{false};
+  return ending;
+}
+
+void SetEnding() { Ending() = true; }
+bool IsEnding() { return Ending(); }
 
 IMessageService& Messages() {
   std::lock_guard lock(ServiceMutex());

@@ -23,6 +23,10 @@ class IMessageService {
 IMessageService& Messages();
 void SetMessageService(std::shared_ptr<IMessageService> service);
 
+// Set when the program is being ended from outside: boxes are answered without being shown.
+void SetEnding();
+bool IsEnding();
+
 // Shortcuts with the usual button sets.
 inline MsgResult ShowMessageBox(MsgType type, MsgButtons buttons, const std::string& text) {
   return Messages().Show(type, buttons, text);

@@ -17,8 +17,14 @@ namespace fs = std::filesystem;
 
 bool IsProtectedPath(const std::string& path) {
   if (IsBlank(path)) return true;
-  std::string p = ExcludeTrailingSeparator(Trim(path));
-  return p == "/" || p == Folders().systemDir;
+  // Compared as the folders they name: "/usr/.", "//usr" and "/usr/lib/.." are the system folder.
+  std::error_code ec;
+  fs::path p = fs::weakly_canonical(fs::absolute(Trim(path), ec), ec);
+  if (ec) p = fs::path(Trim(path)).lexically_normal();
+  std::string normal = ExcludeTrailingSeparator(p.string());
+  fs::path system = fs::weakly_canonical(Folders().systemDir, ec);
+  return normal == "/" || normal == ExcludeTrailingSeparator(Folders().systemDir) ||
+         (!ec && normal == ExcludeTrailingSeparator(system.string()));
 }
 
 bool ShellCopy(const std::string& from, const std::string& to) {
@@ -53,10 +59,15 @@ std::string PercentEncodePath(const std::string& path) {
   return out.str();
 }
 
+bool HasTrash() {
+  std::string trash = TrashFolder();
+  std::error_code ec;
+  return fs::is_directory(trash + "/files", ec) && fs::is_directory(trash + "/info", ec);
+}
+
 bool MoveToTrash(const std::string& path) {
   std::string trash = TrashFolder();
   std::error_code ec;
-  if (!fs::is_directory(trash + "/files", ec) || !fs::is_directory(trash + "/info", ec)) return false;
   std::string name = ExtractFileName(ExcludeTrailingSeparator(path));
   std::string candidate = name;
   for (int n = 2; fs::exists(trash + "/files/" + candidate, ec) || fs::exists(trash + "/info/" + candidate + ".trashinfo", ec); ++n)
@@ -69,8 +80,19 @@ bool MoveToTrash(const std::string& path) {
     info << "[Trash Info]\nPath=" << PercentEncodePath(fs::absolute(path).string()) << "\nDeletionDate=" << stamp << "\n";
     if (!info) return false;
   }
-  fs::rename(path, trash + "/files/" + candidate, ec);
-  if (ec) fs::remove(trash + "/info/" + candidate + ".trashinfo", ec);
+  std::string target = trash + "/files/" + candidate;
+  fs::rename(path, target, ec);
+  if (ec == std::errc::cross_device_link) {
+    // Another file system: copied into the trash, then removed here.
+    ec.clear();
+    fs::copy(path, target, fs::copy_options::recursive | fs::copy_options::copy_symlinks, ec);
+    if (!ec) fs::remove_all(path, ec);
+  }
+  if (ec) {
+    std::error_code ignored;
+    fs::remove_all(target, ignored);
+    fs::remove(trash + "/info/" + candidate + ".trashinfo", ignored);
+  }
   return !ec;
 }
 
@@ -80,7 +102,7 @@ bool ShellDelete(const std::string& path, bool allowUndo) {
   if (IsProtectedPath(path)) return false;
   std::error_code ec;
   if (!fs::exists(fs::symlink_status(path, ec))) return false;
-  if (allowUndo && MoveToTrash(path)) return true;
+  if (allowUndo && HasTrash()) return MoveToTrash(path);
   fs::remove_all(path, ec);
   return !ec;
 }

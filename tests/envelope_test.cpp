@@ -32,7 +32,6 @@ class Envelope : public test::Installation {
   // The envelope's bytes (in UTF-8 for readability) for a frame set up by the caller.
   static std::string Envelope_(THojinZeiDataExport& f) {
     TXmlSaveDoc doc("1.0", "", "Shift_JIS");
-    doc.CreateRootNode("REPORT", "");
     f.SetSystemNode(doc);
     f.SetBasicNode(doc);
     return FromCp932(doc.SaveToString());
@@ -190,10 +189,13 @@ TEST_F(Envelope, BasicBlockOfEveryPrefix) {
     f->StackMethod = c.stack;
     f->StartDate = *Date::Encode(2024, 4, 1);
     f->EndDate = *Date::Encode(2025, 3, 31);
-    TXmlSaveDoc doc("1.0", "", "Shift_JIS");
-    doc.CreateRootNode("REPORT", "");
-    f->SetBasicNode(doc);
-    EXPECT_EQ(FromCp932(doc.SaveToString()), kDecl + "<REPORT><BASIC><KOMONSAKINAME/>" + c.basic + "</BASIC></REPORT>\n")
+    std::string file = Envelope_(*f);
+    auto basic = file.find("<BASIC>");
+    ASSERT_NE(basic, std::string::npos) << c.name;
+    EXPECT_EQ(file.substr(basic), "<BASIC><KOMONSAKINAME/>" + c.basic + "</BASIC></REPORT>\n") << c.name;
+    EXPECT_NE(file.find("<GYOUMUPREFIX>" + std::string(c.prefix) + "</GYOUMUPREFIX><VERSION>1</VERSION><FUNCTIONID>" +
+                        std::to_string(c.functionId) + "</FUNCTIONID>"),
+              std::string::npos)
         << c.name;
   }
 }
@@ -204,7 +206,7 @@ TEST_F(Envelope, APrefixWithoutABasicLayoutIsError256) {
     f->Prefix = prefix;
     f->FunctionId = functionId;
     TXmlSaveDoc doc("1.0", "", "Shift_JIS");
-    doc.CreateRootNode("REPORT", "");
+    f->SetSystemNode(doc);
     try {
       f->SetBasicNode(doc);
       FAIL() << prefix;
@@ -219,7 +221,6 @@ TEST_F(Envelope, APrefixWithoutABasicLayoutIsError256) {
 TEST_F(Envelope, LaunchedWithFunctionNumberZeroWritesFunctionId3) {
   auto f = Frame(0, "/caller.xml");
   TXmlSaveDoc doc("1.0", "", "Shift_JIS");
-  doc.CreateRootNode("REPORT", "");
   f->SetSystemNode(doc);
   EXPECT_NE(FromCp932(doc.SaveToString()).find("<FUNCTIONID>3</FUNCTIONID>"), std::string::npos);
 }

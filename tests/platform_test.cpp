@@ -184,7 +184,7 @@ TEST(ShellFiles, CopyAndDeleteTreesAndRefuseTheRootAndTheSystemFolder) {
   EXPECT_TRUE(ShellCopy(dir / "src", dir / "dst"));
   EXPECT_EQ(ReadBytes(dir / "dst/sub/b.txt"), "b");
 
-  for (const char* p : {"", "  ", "/", "/usr", "/usr/"}) {
+  for (const char* p : {"", "  ", "/", "/usr", "/usr/", "/.", "//", "/usr/.", "//usr", "/usr/lib/..", "/tmp/../usr"}) {
     EXPECT_TRUE(IsProtectedPath(p)) << p;
     EXPECT_FALSE(ShellDelete(p, false)) << p;
   }

@@ -104,7 +104,8 @@ TEST_F(Startup, AStandAloneStartFillsTheSystemDefinition) {
   EXPECT_EQ(def.DbPassword, "tarnel");  // lower case
   EXPECT_EQ(def.HostName, "");          // stand-alone until the logon
   EXPECT_EQ(def.GroupId, 10000);
-  EXPECT_FALSE(def.PcName.empty());
+  EXPECT_EQ(def.PcName, ComputerName().empty() ? "PCNAME-ERROR" : ComputerName());
+  EXPECT_EQ(def.WinUserName, LogonUserName());
   for (const auto& dir : {def.IniDir, def.LogDir, def.TempDir, def.UserDocDir}) EXPECT_TRUE(fs::is_directory(dir)) << dir;
 
   EXPECT_EQ(form_->Caption, "連結納税のカルデン（平成25年度版 以降） from Corvix財務 10");
@@ -131,9 +132,12 @@ TEST_F(Startup, AppInfoFailuresEndTheStartWithTheirMessages) {
        "アプリケーションの設定ファイル(AppInfo.ini)の値を参照できませんでした。\rアプリケーションを強制終了します。"},
       {"not text", [](const std::string& p) { WriteBytes(p, "[Application]\r\nOEM=\xFF\xFE\x00\x01\r\n"); },
        "アプリケーションの設定ファイル(AppInfo.ini)を参照できませんでした。\rアプリケーションを強制終了します。"},
+      {"a folder", [](const std::string& p) { fs::remove(p); fs::create_directories(p); },
+       "アプリケーションの設定ファイル(AppInfo.ini)を参照できませんでした。\rアプリケーションを強制終了します。"},
   };
   for (const auto& c : cases) {
     boxes_->Clear();
+    fs::remove_all(AppInfoPath());
     WriteCp932(AppInfoPath(), DefaultAppInfo());
     c.damage(AppInfoPath());
     EXPECT_FALSE(Start()) << c.name;
@@ -243,6 +247,16 @@ TEST_F(Startup, ABlankLocalSectionOpensTheServerSettingsAndRefusingThemEndsTheSt
   EXPECT_EQ(Boxes()[0].type, MsgType::Error);
   EXPECT_EQ(Boxes()[0].buttons, MsgButtons::Yes);
   EXPECT_EQ(Boxes()[0].text, "アプリケーションの初期設定がおこなわれていないため\rを終了します。");
+}
+
+TEST_F(Startup, AnUnreadableLocalSettingsFileShowsThePreparedFailureText) {
+  fs::remove(LocalIniPath());
+  fs::create_directories(LocalIniPath());  // a folder where the file should be
+  EXPECT_FALSE(Start());
+  ASSERT_EQ(Boxes().size(), 1u);
+  EXPECT_EQ(Boxes()[0].type, MsgType::Error);
+  EXPECT_EQ(Boxes()[0].buttons, MsgButtons::Yes);
+  EXPECT_EQ(Boxes()[0].text, "アプリケーションの初期化に失敗しました。\rを終了します。");
 }
 
 TEST_F(Startup, NoDatabasePasswordIsBuiltIn) {

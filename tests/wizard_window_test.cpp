@@ -111,16 +111,15 @@ TEST_F(Program, ALaunchedWizardEndedBySigtermPostsCancelToItsCaller) {
   bool held = false;
   for (int i = 0; i < 100 && !(held = NamedMutex::CanOpen("KARUDEN_RENDO")); ++i) usleep(50000);
   EXPECT_TRUE(held);
-  usleep(300000);  // let it reach its message loop
-  kill(child, SIGTERM);
+  kill(child, SIGTERM);  // at whatever step of its start it is
   EXPECT_EQ(receive(10000), "FOREGROUND");
+  EXPECT_FALSE(NamedMutex::CanOpen("KARUDEN_RENDO")) << "released before the caller is told";
   EXPECT_EQ(receive(1000), "ENABLE");
   EXPECT_EQ(receive(1000), "POST 1100 9 1");
   int status = 0;
   waitpid(child, &status, 0);
   EXPECT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 0);
-  EXPECT_FALSE(NamedMutex::CanOpen("KARUDEN_RENDO"));
 }
 
 }  // namespace

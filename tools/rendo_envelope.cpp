@@ -81,7 +81,6 @@ int main(int argc, char** argv) {
   frame.OutputPath = out;
   try {
     rendo::TXmlSaveDoc doc("1.0", "", "Shift_JIS");
-    doc.CreateRootNode("REPORT", "");
     frame.SetSystemNode(doc);
     frame.SetBasicNode(doc);
     doc.SaveToFile(out);

@@ -52,7 +52,8 @@ bool TForm1Logic::FormCreate(const std::vector<std::string>& args) {
   app::CopyAppInfo(info, info.Application.OEM == "VestraData");
 
   try {
-    Frame = std::make_unique<THojinZeiDataExport>(executablePath_, Launch.CallerParam, Launch.CallerText);
+    std::string exe = JoinPath(Folders().appDir, ExtractFileName(executablePath_));
+    Frame = std::make_unique<THojinZeiDataExport>(exe, Launch.CallerParam, Launch.CallerText);
   } catch (const std::exception&) {
     Frame.reset();
   }

@@ -7,6 +7,15 @@
 namespace rendo {
 
 MsgResult QtMessageService::Show(MsgType type, MsgButtons buttons, const std::string& text) {
+  // A program being ended from outside shows nothing more and takes the cautious answer.
+  if (IsEnding()) {
+    switch (buttons) {
+      case MsgButtons::Yes: return MsgResult::Yes;
+      case MsgButtons::YesNo: return MsgResult::No;
+      case MsgButtons::OkCancel: return MsgResult::Cancel;
+      default: return MsgResult::Ok;
+    }
+  }
   QMessageBox::Icon icon = QMessageBox::NoIcon;
   switch (type) {
     case MsgType::Warning: icon = QMessageBox::Warning; break;
