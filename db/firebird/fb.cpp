@@ -1,0 +1,858 @@
+#include "db/firebird/fb.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <firebird/Interface.h>
+#include <ibase.h>
+
+#include "platform/cp932.h"
+#include "platform/text.h"
+
+namespace rendo::fb {
+
+using namespace Firebird;
+
+namespace {
+
+IMaster* Master() { return fb_get_master_interface(); }
+
+// A status wrapper freed at scope end.
+class Status {
+ public:
+  Status() : status_(Master()->getStatus()), wrapper_(status_) {}
+  ~Status() { status_->dispose(); }
+  ThrowStatusWrapper* operator&() { return &wrapper_; }
+
+ private:
+  IStatus* status_;
+  ThrowStatusWrapper wrapper_;
+};
+
+EFbError Translate(const FbException& e) {
+  IStatus* status = e.getStatus();
+  char text[2048] = {};
+  Master()->getUtilInterface()->formatStatus(text, sizeof text, status);
+  const intptr_t* vector = status->getErrors();
+  std::vector<int64_t> codes;
+  for (const intptr_t* p = vector; *p != isc_arg_end;) {
+    intptr_t kind = *p++;
+    intptr_t value = *p++;
+    if (kind == isc_arg_gds) codes.push_back(value);
+    if (kind == isc_arg_cstring) ++p;  // length, then pointer
+  }
+  int32_t sqlCode = isc_sqlcode(reinterpret_cast<const ISC_STATUS*>(vector));
+  std::string message = text;
+  std::string utf8;
+  try {
+    utf8 = FromCp932(message);
+  } catch (const ECodecError&) {
+    utf8 = message;
+  }
+  int64_t first = codes.empty() ? 0 : codes.front();
+  return EFbError(utf8, first, sqlCode, std::move(codes));
+}
+
+// Runs a call against the client library, turning its failures into EFbError.
+template <typename F>
+auto Call(F&& f) -> decltype(f()) {
+  try {
+    return f();
+  } catch (const FbException& e) {
+    throw Translate(e);
+  }
+}
+
+std::vector<unsigned char> BuildDpb(const ConnectParams& p, bool create, int pageSize) {
+  Status st;
+  IXpbBuilder* dpb = Master()->getUtilInterface()->getXpbBuilder(&st, IXpbBuilder::DPB, nullptr, 0);
+  dpb->insertString(&st, isc_dpb_user_name, p.user.c_str());
+  dpb->insertString(&st, isc_dpb_password, p.password.c_str());
+  dpb->insertString(&st, isc_dpb_lc_ctype, p.charset.c_str());
+  if (p.forceServer) dpb->insertString(&st, isc_dpb_config, "Providers=Loopback");
+  if (create) {
+    dpb->insertString(&st, isc_dpb_set_db_charset, "SJIS_0208");
+    dpb->insertInt(&st, isc_dpb_sql_dialect, 3);
+    dpb->insertInt(&st, isc_dpb_page_size, pageSize);
+  }
+  const unsigned char* b = dpb->getBuffer(&st);
+  std::vector<unsigned char> bytes(b, b + dpb->getBufferLength(&st));
+  dpb->dispose();
+  return bytes;
+}
+
+// ":NAME" parameters become "?"; strings, quoted names and comments are left alone.
+std::string ReplaceNamedParams(const std::string& sql, std::vector<std::string>& order) {
+  std::string out;
+  order.clear();
+  size_t i = 0;
+  auto isIdent = [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '$'; };
+  while (i < sql.size()) {
+    char c = sql[i];
+    if (c == '\'' || c == '"') {
+      size_t end = i + 1;
+      while (end < sql.size()) {
+        if (sql[end] == c) {
+          if (end + 1 < sql.size() && sql[end + 1] == c) {
+            end += 2;
+            continue;
+          }
+          break;
+        }
+        ++end;
+      }
+      out.append(sql, i, end + 1 - i);
+      i = end + 1;
+    } else if (c == '-' && i + 1 < sql.size() && sql[i + 1] == '-') {
+      size_t end = sql.find('\n', i);
+      if (end == std::string::npos) end = sql.size();
+      out.append(sql, i, end - i);
+      i = end;
+    } else if (c == '/' && i + 1 < sql.size() && sql[i + 1] == '*') {
+      size_t end = sql.find("*/", i + 2);
+      end = end == std::string::npos ? sql.size() : end + 2;
+      out.append(sql, i, end - i);
+      i = end;
+    } else if (c == ':' && i + 1 < sql.size() && isIdent(sql[i + 1])) {
+      size_t end = i + 1;
+      while (end < sql.size() && isIdent(sql[end])) ++end;
+      order.push_back(AsciiUpper(sql.substr(i + 1, end - i - 1)));
+      out += '?';
+      i = end;
+    } else {
+      out += c;
+      ++i;
+    }
+  }
+  return out;
+}
+
+ISC_DATE EncodeDate(const Date& d) {
+  Status st;
+  return Master()->getUtilInterface()->encodeDate(static_cast<unsigned>(d.Year()), static_cast<unsigned>(d.Month()),
+                                                  static_cast<unsigned>(d.Day()));
+}
+
+Date DecodeDate(ISC_DATE value) {
+  unsigned y = 0, m = 0, d = 0;
+  Master()->getUtilInterface()->decodeDate(value, &y, &m, &d);
+  return Date::Encode(static_cast<int>(y), static_cast<int>(m), static_cast<int>(d)).value_or(Date());
+}
+
+int64_t Pow10(int n) {
+  int64_t r = 1;
+  while (n-- > 0) r *= 10;
+  return r;
+}
+
+std::string Cp932OrRaw(const std::string& bytes, unsigned charset) {
+  if (charset == 1) return bytes;  // OCTETS
+  return FromCp932(bytes);
+}
+
+std::string ReadBlob(IAttachment* att, ITransaction* tra, ISC_QUAD id) {
+  Status st;
+  IBlob* blob = att->openBlob(&st, tra, &id, 0, nullptr);
+  std::string data;
+  char buffer[32768];
+  for (;;) {
+    unsigned got = 0;
+    int rc = blob->getSegment(&st, sizeof buffer, buffer, &got);
+    if (rc == IStatus::RESULT_NO_DATA) break;
+    data.append(buffer, got);
+  }
+  blob->close(&st);
+  return data;
+}
+
+ISC_QUAD WriteBlob(IAttachment* att, ITransaction* tra, const std::string& data) {
+  Status st;
+  ISC_QUAD id{};
+  IBlob* blob = att->createBlob(&st, tra, &id, 0, nullptr);
+  for (size_t at = 0; at < data.size(); at += 32768) {
+    auto n = static_cast<unsigned>(std::min<size_t>(32768, data.size() - at));
+    blob->putSegment(&st, n, data.data() + at);
+  }
+  blob->close(&st);
+  return id;
+}
+
+}  // namespace
+
+bool EFbError::Has(int64_t code) const { return std::find(Codes.begin(), Codes.end(), code) != Codes.end(); }
+
+std::string DatabaseName(int serverMode, const std::string& host, const std::string& folder, const std::string& file) {
+  std::string local = folder.empty() ? file : (folder.back() == '/' ? folder + file : folder + "/" + file);
+  if (serverMode != 0 && host != "127.0.0.1" && !host.empty()) return host + ":" + local;
+  return local;
+}
+
+// ---- Database ------------------------------------------------------------------------------------------
+
+Database::~Database() {
+  try {
+    Disconnect();
+  } catch (...) {
+  }
+}
+
+IAttachment* Database::Handle() const {
+  if (!attachment_) throw EFbUsage("データベースに接続していません。");
+  return attachment_;
+}
+
+void Database::Connect(const std::string& name, const ConnectParams& params) {
+  if (attachment_) Disconnect();
+  auto dpb = BuildDpb(params, false, 0);
+  std::string wireName = ToCp932(name);
+  attachment_ = Call([&] {
+    Status st;
+    return Master()->getDispatcher()->attachDatabase(&st, wireName.c_str(), static_cast<unsigned>(dpb.size()), dpb.data());
+  });
+  name_ = name;
+}
+
+void Database::Create(const std::string& name, const ConnectParams& params, int pageSize) {
+  if (attachment_) Disconnect();
+  auto dpb = BuildDpb(params, true, pageSize);
+  std::string wireName = ToCp932(name);
+  attachment_ = Call([&] {
+    Status st;
+    return Master()->getDispatcher()->createDatabase(&st, wireName.c_str(), static_cast<unsigned>(dpb.size()), dpb.data());
+  });
+  name_ = name;
+}
+
+void Database::Disconnect() {
+  if (!attachment_) return;
+  IAttachment* a = attachment_;
+  attachment_ = nullptr;
+  try {
+    Call([&] {
+      Status st;
+      a->detach(&st);
+    });
+  } catch (...) {
+    a->release();  // a lost connection: drop the handle anyway
+    throw;
+  }
+}
+
+void Database::Drop() {
+  IAttachment* a = Handle();
+  Call([&] {
+    Status st;
+    a->dropDatabase(&st);
+  });
+  attachment_ = nullptr;
+}
+
+void Database::ExecuteImmediate(const std::string& sql) {
+  Transaction t(*this, TransactionKind::ReadCommitted);
+  t.Start();
+  std::string wire = ToCp932(sql);
+  Call([&] {
+    Status st;
+    Handle()->execute(&st, t.Handle(), 0, wire.c_str(), 3, nullptr, nullptr, nullptr, nullptr);
+  });
+  t.Commit();
+}
+
+void Database::ExecuteScript(const std::string& script) {
+  std::string terminator = ";";
+  std::string statement;
+  size_t i = 0;
+  auto flush = [&](std::string text) {
+    text = Trim(text);
+    if (text.empty()) return;
+    std::string upper = AsciiUpper(text);
+    if (StartsWith(upper, "SET TERM")) {
+      terminator = Trim(text.substr(8));
+      return;
+    }
+    if (upper == "COMMIT" || upper == "COMMIT WORK" || StartsWith(upper, "SET ")) return;
+    ExecuteImmediate(text);
+  };
+  while (i < script.size()) {
+    char c = script[i];
+    if (c == '\'' || c == '"') {
+      size_t end = script.find(c, i + 1);
+      while (end != std::string::npos && end + 1 < script.size() && script[end + 1] == c) end = script.find(c, end + 2);
+      end = end == std::string::npos ? script.size() : end + 1;
+      statement.append(script, i, end - i);
+      i = end;
+    } else if (c == '-' && i + 1 < script.size() && script[i + 1] == '-') {
+      size_t end = script.find('\n', i);
+      i = end == std::string::npos ? script.size() : end;
+    } else if (c == '/' && i + 1 < script.size() && script[i + 1] == '*') {
+      size_t end = script.find("*/", i + 2);
+      i = end == std::string::npos ? script.size() : end + 2;
+    } else if (script.compare(i, terminator.size(), terminator) == 0) {
+      flush(statement);
+      statement.clear();
+      i += terminator.size();
+    } else {
+      statement += c;
+      ++i;
+    }
+  }
+  flush(statement);
+}
+
+// ---- Transactions --------------------------------------------------------------------------------------
+
+Transaction::~Transaction() {
+  if (!transaction_) return;
+  try {
+    Rollback();
+  } catch (...) {
+  }
+}
+
+ITransaction* Transaction::Handle() const {
+  if (!transaction_) throw EFbUsage("トランザクションが開始されていません。");
+  return transaction_;
+}
+
+void Transaction::Start() {
+  if (transaction_) return;
+  IAttachment* att = db_.Handle();
+  transaction_ = Call([&] {
+    Status st;
+    IXpbBuilder* tpb = Master()->getUtilInterface()->getXpbBuilder(&st, IXpbBuilder::TPB, nullptr, 0);
+    switch (kind_) {
+      case TransactionKind::ReadCommitted:
+        tpb->insertTag(&st, isc_tpb_read_committed);
+        tpb->insertTag(&st, isc_tpb_rec_version);
+        tpb->insertTag(&st, isc_tpb_nowait);
+        break;
+      case TransactionKind::Snapshot:
+        tpb->insertTag(&st, isc_tpb_concurrency);
+        tpb->insertTag(&st, isc_tpb_nowait);
+        break;
+      case TransactionKind::Stable:
+        tpb->insertTag(&st, isc_tpb_write);
+        tpb->insertTag(&st, isc_tpb_consistency);
+        break;
+    }
+    ITransaction* t = att->startTransaction(&st, tpb->getBufferLength(&st), tpb->getBuffer(&st));
+    tpb->dispose();
+    return t;
+  });
+}
+
+void Transaction::Commit() {
+  if (!transaction_) return;
+  Call([&] {
+    Status st;
+    transaction_->commit(&st);
+  });
+  transaction_ = nullptr;
+}
+
+void Transaction::CommitRetaining() {
+  Call([&] {
+    Status st;
+    Handle()->commitRetaining(&st);
+  });
+}
+
+void Transaction::Rollback() {
+  if (!transaction_) return;
+  ITransaction* t = transaction_;
+  transaction_ = nullptr;
+  try {
+    Call([&] {
+      Status st;
+      t->rollback(&st);
+    });
+  } catch (...) {
+    t->release();
+    throw;
+  }
+}
+
+TransactionGuard::TransactionGuard(Transaction& t) : t_(t), started_(!t.Active()) {
+  if (started_) t_.Start();
+}
+
+TransactionGuard::~TransactionGuard() {
+  if (!started_ || done_) return;
+  try {
+    t_.Rollback();
+  } catch (...) {
+  }
+}
+
+void TransactionGuard::Commit() {
+  if (started_ && !done_) t_.Commit();
+  done_ = true;
+}
+
+// ---- Fields --------------------------------------------------------------------------------------------
+
+std::string Field::AsString() const {
+  struct V {
+    std::string operator()(std::monostate) const { return {}; }
+    std::string operator()(const std::string& s) const { return s; }
+    std::string operator()(int64_t v) const { return std::to_string(v); }
+    std::string operator()(double v) const {
+      char b[64];
+      std::snprintf(b, sizeof b, "%.15g", v);
+      return b;
+    }
+    std::string operator()(const Amount& a) const { return a.ToString(); }
+    std::string operator()(const Date& d) const { return d.Format("yyyy/mm/dd"); }
+    std::string operator()(const Bytes& b) const { return b.data; }
+  };
+  return std::visit(V{}, value_);
+}
+
+int64_t Field::AsInt64() const {
+  if (auto p = std::get_if<int64_t>(&value_)) return *p;
+  if (IsNull()) return 0;
+  if (auto p = std::get_if<double>(&value_)) return static_cast<int64_t>(std::llround(*p));
+  if (auto p = std::get_if<Amount>(&value_)) return p->RoundedYen();
+  if (auto p = std::get_if<Date>(&value_)) return p->DateNumber();
+  auto v = ParseInt64(AsString());
+  if (!v) throw EFbUsage("数値ではありません: " + AsString());
+  return *v;
+}
+
+int32_t Field::AsInteger() const { return static_cast<int32_t>(AsInt64()); }
+
+double Field::AsDouble() const {
+  if (auto p = std::get_if<double>(&value_)) return *p;
+  if (auto p = std::get_if<Amount>(&value_)) return static_cast<double>(p->Raw()) / Amount::kScale;
+  if (IsNull()) return 0;
+  if (std::holds_alternative<std::string>(value_)) {
+    try {
+      return std::stod(AsString());
+    } catch (...) {
+      throw EFbUsage("数値ではありません: " + AsString());
+    }
+  }
+  return static_cast<double>(AsInt64());
+}
+
+Amount Field::AsAmount() const {
+  if (auto p = std::get_if<Amount>(&value_)) return *p;
+  if (IsNull()) return Amount();
+  if (auto p = std::get_if<int64_t>(&value_)) return Amount::FromYen(*p);
+  auto a = Amount::Parse(AsString());
+  if (!a) throw EFbUsage("金額ではありません: " + AsString());
+  return *a;
+}
+
+Date Field::AsDate() const {
+  if (auto p = std::get_if<Date>(&value_)) return *p;
+  if (IsNull()) return Date();
+  throw EFbUsage("日付ではありません: " + AsString());
+}
+
+// ---- Queries -------------------------------------------------------------------------------------------
+
+Query::Query(Database& db, Transaction& transaction) : db_(db), transaction_(transaction) {
+  if (&transaction.Db() != &db) throw EFbUsage("トランザクションが別のデータベースのものです。");
+}
+
+Query::~Query() {
+  try {
+    Close();
+  } catch (...) {
+  }
+  if (inMeta_) inMeta_->release();
+  if (outMeta_) outMeta_->release();
+  if (statement_) {
+    try {
+      Status st;
+      statement_->free(&st);
+    } catch (...) {
+      statement_->release();
+    }
+  }
+}
+
+void Query::SetSQL(const std::string& sql) {
+  Close();
+  if (statement_) {
+    try {
+      Status st;
+      statement_->free(&st);
+    } catch (...) {
+      statement_->release();
+    }
+    statement_ = nullptr;
+  }
+  if (inMeta_) inMeta_->release();
+  if (outMeta_) outMeta_->release();
+  inMeta_ = outMeta_ = nullptr;
+  sql_ = sql;
+  wireSql_ = ToCp932(ReplaceNamedParams(sql, paramOrder_));
+  params_.clear();
+}
+
+std::vector<std::string> Query::ParamNames() const {
+  std::vector<std::string> names;
+  for (const auto& n : paramOrder_)
+    if (std::find(names.begin(), names.end(), n) == names.end()) names.push_back(n);
+  return names;
+}
+
+void Query::SetParam(const std::string& name, Value value) {
+  std::string key = AsciiUpper(name);
+  if (std::find(paramOrder_.begin(), paramOrder_.end(), key) == paramOrder_.end())
+    throw EFbUsage("パラメータ " + name + " はSQLにありません。");
+  params_[key] = std::move(value);
+}
+
+void Query::ClearParams() { params_.clear(); }
+
+void Query::Prepare() {
+  if (statement_) return;
+  IAttachment* att = db_.Handle();
+  statement_ = Call([&] {
+    Status st;
+    return att->prepare(&st, transaction_.Handle(), 0, wireSql_.c_str(), 3, IStatement::PREPARE_PREFETCH_METADATA);
+  });
+  Call([&] {
+    Status st;
+    // Output: texts, numbers and dates as described; the buffer follows the statement's own layout.
+    outMeta_ = statement_->getOutputMetadata(&st);
+    unsigned count = outMeta_->getCount(&st);
+    fieldNames_.clear();
+    for (unsigned i = 0; i < count; ++i) fieldNames_.push_back(AsciiUpper(outMeta_->getAlias(&st, i)));
+    outBuffer_.assign(outMeta_->getMessageLength(&st), 0);
+  });
+}
+
+// Every parameter is sent as the type of the value given; the server converts it to the column's.
+void Query::BuildInput() {
+  Call([&] {
+    Status st;
+    IMessageMetadata* described = statement_->getInputMetadata(&st);
+    unsigned count = described->getCount(&st);
+    if (count != paramOrder_.size()) {
+      described->release();
+      throw EFbUsage("パラメータの数がSQLと合いません。");
+    }
+    IMetadataBuilder* builder = described->getBuilder(&st);
+    described->release();
+    std::vector<std::string> wire(count);
+    for (unsigned i = 0; i < count; ++i) {
+      auto it = params_.find(paramOrder_[i]);
+      if (it == params_.end()) {
+        builder->release();
+        throw EFbUsage("パラメータ " + paramOrder_[i] + " に値がありません。");
+      }
+      const Value& v = it->second;
+      if (auto s = std::get_if<std::string>(&v)) {
+        wire[i] = ToCp932(*s);
+        if (wire[i].size() > 32765) {
+          builder->release();
+          throw EFbUsage("パラメータ " + paramOrder_[i] + " の文字列が長すぎます。");
+        }
+        builder->setType(&st, i, SQL_VARYING + 1);
+        builder->setLength(&st, i, static_cast<unsigned>(std::max<size_t>(wire[i].size(), 1)));
+        builder->setCharSet(&st, i, 5);  // SJIS_0208
+        builder->setScale(&st, i, 0);
+      } else if (std::holds_alternative<Bytes>(v)) {
+        builder->setType(&st, i, SQL_BLOB + 1);
+        builder->setSubType(&st, i, 0);
+        builder->setLength(&st, i, sizeof(ISC_QUAD));
+      } else if (std::holds_alternative<int64_t>(v)) {
+        builder->setType(&st, i, SQL_INT64 + 1);
+        builder->setLength(&st, i, 8);
+        builder->setScale(&st, i, 0);
+      } else if (std::holds_alternative<Amount>(v)) {
+        builder->setType(&st, i, SQL_INT64 + 1);
+        builder->setLength(&st, i, 8);
+        builder->setScale(&st, i, -4);
+      } else if (std::holds_alternative<double>(v)) {
+        builder->setType(&st, i, SQL_DOUBLE + 1);
+        builder->setLength(&st, i, 8);
+        builder->setScale(&st, i, 0);
+      } else if (std::holds_alternative<Date>(v)) {
+        builder->setType(&st, i, SQL_TYPE_DATE + 1);
+        builder->setLength(&st, i, sizeof(ISC_DATE));
+        builder->setScale(&st, i, 0);
+      } else {
+        builder->setType(&st, i, SQL_VARYING + 1);
+        builder->setLength(&st, i, 1);
+        builder->setCharSet(&st, i, 5);
+      }
+    }
+    if (inMeta_) inMeta_->release();
+    inMeta_ = builder->getMetadata(&st);
+    builder->release();
+    inBuffer_.assign(inMeta_->getMessageLength(&st), 0);
+    for (unsigned i = 0; i < count; ++i) {
+      const Value& v = params_.at(paramOrder_[i]);
+      unsigned char* data = inBuffer_.data() + inMeta_->getOffset(&st, i);
+      auto* nullFlag = reinterpret_cast<short*>(inBuffer_.data() + inMeta_->getNullOffset(&st, i));
+      *nullFlag = std::holds_alternative<std::monostate>(v) ? -1 : 0;
+      if (std::holds_alternative<std::string>(v)) {
+        auto len = static_cast<uint16_t>(wire[i].size());
+        std::memcpy(data, &len, 2);
+        std::memcpy(data + 2, wire[i].data(), wire[i].size());
+      } else if (auto b = std::get_if<Bytes>(&v)) {
+        ISC_QUAD id = WriteBlob(db_.Handle(), transaction_.Handle(), b->data);
+        std::memcpy(data, &id, sizeof id);
+      } else if (auto n = std::get_if<int64_t>(&v)) {
+        std::memcpy(data, n, 8);
+      } else if (auto a = std::get_if<Amount>(&v)) {
+        int64_t raw = a->Raw();
+        std::memcpy(data, &raw, 8);
+      } else if (auto d = std::get_if<double>(&v)) {
+        std::memcpy(data, d, 8);
+      } else if (auto dt = std::get_if<Date>(&v)) {
+        ISC_DATE x = EncodeDate(*dt);
+        std::memcpy(data, &x, sizeof x);
+      }
+    }
+  });
+}
+
+void Query::Fetch() {
+  int rc = Call([&] {
+    Status st;
+    return cursor_->fetchNext(&st, outBuffer_.data());
+  });
+  if (rc != IStatus::RESULT_OK) {
+    eof_ = true;
+    row_.clear();
+    return;
+  }
+  eof_ = false;
+  row_.assign(fieldNames_.size(), Field());
+  Call([&] {
+    Status st;
+    for (unsigned i = 0; i < fieldNames_.size(); ++i) {
+      const unsigned char* data = outBuffer_.data() + outMeta_->getOffset(&st, i);
+      short isNull = 0;
+      std::memcpy(&isNull, outBuffer_.data() + outMeta_->getNullOffset(&st, i), 2);
+      if (isNull) continue;
+      unsigned type = outMeta_->getType(&st, i) & ~1u;
+      int scale = outMeta_->getScale(&st, i);
+      unsigned charset = outMeta_->getCharSet(&st, i);
+      Value v;
+      switch (type) {
+        case SQL_VARYING: {
+          uint16_t len;
+          std::memcpy(&len, data, 2);
+          v = Cp932OrRaw(std::string(reinterpret_cast<const char*>(data + 2), len), charset);
+          if (charset == 1) v = Bytes{std::get<std::string>(v)};
+          break;
+        }
+        case SQL_TEXT: {
+          std::string s(reinterpret_cast<const char*>(data), outMeta_->getLength(&st, i));
+          if (charset == 1) {
+            v = Bytes{s};
+          } else {
+            while (!s.empty() && s.back() == ' ') s.pop_back();  // CHAR pads with blanks
+            v = Cp932OrRaw(s, charset);
+          }
+          break;
+        }
+        case SQL_SHORT:
+        case SQL_LONG:
+        case SQL_INT64: {
+          int64_t n = 0;
+          if (type == SQL_SHORT) { int16_t x; std::memcpy(&x, data, 2); n = x; }
+          else if (type == SQL_LONG) { int32_t x; std::memcpy(&x, data, 4); n = x; }
+          else std::memcpy(&n, data, 8);
+          if (scale == 0) v = n;
+          else if (scale >= -4) v = Amount::FromRaw(n * Pow10(4 + scale));
+          else v = static_cast<double>(n) / static_cast<double>(Pow10(-scale));
+          break;
+        }
+        case SQL_FLOAT: { float f; std::memcpy(&f, data, 4); v = static_cast<double>(f); break; }
+        case SQL_DOUBLE: { double d; std::memcpy(&d, data, 8); v = d; break; }
+        case SQL_TYPE_DATE: { ISC_DATE d; std::memcpy(&d, data, sizeof d); v = DecodeDate(d); break; }
+        case SQL_TIMESTAMP: { ISC_TIMESTAMP t; std::memcpy(&t, data, sizeof t); v = DecodeDate(t.timestamp_date); break; }
+        case SQL_BOOLEAN: v = static_cast<int64_t>(data[0] ? 1 : 0); break;
+        case SQL_BLOB: {
+          ISC_QUAD id;
+          std::memcpy(&id, data, sizeof id);
+          std::string content = ReadBlob(db_.Handle(), transaction_.Handle(), id);
+          if (outMeta_->getSubType(&st, i) == 1 && charset != 1) v = Cp932OrRaw(content, charset);
+          else v = Bytes{content};
+          break;
+        }
+        default:
+          throw EFbUsage("扱えない列の型です: " + fieldNames_[i]);
+      }
+      row_[i] = Field(std::move(v));
+    }
+  });
+}
+
+void Query::Open() {
+  Close();
+  Prepare();
+  BuildInput();
+  cursor_ = Call([&] {
+    Status st;
+    return statement_->openCursor(&st, transaction_.Handle(), inMeta_, inBuffer_.data(), outMeta_, 0);
+  });
+  Fetch();
+}
+
+void Query::Next() {
+  if (!cursor_ || eof_) return;
+  Fetch();
+}
+
+void Query::Close() {
+  row_.clear();
+  eof_ = true;
+  if (!cursor_) return;
+  IResultSet* c = cursor_;
+  cursor_ = nullptr;
+  try {
+    Call([&] {
+      Status st;
+      c->close(&st);
+    });
+  } catch (...) {
+    c->release();
+    throw;
+  }
+}
+
+int64_t Query::ExecSQL() {
+  Close();
+  Prepare();
+  BuildInput();
+  return Call([&] {
+    Status st;
+    unsigned type = statement_->getType(&st);
+    if (type == isc_info_sql_stmt_select) {
+      IResultSet* rs = statement_->openCursor(&st, transaction_.Handle(), inMeta_, inBuffer_.data(), outMeta_, 0);
+      rs->close(&st);
+      return int64_t{0};
+    }
+    statement_->execute(&st, transaction_.Handle(), inMeta_, inBuffer_.data(), outMeta_,
+                        outBuffer_.empty() ? nullptr : outBuffer_.data());
+    return static_cast<int64_t>(statement_->getAffectedRecords(&st));
+  });
+}
+
+bool Query::HasField(const std::string& name) const {
+  std::string key = AsciiUpper(name);
+  return std::find(fieldNames_.begin(), fieldNames_.end(), key) != fieldNames_.end();
+}
+
+const Field& Query::FieldByName(const std::string& name) const {
+  std::string key = AsciiUpper(name);
+  auto it = std::find(fieldNames_.begin(), fieldNames_.end(), key);
+  if (it == fieldNames_.end()) throw EFbUsage("列 " + name + " はありません。");
+  if (eof_) throw EFbUsage("行がありません: " + name);
+  return row_[static_cast<size_t>(it - fieldNames_.begin())];
+}
+
+std::vector<std::string> Query::FieldNames() const { return fieldNames_; }
+
+// ---- Services ------------------------------------------------------------------------------------------
+
+namespace {
+
+class Service {
+ public:
+  Service(const std::string& host, const ConnectParams& params) {
+    std::string name = host.empty() ? "service_mgr" : host + ":service_mgr";
+    service_ = Call([&] {
+      Status st;
+      IXpbBuilder* spb = Master()->getUtilInterface()->getXpbBuilder(&st, IXpbBuilder::SPB_ATTACH, nullptr, 0);
+      spb->insertString(&st, isc_spb_user_name, params.user.c_str());
+      spb->insertString(&st, isc_spb_password, params.password.c_str());
+      if (params.forceServer) spb->insertString(&st, isc_spb_config, "Providers=Loopback");
+      IService* s = Master()->getDispatcher()->attachServiceManager(&st, name.c_str(), spb->getBufferLength(&st),
+                                                                    spb->getBuffer(&st));
+      spb->dispose();
+      return s;
+    });
+  }
+  ~Service() {
+    try {
+      Status st;
+      service_->detach(&st);
+    } catch (...) {
+      service_->release();
+    }
+  }
+  IService* operator->() { return service_; }
+
+ private:
+  IService* service_;
+};
+
+int ReadInt(const unsigned char*& p) {
+  int v = static_cast<int>(isc_vax_integer(reinterpret_cast<const ISC_SCHAR*>(p), 4));
+  p += 4;
+  return v;
+}
+
+std::string ReadString(const unsigned char*& p) {
+  int len = static_cast<int>(isc_vax_integer(reinterpret_cast<const ISC_SCHAR*>(p), 2));
+  p += 2;
+  std::string s(reinterpret_cast<const char*>(p), static_cast<size_t>(len));
+  p += len;
+  return s;
+}
+
+}  // namespace
+
+Services::Services(const std::string& host, const ConnectParams& params) : host_(host), params_(params) {}
+
+std::vector<std::string> Services::AttachedDatabases() {
+  Service svc(host_, params_);
+  std::vector<std::string> names;
+  Call([&] {
+    Status st;
+    const unsigned char items[] = {isc_info_svc_svr_db_info};
+    unsigned char buffer[16384] = {};
+    svc->query(&st, 0, nullptr, sizeof items, items, sizeof buffer, buffer);
+    const unsigned char* p = buffer;
+    if (*p++ != isc_info_svc_svr_db_info) return;
+    while (*p != isc_info_flag_end && *p != isc_info_end && p < buffer + sizeof buffer) {
+      unsigned char tag = *p++;
+      if (tag == isc_spb_num_att || tag == isc_spb_num_db) ReadInt(p);
+      else if (tag == isc_spb_dbname) names.push_back(ReadString(p));
+      else break;
+    }
+  });
+  for (auto& n : names) {
+    try {
+      n = FromCp932(n);
+    } catch (const ECodecError&) {
+    }
+  }
+  return names;
+}
+
+void Services::Validate(const std::string& databasePath) {
+  Service svc(host_, params_);
+  std::string wire = ToCp932(databasePath);
+  Call([&] {
+    Status st;
+    IXpbBuilder* spb = Master()->getUtilInterface()->getXpbBuilder(&st, IXpbBuilder::SPB_START, nullptr, 0);
+    spb->insertTag(&st, isc_action_svc_repair);
+    spb->insertString(&st, isc_spb_dbname, wire.c_str());
+    spb->insertInt(&st, isc_spb_options, isc_spb_rpr_validate_db | isc_spb_rpr_full | isc_spb_rpr_ignore_checksum);
+    svc->start(&st, spb->getBufferLength(&st), spb->getBuffer(&st));
+    spb->dispose();
+    // Damage is reported as a failure of the action; the output lines are read to its end.
+    const unsigned char items[] = {isc_info_svc_line};
+    for (;;) {
+      unsigned char buffer[4096] = {};
+      svc->query(&st, 0, nullptr, sizeof items, items, sizeof buffer, buffer);
+      const unsigned char* p = buffer;
+      if (*p++ != isc_info_svc_line) break;
+      std::string line = ReadString(p);
+      if (line.empty()) break;
+    }
+  });
+}
+
+}  // namespace rendo::fb

@@ -1,0 +1,217 @@
+// A thin layer over the Firebird 3 client: databases, transactions with the suite's parameter sets,
+// queries with named parameters and fields read by name, scripts and the services manager.
+// Texts are UTF-8 here and CP932 on the wire.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "platform/amount.h"
+#include "platform/dates.h"
+
+namespace Firebird {
+class IAttachment;
+class ITransaction;
+class IStatement;
+class IResultSet;
+class IMessageMetadata;
+}  // namespace Firebird
+
+namespace rendo::fb {
+
+// A failure reported by Firebird: the first status code (such as 335544336), the SQL code and the
+// client library's text.
+class EFbError : public std::runtime_error {
+ public:
+  EFbError(const std::string& message, int64_t status, int32_t sqlCode, std::vector<int64_t> codes)
+      : std::runtime_error(message), Status(status), SqlCode(sqlCode), Codes(std::move(codes)) {}
+  int64_t Status;
+  int32_t SqlCode;
+  std::vector<int64_t> Codes;  // every status code of the vector, in order
+  bool Has(int64_t code) const;
+};
+
+// A misuse of the layer (no such parameter or field, no connection).
+class EFbUsage : public std::logic_error {
+ public:
+  using std::logic_error::logic_error;
+};
+
+struct ConnectParams {
+  std::string user;
+  std::string password;
+  std::string charset = "SJIS_0208";
+  // Reach the database through the local server even without a host part.
+  bool forceServer = false;
+};
+
+// The connection string of the suite's rule: "host:folder/file" over TCP when in client/server mode
+// and the host is not "127.0.0.1", else the local "folder/file".
+std::string DatabaseName(int serverMode, const std::string& host, const std::string& folder, const std::string& file);
+
+class Database {
+ public:
+  Database() = default;
+  ~Database();
+  Database(const Database&) = delete;
+  Database& operator=(const Database&) = delete;
+
+  void Connect(const std::string& name, const ConnectParams& params);
+  // Creates a database with default character set SJIS_0208, dialect 3, and stays connected to it.
+  void Create(const std::string& name, const ConnectParams& params, int pageSize = 8192);
+  void Disconnect();
+  void Drop();
+  bool Connected() const { return attachment_ != nullptr; }
+  const std::string& Name() const { return name_; }
+
+  // Runs an isql-style script: statements end with ";" or the terminator set by SET TERM; COMMIT
+  // statements commit; every other statement runs in its own transaction. Comments are skipped.
+  void ExecuteScript(const std::string& utf8Script);
+  // One statement without parameters in its own transaction.
+  void ExecuteImmediate(const std::string& sql);
+
+  Firebird::IAttachment* Handle() const;
+
+ private:
+  Firebird::IAttachment* attachment_ = nullptr;
+  std::string name_;
+};
+
+enum class TransactionKind {
+  ReadCommitted,  // read_committed, rec_version, nowait
+  Snapshot,       // concurrency, nowait
+  Stable,         // write, consistency
+};
+
+class Transaction {
+ public:
+  Transaction(Database& db, TransactionKind kind) : db_(db), kind_(kind) {}
+  ~Transaction();
+  Transaction(const Transaction&) = delete;
+  Transaction& operator=(const Transaction&) = delete;
+
+  void Start();
+  void Commit();
+  void CommitRetaining();
+  void Rollback();
+  bool Active() const { return transaction_ != nullptr; }
+  Database& Db() const { return db_; }
+  Firebird::ITransaction* Handle() const;
+
+ private:
+  Database& db_;
+  TransactionKind kind_;
+  Firebird::ITransaction* transaction_ = nullptr;
+};
+
+// Starts the transaction only when it is not active and finishes only what it started: Commit()
+// commits it; leaving the scope without Commit() rolls it back.
+class TransactionGuard {
+ public:
+  explicit TransactionGuard(Transaction& t);
+  ~TransactionGuard();
+  TransactionGuard(const TransactionGuard&) = delete;
+  TransactionGuard& operator=(const TransactionGuard&) = delete;
+  void Commit();
+  bool Started() const { return started_; }
+
+ private:
+  Transaction& t_;
+  bool started_;
+  bool done_ = false;
+};
+
+struct Bytes {
+  std::string data;  // binary content (a blob of sub-type 0 or an OCTETS text)
+};
+
+using Value = std::variant<std::monostate, std::string, int64_t, double, Amount, Date, Bytes>;
+
+class Field {
+ public:
+  Field() = default;
+  explicit Field(Value v) : value_(std::move(v)) {}
+  bool IsNull() const { return std::holds_alternative<std::monostate>(value_); }
+  std::string AsString() const;  // null → ""
+  int64_t AsInt64() const;       // null → 0; a text that is not a number raises EFbUsage
+  int32_t AsInteger() const;
+  double AsDouble() const;
+  Amount AsAmount() const;
+  Date AsDate() const;           // null → the zero date
+  const Value& Raw() const { return value_; }
+
+ private:
+  Value value_;
+};
+
+class Query {
+ public:
+  Query(Database& db, Transaction& transaction);
+  ~Query();
+  Query(const Query&) = delete;
+  Query& operator=(const Query&) = delete;
+
+  // Text with ":NAME" parameters.
+  void SetSQL(const std::string& sql);
+  const std::string& SQL() const { return sql_; }
+  std::vector<std::string> ParamNames() const;
+
+  void SetParam(const std::string& name, Value value);
+  void SetNull(const std::string& name) { SetParam(name, std::monostate{}); }
+  void ClearParams();
+
+  // A select: positions on the first row.
+  void Open();
+  bool Eof() const { return eof_; }
+  void Next();
+  void Close();
+  bool IsOpen() const { return cursor_ != nullptr; }
+  // Any other statement (or a select whose rows are not wanted); returns the rows it affected.
+  int64_t ExecSQL();
+
+  bool HasField(const std::string& name) const;
+  const Field& FieldByName(const std::string& name) const;
+  std::vector<std::string> FieldNames() const;
+
+ private:
+  void Prepare();
+  void BuildInput();
+  void Fetch();
+
+  Database& db_;
+  Transaction& transaction_;
+  std::string sql_;
+  std::string wireSql_;
+  std::vector<std::string> paramOrder_;  // the name of each "?" in order
+  std::map<std::string, Value> params_;
+  Firebird::IStatement* statement_ = nullptr;
+  Firebird::IResultSet* cursor_ = nullptr;
+  Firebird::IMessageMetadata* inMeta_ = nullptr;
+  Firebird::IMessageMetadata* outMeta_ = nullptr;
+  std::vector<unsigned char> inBuffer_, outBuffer_;
+  std::vector<std::string> fieldNames_;
+  std::vector<Field> row_;
+  bool eof_ = true;
+};
+
+// The services manager of the local engine ("service_mgr") or of a server ("host:service_mgr").
+class Services {
+ public:
+  Services(const std::string& host, const ConnectParams& params);
+  // Paths of the databases the server has attached (needs administrator rights).
+  std::vector<std::string> AttachedDatabases();
+  // Validates a database (validate, full, ignore checksum); raises EFbError when damage is found.
+  void Validate(const std::string& databasePath);
+
+ private:
+  std::string host_;
+  ConnectParams params_;
+};
+
+}  // namespace rendo::fb
