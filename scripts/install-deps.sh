@@ -7,6 +7,8 @@ PACKAGES=(
   qt6-base-dev libxml2-dev libxml2-utils
   libgtest-dev libgmock-dev
   xdg-user-dirs fonts-ipafont-gothic
+  firebird3.0-server firebird3.0-server-core firebird3.0-utils firebird-dev libfbclient2
+  libboost-dev libssl-dev
 )
 
 missing=()
@@ -20,3 +22,4 @@ if [ "$(id -u)" -eq 0 ]; then SUDO=(); else SUDO=(sudo); fi
 export DEBIAN_FRONTEND=noninteractive
 "${SUDO[@]}" apt-get update -qq
 "${SUDO[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
+# The package starts no server here; the scripts start one when they need it.

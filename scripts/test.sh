@@ -7,4 +7,8 @@ scripts/install-deps.sh
 rm -rf build
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
 ninja -C build
+# The client/server tests talk to a Firebird server on the loopback address.
+scripts/fbserver.sh start
+trap 'scripts/fbserver.sh stop' EXIT
+export RENDO_TEST_SERVER=1
 QT_QPA_PLATFORM=offscreen ctest --test-dir build --output-on-failure -j2

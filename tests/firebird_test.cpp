@@ -14,7 +14,7 @@ namespace fs = std::filesystem;
 using test::TempDir;
 using test::WriteBytes;
 
-const ConnectParams kEmbedded{"SYSDBA", "", "SJIS_0208", false};
+const ConnectParams kEmbedded{"SYSDBA", "", "SJIS_0208", "", false};
 
 class Embedded : public ::testing::Test {
  protected:
@@ -194,6 +194,30 @@ TEST_F(Embedded, TheGuardFinishesOnlyWhatItStarted) {
   EXPECT_EQ(q.FieldByName("N").AsInteger(), 0);
 }
 
+TEST_F(Embedded, HandlesOutlivingTheirTransactionOrConnectionAreLetGo) {
+  Transaction t(db_, TransactionKind::ReadCommitted);
+  t.Start();
+  Insert(t, 1, "a");
+  Insert(t, 2, "b");
+  Query q(db_, t);
+  q.SetSQL("SELECT CODE FROM KAMOKU ORDER BY CODE");
+  q.Open();
+  t.Commit();
+  t.Start();
+  EXPECT_THROW(q.Next(), EFbUsage);  // the cursor's transaction has ended
+  q.Open();                          // and the statement is still good
+  EXPECT_EQ(q.FieldByName("CODE").AsInteger(), 1);
+
+  db_.Disconnect();  // the transaction and the open cursor go with the connection
+  EXPECT_FALSE(t.Active());
+  EXPECT_NO_THROW(t.Commit());
+  db_.Connect(path_, kEmbedded);
+  t.Start();
+  q.Open();  // prepared again on the new connection
+  EXPECT_EQ(q.FieldByName("CODE").AsInteger(), 1);
+  db_.Disconnect();
+}
+
 TEST(EmbeddedFaults, BadFilesAndBadSqlGiveTheirOwnStatusCodes) {
   TempDir dir;
   Database db;
@@ -255,6 +279,109 @@ TEST(DatabaseName, TheLocalFormUnlessAServerWithAHostOtherThanLoopback) {
   EXPECT_EQ(DatabaseName(1, "srv", "/data", "ldacc.fdb"), "srv:/data/ldacc.fdb");
   EXPECT_EQ(DatabaseName(1, "127.0.0.1", "/data", "ldacc.fdb"), "/data/ldacc.fdb");
   EXPECT_EQ(DatabaseName(1, "srv/3051", "/data/", "ldacc.fdb"), "srv/3051:/data/ldacc.fdb");
+}
+
+}  // namespace
+}  // namespace rendo::fb
+
+// ---- Through the server on the loopback address ---------------------------------------------------------
+
+namespace rendo::fb {
+namespace {
+
+class Server : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!std::getenv("RENDO_TEST_SERVER")) GTEST_SKIP() << "no Firebird server for the tests (scripts/test.sh starts one)";
+    // The server runs as its own user: the folder must be its.
+    fs::permissions(dir_.Path(), fs::perms::all);
+    params_.user = Env("RENDO_DB_USER", "LEDRA");
+    params_.password = Env("RENDO_DB_PASSWORD", "tarnel");
+    params_.role = "RDB$ADMIN";
+    path_ = dir_ / "ldacc.fdb";
+  }
+  static std::string Env(const char* name, const char* def) {
+    const char* v = std::getenv(name);
+    return v && *v ? v : def;
+  }
+  TempDir dir_;
+  ConnectParams params_;
+  std::string path_;
+};
+
+TEST_F(Server, TextsConflictsAndServicesThroughTheServer) {
+  Database db;
+  db.Create("localhost:" + path_, params_);
+  db.ExecuteScript("CREATE TABLE T (ID INTEGER NOT NULL PRIMARY KEY, NAME VARCHAR(20)); COMMIT;");
+  {
+    Transaction t(db, TransactionKind::ReadCommitted);
+    t.Start();
+    Query q(db, t);
+    q.SetSQL("INSERT INTO T VALUES (:ID, :NAME)");
+    q.SetParam("ID", int64_t{1});
+    q.SetParam("NAME", std::string("①㈱髙～"));
+    q.ExecSQL();
+    t.Commit();
+  }
+  // "127.0.0.1" gives the local name; it must still go through the server that holds the file.
+  Database local;
+  ConnectParams viaServer = params_;
+  viaServer.forceServer = true;
+  local.Connect(DatabaseName(1, "127.0.0.1", dir_.Path(), "ldacc.fdb"), viaServer);
+  Transaction r(local, TransactionKind::Snapshot);
+  r.Start();
+  Query q(local, r);
+  q.SetSQL("SELECT NAME FROM T WHERE ID = :ID");
+  q.SetParam("ID", int64_t{1});
+  q.Open();
+  EXPECT_EQ(q.FieldByName("NAME").AsString(), "①㈱髙～");
+
+  // A second writer of the same row through the server.
+  Transaction w1(db, TransactionKind::ReadCommitted), w2(local, TransactionKind::ReadCommitted);
+  w1.Start();
+  w2.Start();
+  Query u1(db, w1), u2(local, w2);
+  u1.SetSQL("UPDATE T SET NAME = 'a' WHERE ID = 1");
+  u2.SetSQL("UPDATE T SET NAME = 'b' WHERE ID = 1");
+  u1.ExecSQL();
+  try {
+    u2.ExecSQL();
+    FAIL();
+  } catch (const EFbError& e) {
+    EXPECT_EQ(e.Status, 335544336);
+  }
+  w1.Rollback();
+  w2.Rollback();
+
+  Services services("localhost", params_);
+  auto attached = services.AttachedDatabases();
+  EXPECT_NE(std::find(attached.begin(), attached.end(), path_), attached.end());
+  r.Rollback();
+  local.Disconnect();
+  db.Disconnect();
+  EXPECT_NO_THROW(services.Validate(path_));
+  WriteBytes(dir_ / "garbage.fdb", std::string(65536, 'G'));
+  fs::permissions(dir_ / "garbage.fdb", fs::perms::all);
+  EXPECT_THROW(services.Validate(dir_ / "garbage.fdb"), EFbError);
+}
+
+TEST_F(Server, AWrongPasswordAndAnUnknownHostEachHaveTheirCode) {
+  Database db;
+  ConnectParams wrong = params_;
+  wrong.password = "not-the-password";
+  try {
+    db.Create("localhost:" + path_, wrong);
+    FAIL();
+  } catch (const EFbError& e) {
+    EXPECT_EQ(e.Status, 335544472);  // login failed
+  }
+  try {
+    db.Connect("no-such-host.invalid:" + path_, params_);
+    FAIL();
+  } catch (const EFbError& e) {
+    EXPECT_NE(e.Status, 0);
+    EXPECT_NE(e.Status, 335544472);
+  }
 }
 
 }  // namespace

@@ -69,6 +69,7 @@ std::vector<unsigned char> BuildDpb(const ConnectParams& p, bool create, int pag
   dpb->insertString(&st, isc_dpb_user_name, p.user.c_str());
   dpb->insertString(&st, isc_dpb_password, p.password.c_str());
   dpb->insertString(&st, isc_dpb_lc_ctype, p.charset.c_str());
+  if (!p.role.empty()) dpb->insertString(&st, isc_dpb_sql_role_name, p.role.c_str());
   if (p.forceServer) dpb->insertString(&st, isc_dpb_config, "Providers=Loopback");
   if (create) {
     dpb->insertString(&st, isc_dpb_set_db_charset, "SJIS_0208");
@@ -210,6 +211,7 @@ void Database::Connect(const std::string& name, const ConnectParams& params) {
     return Master()->getDispatcher()->attachDatabase(&st, wireName.c_str(), static_cast<unsigned>(dpb.size()), dpb.data());
   });
   name_ = name;
+  ++generation_;
 }
 
 void Database::Create(const std::string& name, const ConnectParams& params, int pageSize) {
@@ -221,10 +223,18 @@ void Database::Create(const std::string& name, const ConnectParams& params, int 
     return Master()->getDispatcher()->createDatabase(&st, wireName.c_str(), static_cast<unsigned>(dpb.size()), dpb.data());
   });
   name_ = name;
+  ++generation_;
 }
 
 void Database::Disconnect() {
   if (!attachment_) return;
+  while (!active_.empty()) {
+    try {
+      active_.back()->Rollback();
+    } catch (...) {
+      // the connection is failing: its transactions end with it
+    }
+  }
   IAttachment* a = attachment_;
   attachment_ = nullptr;
   try {
@@ -302,6 +312,7 @@ void Database::ExecuteScript(const std::string& script) {
 // ---- Transactions --------------------------------------------------------------------------------------
 
 Transaction::~Transaction() {
+  Forget();
   if (!transaction_) return;
   try {
     Rollback();
@@ -339,15 +350,32 @@ void Transaction::Start() {
     tpb->dispose();
     return t;
   });
+  ++generation_;
+  dbGeneration_ = db_.Generation();
+  db_.active_.push_back(this);
 }
+
+void Transaction::Forget() {
+  auto& list = db_.active_;
+  list.erase(std::remove(list.begin(), list.end(), this), list.end());
+}
+
+bool Transaction::Orphaned() const { return !db_.Connected() || db_.Generation() != dbGeneration_; }
 
 void Transaction::Commit() {
   if (!transaction_) return;
+  if (Orphaned()) {
+    transaction_->release();
+    transaction_ = nullptr;
+    Forget();
+    throw EFbUsage("接続が切れたためトランザクションを確定できません。");
+  }
   Call([&] {
     Status st;
     transaction_->commit(&st);
   });
   transaction_ = nullptr;
+  Forget();
 }
 
 void Transaction::CommitRetaining() {
@@ -361,6 +389,11 @@ void Transaction::Rollback() {
   if (!transaction_) return;
   ITransaction* t = transaction_;
   transaction_ = nullptr;
+  Forget();
+  if (Orphaned()) {  // ended with its connection
+    t->release();
+    return;
+  }
   try {
     Call([&] {
       Status st;
@@ -461,32 +494,31 @@ Query::~Query() {
     Close();
   } catch (...) {
   }
+  FreeStatement();
+}
+
+// A statement of an earlier connection is only let go: the server side went with that connection.
+void Query::FreeStatement() {
   if (inMeta_) inMeta_->release();
   if (outMeta_) outMeta_->release();
-  if (statement_) {
+  inMeta_ = outMeta_ = nullptr;
+  if (!statement_) return;
+  IStatement* s = statement_;
+  statement_ = nullptr;
+  if (db_.Connected() && db_.Generation() == statementGeneration_) {
     try {
       Status st;
-      statement_->free(&st);
+      s->free(&st);
+      return;
     } catch (...) {
-      statement_->release();
     }
   }
+  s->release();
 }
 
 void Query::SetSQL(const std::string& sql) {
   Close();
-  if (statement_) {
-    try {
-      Status st;
-      statement_->free(&st);
-    } catch (...) {
-      statement_->release();
-    }
-    statement_ = nullptr;
-  }
-  if (inMeta_) inMeta_->release();
-  if (outMeta_) outMeta_->release();
-  inMeta_ = outMeta_ = nullptr;
+  FreeStatement();
   sql_ = sql;
   wireSql_ = ToCp932(ReplaceNamedParams(sql, paramOrder_));
   params_.clear();
@@ -509,12 +541,14 @@ void Query::SetParam(const std::string& name, Value value) {
 void Query::ClearParams() { params_.clear(); }
 
 void Query::Prepare() {
-  if (statement_) return;
+  if (statement_ && db_.Connected() && db_.Generation() == statementGeneration_) return;
+  FreeStatement();
   IAttachment* att = db_.Handle();
   statement_ = Call([&] {
     Status st;
     return att->prepare(&st, transaction_.Handle(), 0, wireSql_.c_str(), 3, IStatement::PREPARE_PREFETCH_METADATA);
   });
+  statementGeneration_ = db_.Generation();
   Call([&] {
     Status st;
     // Output: texts, numbers and dates as described; the buffer follows the statement's own layout.
@@ -695,11 +729,14 @@ void Query::Open() {
     Status st;
     return statement_->openCursor(&st, transaction_.Handle(), inMeta_, inBuffer_.data(), outMeta_, 0);
   });
+  cursorGeneration_ = transaction_.Generation();
   Fetch();
 }
 
 void Query::Next() {
   if (!cursor_ || eof_) return;
+  if (!transaction_.Active() || transaction_.Generation() != cursorGeneration_)
+    throw EFbUsage("カーソルのトランザクションは終了しています。");
   Fetch();
 }
 
@@ -709,6 +746,12 @@ void Query::Close() {
   if (!cursor_) return;
   IResultSet* c = cursor_;
   cursor_ = nullptr;
+  // A cursor whose transaction or connection has ended is only let go.
+  if (!transaction_.Active() || transaction_.Generation() != cursorGeneration_ || !db_.Connected() ||
+      db_.Generation() != statementGeneration_) {
+    c->release();
+    return;
+  }
   try {
     Call([&] {
       Status st;
@@ -766,6 +809,7 @@ class Service {
       IXpbBuilder* spb = Master()->getUtilInterface()->getXpbBuilder(&st, IXpbBuilder::SPB_ATTACH, nullptr, 0);
       spb->insertString(&st, isc_spb_user_name, params.user.c_str());
       spb->insertString(&st, isc_spb_password, params.password.c_str());
+      if (!params.role.empty()) spb->insertString(&st, isc_spb_sql_role_name, params.role.c_str());
       if (params.forceServer) spb->insertString(&st, isc_spb_config, "Providers=Loopback");
       IService* s = Master()->getDispatcher()->attachServiceManager(&st, name.c_str(), spb->getBufferLength(&st),
                                                                     spb->getBuffer(&st));

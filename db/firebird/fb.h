@@ -47,6 +47,7 @@ struct ConnectParams {
   std::string user;
   std::string password;
   std::string charset = "SJIS_0208";
+  std::string role;  // such as "RDB$ADMIN"; empty for none
   // Reach the database through the local server even without a host part.
   bool forceServer = false;
 };
@@ -55,6 +56,7 @@ struct ConnectParams {
 // and the host is not "127.0.0.1", else the local "folder/file".
 std::string DatabaseName(int serverMode, const std::string& host, const std::string& folder, const std::string& file);
 
+// A database outlives the transactions and queries made on it.
 class Database {
  public:
   Database() = default;
@@ -63,6 +65,8 @@ class Database {
   Database& operator=(const Database&) = delete;
 
   void Connect(const std::string& name, const ConnectParams& params);
+  // Rolls back the transactions still active on it, then detaches. A connection that is already lost
+  // is let go all the same (the error is raised after).
   // Creates a database with default character set SJIS_0208, dialect 3, and stays connected to it.
   void Create(const std::string& name, const ConnectParams& params, int pageSize = 8192);
   void Disconnect();
@@ -77,10 +81,15 @@ class Database {
   void ExecuteImmediate(const std::string& sql);
 
   Firebird::IAttachment* Handle() const;
+  // Counts connections: handles made under an earlier one are dead.
+  uint64_t Generation() const { return generation_; }
 
  private:
+  friend class Transaction;
   Firebird::IAttachment* attachment_ = nullptr;
   std::string name_;
+  uint64_t generation_ = 0;
+  std::vector<class Transaction*> active_;
 };
 
 enum class TransactionKind {
@@ -103,11 +112,17 @@ class Transaction {
   bool Active() const { return transaction_ != nullptr; }
   Database& Db() const { return db_; }
   Firebird::ITransaction* Handle() const;
+  // Counts starts: a cursor opened under an earlier one is dead.
+  uint64_t Generation() const { return generation_; }
 
  private:
   Database& db_;
   TransactionKind kind_;
   Firebird::ITransaction* transaction_ = nullptr;
+  uint64_t generation_ = 0;
+  uint64_t dbGeneration_ = 0;  // the connection it was started on
+  bool Orphaned() const;       // its connection has gone
+  void Forget();               // no longer active on its database
 };
 
 // Starts the transaction only when it is not active and finishes only what it started: Commit()
@@ -183,6 +198,7 @@ class Query {
   void Prepare();
   void BuildInput();
   void Fetch();
+  void FreeStatement();
 
   Database& db_;
   Transaction& transaction_;
@@ -192,6 +208,8 @@ class Query {
   std::map<std::string, Value> params_;
   Firebird::IStatement* statement_ = nullptr;
   Firebird::IResultSet* cursor_ = nullptr;
+  uint64_t statementGeneration_ = 0;  // the database's, when prepared
+  uint64_t cursorGeneration_ = 0;     // the transaction's, when opened
   Firebird::IMessageMetadata* inMeta_ = nullptr;
   Firebird::IMessageMetadata* outMeta_ = nullptr;
   std::vector<unsigned char> inBuffer_, outBuffer_;

@@ -1,0 +1,60 @@
+#!/usr/bin/env bash
+# Starts or stops the Firebird 3 server on the loopback address for the tests and the demo, with the
+# database user of the settings. Must run as root (it edits the server's security database).
+#   scripts/fbserver.sh start | stop | status
+# Settings: RENDO_DB_USER / RENDO_DB_PASSWORD (the database user, default LEDRA / tarnel as in the
+# demo AppInfo.ini), RENDO_SYSDBA_PASSWORD (default: a random one kept in /run/rendo-firebird.sysdba).
+set -euo pipefail
+
+PIDFILE=/run/firebird3.0/rendo-fbguard.pid
+SECURITY=/var/lib/firebird/3.0/system/security3.fdb
+USER_NAME="${RENDO_DB_USER:-LEDRA}"
+USER_PASSWORD="${RENDO_DB_PASSWORD:-tarnel}"
+SYSDBA_FILE=/run/rendo-firebird.sysdba
+
+listening() { (exec 3<>/dev/tcp/127.0.0.1/3050) 2>/dev/null; }
+
+stop() {
+  if [ -f "$PIDFILE" ]; then
+    pid=$(cat "$PIDFILE")
+    kill -TERM "$pid" 2>/dev/null || true
+    for _ in $(seq 50); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
+    kill -KILL "$pid" 2>/dev/null || true
+    rm -f "$PIDFILE"
+  fi
+  # A server left by an earlier run (or by the package) goes too.
+  pkill -TERM -x fbguard 2>/dev/null || true
+  pkill -TERM -x firebird 2>/dev/null || true
+  for _ in $(seq 50); do pgrep -x firebird >/dev/null || break; sleep 0.1; done
+  pkill -KILL -x firebird 2>/dev/null || true
+}
+
+start() {
+  stop
+  if [ -z "${RENDO_SYSDBA_PASSWORD:-}" ]; then
+    [ -s "$SYSDBA_FILE" ] || (umask 077; head -c 12 /dev/urandom | od -An -tx1 | tr -d ' \n' > "$SYSDBA_FILE")
+    RENDO_SYSDBA_PASSWORD=$(cat "$SYSDBA_FILE")
+  fi
+  # Users are set with the server stopped, through the embedded engine.
+  isql-fb -q -user SYSDBA "$SECURITY" <<SQL
+CREATE OR ALTER USER SYSDBA PASSWORD '${RENDO_SYSDBA_PASSWORD}' USING PLUGIN Srp;
+CREATE OR ALTER USER ${USER_NAME} PASSWORD '${USER_PASSWORD}' GRANT ADMIN ROLE USING PLUGIN Srp;
+COMMIT;
+-- The services that list attached databases and validate files need administrator rights.
+CREATE OR ALTER GLOBAL MAPPING RENDO_DB_USER_ADMIN USING PLUGIN Srp FROM USER ${USER_NAME} TO ROLE RDB\$ADMIN;
+COMMIT;
+SQL
+  chown firebird:firebird "$SECURITY"
+  install -d -o firebird -g firebird /run/firebird3.0
+  runuser -u firebird -- /usr/sbin/fbguard -daemon -onetime -pidfile "$PIDFILE"
+  for _ in $(seq 100); do listening && return 0; sleep 0.1; done
+  echo "Firebird server did not start" >&2
+  return 1
+}
+
+case "${1:-}" in
+  start) start ;;
+  stop) stop ;;
+  status) listening && echo running || { echo stopped; exit 1; } ;;
+  *) echo "usage: $0 start|stop|status" >&2; exit 2 ;;
+esac
