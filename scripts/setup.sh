@@ -7,6 +7,7 @@ cd "$(dirname "$0")/.."
 scripts/install-deps.sh
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
 ninja -C build
+scripts/install-udr.sh build  # the engine loads the server plugin from its own folder
 
 root="$PWD/demo"
 tools/make-demo-root.sh "$root"

@@ -7,6 +7,7 @@ scripts/install-deps.sh
 rm -rf build
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
 ninja -C build
+scripts/install-udr.sh build  # the engine loads the server plugin from its own folder
 # The client/server tests talk to a Firebird server on the loopback address.
 scripts/fbserver.sh start
 trap 'scripts/fbserver.sh stop' EXIT
