@@ -201,8 +201,8 @@ FB_UDR_END_FUNCTION
 FB_UDR_BEGIN_PROCEDURE(fileoperation)
   FB_UDR_MESSAGE(InMessage,
     (FB_VARCHAR(10), mode)
-    (FB_INTL_VARCHAR(1024, kCharsetSjis), filepath1)
-    (FB_INTL_VARCHAR(1024, kCharsetSjis), filepath2)
+    (FB_INTL_VARCHAR(2048, kCharsetSjis), filepath1)
+    (FB_INTL_VARCHAR(2048, kCharsetSjis), filepath2)
   );
   FB_UDR_MESSAGE(OutMessage,
     (FB_INTEGER, wbool)
@@ -239,7 +239,7 @@ FB_UDR_END_PROCEDURE
 FB_UDR_BEGIN_PROCEDURE(directorytest)
   FB_UDR_MESSAGE(InMessage,
     (FB_VARCHAR(10), mode)
-    (FB_INTL_VARCHAR(1024, kCharsetSjis), filepath1)
+    (FB_INTL_VARCHAR(2048, kCharsetSjis), filepath1)
   );
   FB_UDR_MESSAGE(OutMessage,
     (FB_INTEGER, wbool)
@@ -275,10 +275,10 @@ FB_UDR_END_PROCEDURE
 // The canonical form of an existing path below the data root; empty when it does not exist.
 FB_UDR_BEGIN_PROCEDURE(longtoshortfilename)
   FB_UDR_MESSAGE(InMessage,
-    (FB_INTL_VARCHAR(1024, kCharsetSjis), longname)
+    (FB_INTL_VARCHAR(2048, kCharsetSjis), longname)
   );
   FB_UDR_MESSAGE(OutMessage,
-    (FB_INTL_VARCHAR(1024, kCharsetSjis), shortname)
+    (FB_INTL_VARCHAR(2048, kCharsetSjis), shortname)
   );
   FB_UDR_EXECUTE_PROCEDURE
   {
