@@ -1,0 +1,189 @@
+// The stand-in installation: files, system database, logon and data sets, embedded and through the server.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+
+#include "app/app_info.h"
+#include "db/firebird/fb.h"
+#include "platform/ini_file.h"
+#include "platform/registry.h"
+#include "tests/test_support.h"
+#include "tools/standin/installation.h"
+
+namespace rendo::standin {
+namespace {
+
+namespace fs = std::filesystem;
+using test::TempDir;
+
+const std::vector<Operator> kOperators = {{10, "管理者", "Pw-7f3kQ", 9}, {11, "経理 花子", "Hk-29xZp", 1}};
+
+struct Logon {
+  int num, loginCode, jobLevel;
+};
+
+Logon LogonUserTest(fb::Database& sys, const std::string& pc, int code, const std::string& password) {
+  fb::Transaction t(sys, fb::TransactionKind::ReadCommitted);
+  t.Start();
+  fb::Query q(sys, t);
+  q.SetSQL("SELECT NUM, LOGINCODE, JOBLEVEL FROM LOGONUSERTEST(:PC, :GROUPID, :OPCODE, :VER, :PW)");
+  q.SetParam("PC", pc);
+  q.SetParam("GROUPID", int64_t{10000});
+  q.SetParam("OPCODE", int64_t{code});
+  q.SetParam("VER", int64_t{100201});
+  q.SetParam("PW", password);
+  q.Open();
+  Logon r{q.FieldByName("NUM").AsInteger(), q.FieldByName("LOGINCODE").AsInteger(), q.FieldByName("JOBLEVEL").AsInteger()};
+  q.Close();
+  t.Commit();
+  return r;
+}
+
+bool FileHolds(const fs::path& file, const std::string& needle) {
+  std::string bytes = test::ReadBytes(file.string());
+  return bytes.find(needle) != std::string::npos;
+}
+
+DataListEntry OneCorporation() {
+  DataSetPlan plan;
+  plan.dataCode = "0001";
+  plan.companyName = "株式会社テスト";
+  plan.fiscalYear = 5;
+  plan.start = *Date::Encode(2024, 4, 1);
+  plan.end = *Date::Encode(2025, 3, 31);
+  DataListEntry e;
+  e.rec = 1;
+  e.listName = "テスト 2025年3月期";
+  e.plan = plan;
+  return e;
+}
+
+TEST(Standin, LogonChecksHashedPasswordsAndNoPasswordIsStoredInClear) {
+  TempDir dir;
+  InstallOptions o;
+  o.root = dir / "root";
+  o.iterations = 1000;
+  CreateInstallation(o, kOperators, {OneCorporation()});
+  Layout l(o.root);
+
+  fb::ConnectParams p{o.dbUser, o.dbPassword, "SJIS_0208", "", false};
+  fb::Database sys;
+  sys.Connect(JoinPath(l.sysDir, "ldaccdef.fdb"), p);
+  Logon ok = LogonUserTest(sys, "PC-A", 10, "Pw-7f3kQ");
+  EXPECT_EQ(ok.num, 0);
+  EXPECT_EQ(ok.loginCode, 10);
+  EXPECT_EQ(ok.jobLevel, 9);
+  EXPECT_EQ(LogonUserTest(sys, "PC-A", 11, "wrong").num, -1);
+  EXPECT_EQ(LogonUserTest(sys, "PC-A", 99, "Pw-7f3kQ").num, -1);
+  // The same operator from another computer while the first session lives.
+  fb::Database other;
+  other.Connect(JoinPath(l.sysDir, "ldaccdef.fdb"), p);
+  EXPECT_EQ(LogonUserTest(other, "PC-B", 10, "Pw-7f3kQ").num, -3);
+  EXPECT_EQ(LogonUserTest(other, "PC-B", 11, "Hk-29xZp").num, 0);
+  sys.Disconnect();
+  other.Disconnect();
+
+  for (const auto& e : fs::recursive_directory_iterator(o.root)) {
+    if (!e.is_regular_file()) continue;
+    for (const auto& op : kOperators) EXPECT_FALSE(FileHolds(e.path(), op.password)) << e.path();
+  }
+}
+
+TEST(Standin, TheDemoInstallationHasEveryDataSetAndItsSettings) {
+  TempDir dir;
+  InstallOptions o;
+  o.root = dir / "root";
+  o.iterations = 1000;
+  auto sets = DemoDataSets();
+  CreateInstallation(o, DemoOperators(), sets);
+  Layout l(o.root);
+
+  // The program's own readers find the installed accounting program and its settings.
+  app::TAppInfoRec info;
+  ASSERT_EQ(app::ReadAppInfo(l.appDir, info), 1);
+  EXPECT_EQ(info.Zaimu.DataDefFile, "ldaccdef.fdb");
+  EXPECT_EQ(info.Database.User, "LEDRA");
+  EXPECT_EQ(Registry(l.registry).ReadString("SOFTWARE\\Corvix\\CorvixZaimu10", "Version"), "10.2.1");
+  IniFile local(l.localIni);
+  EXPECT_EQ(local.ReadString("LOCAL", "SYSDIR"), l.sysDir);
+  EXPECT_EQ(local.ReadString("APPLICATION", "CONNECT"), "0");
+
+  fb::ConnectParams p{o.dbUser, o.dbPassword, "SJIS_0208", "", false};
+  fb::Database sys;
+  sys.Connect(JoinPath(l.sysDir, "ldaccdef.fdb"), p);
+  fb::Transaction t(sys, fb::TransactionKind::Snapshot);
+  t.Start();
+  fb::Query rows(sys, t);
+  rows.SetSQL("SELECT REC, PASNAME, ENTTEXT, NETDRIVE, VER_TEXT FROM DATALIST WHERE GROUPID = :G ORDER BY REC");
+  rows.SetParam("G", int64_t{10000});
+  int count = 0;
+  for (rows.Open(); !rows.Eof(); rows.Next(), ++count) {
+    int rec = rows.FieldByName("REC").AsInteger();
+    std::string folder = rows.FieldByName("PASNAME").AsString();
+    EXPECT_TRUE(fs::is_directory(folder)) << rec;
+    if (rows.FieldByName("ENTTEXT").AsString().empty()) continue;
+    EXPECT_EQ(rows.FieldByName("VER_TEXT").AsString(), "10.0.0") << rec;  // the stale row of 9.5 too
+    if (rec == 9) continue;  // the damaged one
+    fb::Database data;
+    data.Connect(JoinPath(folder, "ldacc.fdb"), p);
+    fb::Transaction dt(data, fb::TransactionKind::Snapshot);
+    dt.Start();
+    fb::Query v(data, dt);
+    v.SetSQL("SELECT COUNT(*) AS N FROM SIWAKE");
+    v.Open();
+    EXPECT_GT(v.FieldByName("N").AsInteger(), 0) << rec;
+  }
+  EXPECT_EQ(count, static_cast<int>(sets.size()));
+  EXPECT_TRUE(fs::exists(JoinPath(l.sysDir, "ldfileman.fdb")));
+
+  // isql-fb, the engine's own tool, reads every data set.
+  for (int rec : {1, 2, 3, 4, 5, 6, 7, 8}) {
+    std::string cmd = "echo 'SELECT COUNT(*) FROM KAMOKUMST;' | isql-fb -q -user LEDRA " + JoinPath(l.DataFolder(rec), "ldacc.fdb") + " 2>&1";
+    FILE* pipe = popen(cmd.c_str(), "r");
+    std::string out;
+    char buffer[256];
+    while (fgets(buffer, sizeof buffer, pipe)) out += buffer;
+    EXPECT_EQ(pclose(pipe), 0) << out;
+    EXPECT_EQ(out.find("Statement failed"), std::string::npos) << out;
+  }
+
+  // The damaged one opens or not, but validation finds it damaged.
+  fb::Services services("", p);
+  EXPECT_THROW(services.Validate(JoinPath(l.DataFolder(9), "ldacc.fdb")), fb::EFbError);
+  EXPECT_NO_THROW(services.Validate(JoinPath(l.DataFolder(1), "ldacc.fdb")));
+}
+
+TEST(Standin, AClientServerInstallationIsServedByTheServer) {
+  if (!std::getenv("RENDO_TEST_SERVER")) GTEST_SKIP() << "no Firebird server for the tests (scripts/test.sh starts one)";
+  TempDir dir;
+  InstallOptions o;
+  o.root = dir / "root";
+  o.serverMode = 1;
+  o.iterations = 1000;
+  if (const char* pw = std::getenv("RENDO_DB_PASSWORD")) o.dbPassword = pw;
+  CreateInstallation(o, kOperators, {OneCorporation()});
+  Layout l(o.root);
+  EXPECT_EQ(IniFile(l.localIni).ReadString("SERVER", "HOSTNAME"), "localhost");
+
+  fb::ConnectParams p{o.dbUser, o.dbPassword, "SJIS_0208", "", false};
+  fb::Database sys;
+  sys.Connect(fb::DatabaseName(1, "localhost", l.sysDir, "ldaccdef.fdb"), p);
+  EXPECT_EQ(LogonUserTest(sys, "PC-A", 10, "Pw-7f3kQ").num, 0);
+
+  // The server's file procedures work in the data area and nowhere else.
+  fb::Transaction t(sys, fb::TransactionKind::ReadCommitted);
+  t.Start();
+  fb::Query q(sys, t);
+  q.SetSQL("SELECT WBOOL FROM FILEOPERATION(:MODE, :P1, :P2)");
+  q.SetParam("MODE", std::string("FEXIST"));
+  q.SetParam("P1", JoinPath(l.DataFolder(1), "ldacc.fdb"));
+  q.SetParam("P2", std::string());
+  q.Open();
+  EXPECT_EQ(q.FieldByName("WBOOL").AsInteger(), 1);
+  q.SetParam("P1", std::string("/etc/passwd"));
+  EXPECT_THROW(q.Open(), fb::EFbError);
+}
+
+}  // namespace
+}  // namespace rendo::standin

@@ -1,0 +1,336 @@
+#include "tools/standin/installation.h"
+
+#include <filesystem>
+#include <fstream>
+#include <grp.h>
+#include <openssl/evp.h>
+#include <openssl/rand.h>
+#include <pwd.h>
+#include <stdexcept>
+#include <unistd.h>
+
+#include "platform/cp932.h"
+#include "platform/folders.h"
+#include "platform/ini_file.h"
+#include "platform/text.h"
+
+namespace rendo::standin {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string Hex(const unsigned char* bytes, size_t n) {
+  static const char* digits = "0123456789abcdef";
+  std::string s;
+  for (size_t i = 0; i < n; ++i) {
+    s += digits[bytes[i] >> 4];
+    s += digits[bytes[i] & 15];
+  }
+  return s;
+}
+
+void WriteCp932File(const std::string& path, const std::string& utf8) {
+  fs::create_directories(fs::path(path).parent_path());
+  WriteFileAtomically(path, ToCp932(ReplaceAll(utf8, "\n", "\r\n")));
+}
+
+std::string ReadText(const std::string& path) { return ReadWholeFile(path); }
+
+// The database files of a client/server installation belong to the server's user.
+void HandToServer(const std::string& folder) {
+  const passwd* pw = ::getpwnam("firebird");
+  if (!pw) throw std::runtime_error("the firebird user does not exist (is the Firebird server installed?)");
+  for (auto& e : fs::recursive_directory_iterator(folder)) {
+    if (::chown(e.path().c_str(), pw->pw_uid, pw->pw_gid) != 0)
+      throw std::runtime_error("cannot hand " + e.path().string() + " to the server");
+  }
+  if (::chown(folder.c_str(), pw->pw_uid, pw->pw_gid) != 0) throw std::runtime_error("cannot hand " + folder + " to the server");
+  // The server must reach the folder through its parents.
+  for (fs::path p = fs::path(folder).parent_path(); !p.empty() && p != p.root_path(); p = p.parent_path())
+    fs::permissions(p, fs::perms::others_exec | fs::perms::group_exec, fs::perm_options::add);
+}
+
+fb::ConnectParams Embedded(const InstallOptions& o) {
+  // The embedded engine takes the user name as given: the database user owns what it creates.
+  return fb::ConnectParams{o.dbUser, o.dbPassword, "SJIS_0208", "", false};
+}
+
+void Exec(fb::Database& db, fb::Transaction& t, const std::string& sql, const std::vector<std::pair<std::string, fb::Value>>& params) {
+  fb::Query q(db, t);
+  q.SetSQL(sql);
+  for (const auto& [k, v] : params) q.SetParam(k, v);
+  q.ExecSQL();
+}
+
+int VersionPart(const std::string& version, int index) {
+  auto items = SplitDelimitedText(version, '.');
+  return index < static_cast<int>(items.size()) ? StrToIntDef(items[static_cast<size_t>(index)], 0) : 0;
+}
+
+int DataTypeOf(BookKind k) { return k == BookKind::Corporation ? 1 : k == BookKind::Individual ? 2 : 3; }
+
+void InsertListRow(fb::Database& db, fb::Transaction& t, const std::string& table, int rec, int rowNo,
+                   const std::string& folder, const std::string& listName, const DataSetPlan& plan, bool shared,
+                   const std::string& listVersion, int gassan) {
+  std::string version = listVersion.empty() ? plan.version : listVersion;
+  std::string columns = "REC, GROUPID, PASNAME, ENTTEXT, SHOUGOU, NETDRIVE, DATATYPE, CODETYPE, NENDO, KISHU, KIMATU, "
+                        "VER_MAJOR, VER_MINOR1, VER_MINOR2, VER_TEXT, GASSAN, DATACODE";
+  std::string values = ":REC, 10000, :PASNAME, :ENTTEXT, :SHOUGOU, :NETDRIVE, :DATATYPE, :CODETYPE, :NENDO, :KISHU, "
+                       ":KIMATU, :V1, :V2, :V3, :VT, :GASSAN, :DATACODE";
+  std::vector<std::pair<std::string, fb::Value>> p = {
+      {"REC", int64_t{rec}},          {"PASNAME", folder},
+      {"ENTTEXT", listName},          {"SHOUGOU", plan.companyName},
+      {"NETDRIVE", int64_t{shared}},  {"DATATYPE", int64_t{DataTypeOf(plan.kind)}},
+      {"CODETYPE", int64_t{plan.codeType}}, {"NENDO", int64_t{plan.fiscalYear}},
+      {"KISHU", plan.start},          {"KIMATU", plan.end},
+      {"V1", int64_t{VersionPart(version, 0)}}, {"V2", int64_t{VersionPart(version, 1)}},
+      {"V3", int64_t{VersionPart(version, 2)}}, {"VT", version},
+      {"GASSAN", int64_t{gassan}},    {"DATACODE", plan.dataCode}};
+  if (rowNo > 0) {
+    columns += ", ROWNO";
+    values += ", :ROWNO";
+    p.push_back({"ROWNO", int64_t{rowNo}});
+  }
+  Exec(db, t, "INSERT INTO " + table + " (" + columns + ") VALUES (" + values + ")", p);
+}
+
+void MakeDataSet(const DataSetPlan& plan, const std::string& folder, const InstallOptions& o, bool damaged) {
+  fs::create_directories(folder);
+  std::string file = JoinPath(folder, "ldacc.fdb");
+  {
+    fb::Database db;
+    db.Create(file, Embedded(o));
+    CreateDataSet(db, plan);
+  }
+  if (damaged) {
+    // Pages in the middle of the file are overwritten: the header still opens, validation finds damage.
+    std::string bytes = ReadText(file);
+    for (size_t i = bytes.size() / 3; i < bytes.size() / 3 + 16384 && i < bytes.size(); ++i)
+      bytes[i] = static_cast<char>((i * 131) & 0xFF);
+    WriteFileAtomically(file, bytes);
+  }
+}
+
+}  // namespace
+
+Layout::Layout(const std::string& r) : root(r) {
+  appDir = JoinPath(root, "app");
+  appDataDir = JoinPath(root, "ProgramData/CorvixZaimu");
+  sysDir = JoinPath(appDataDir, "data");
+  documents = JoinPath(root, "Documents");
+  sharedDir = JoinPath(root, "Shared/CorvixZaimu");
+  localIni = JoinPath(appDataDir, "CorvixZaimu.ini");
+  registry = JoinPath(root, "registry.ini");
+  appInfo = JoinPath(appDir, "AppInfo.ini");
+}
+
+std::string Layout::DataFolder(int rec) const {
+  char name[16];
+  std::snprintf(name, sizeof name, "%.4d", rec);
+  return JoinPath(sysDir, name);
+}
+
+std::pair<std::string, std::string> HashPassword(const std::string& password, int iterations) {
+  unsigned char salt[16], hash[32];
+  if (RAND_bytes(salt, sizeof salt) != 1) throw std::runtime_error("no random bytes for a salt");
+  if (PKCS5_PBKDF2_HMAC(password.data(), static_cast<int>(password.size()), salt, sizeof salt, iterations, EVP_sha256(),
+                        sizeof hash, hash) != 1)
+    throw std::runtime_error("PBKDF2 failed");
+  return {Hex(salt, sizeof salt), Hex(hash, sizeof hash)};
+}
+
+std::vector<Operator> DemoOperators() {
+  return {
+      {10, "管理者", "admin", 9},
+      {11, "経理 花子", "hanako", 1},
+      {12, "監査 次郎", "jiro", 5},
+  };
+}
+
+std::vector<DataListEntry> DemoDataSets() {
+  auto d = [](int y, int m, int day) { return *Date::Encode(y, m, day); };
+  auto entry = [](int rec, const std::string& name, const DataSetPlan& plan) {
+    DataListEntry e;
+    e.rec = rec;
+    e.listName = name;
+    e.plan = plan;
+    return e;
+  };
+  std::vector<DataListEntry> sets;
+  DataSetPlan corp;
+  corp.kind = BookKind::Corporation;
+  corp.dataCode = "0001";
+  corp.companyName = "株式会社コルヴィクス商事";
+  corp.fiscalYear = 21;
+  corp.start = d(2024, 4, 1);
+  corp.end = d(2025, 3, 31);
+  corp.seed = 1;
+  sets.push_back(entry(1, "コルヴィクス商事 2025年3月期", corp));
+
+  DataSetPlan medical = corp;
+  medical.kind = BookKind::MedicalCorporation;
+  medical.dataCode = "0002";
+  medical.companyName = "医療法人社団 緑風会";
+  medical.codeType = 1;
+  medical.fiscalYear = 12;
+  medical.seed = 2;
+  sets.push_back(entry(2, "緑風会 2025年3月期", medical));
+
+  DataSetPlan individual = corp;
+  individual.kind = BookKind::Individual;
+  individual.dataCode = "0003";
+  individual.companyName = "山田 太郎";
+  individual.fiscalYear = 2024;
+  individual.start = d(2024, 1, 1);
+  individual.end = d(2024, 12, 31);
+  individual.seed = 3;
+  sets.push_back(entry(3, "山田太郎 令和6年分", individual));
+
+  DataSetPlan midYear = corp;
+  midYear.dataCode = "0004";
+  midYear.companyName = "株式会社期中開始";
+  midYear.kaisiNo = 4;
+  midYear.seed = 4;
+  sets.push_back(entry(4, "期中開始 2025年3月期", midYear));
+
+  DataSetPlan shortYear = corp;
+  shortYear.dataCode = "0005";
+  shortYear.companyName = "株式会社短期決算";
+  shortYear.end = d(2024, 11, 30);
+  shortYear.seed = 5;
+  sets.push_back(entry(5, "短期決算 2024年11月期", shortYear));
+
+  DataSetPlan closing20 = corp;
+  closing20.dataCode = "0006";
+  closing20.companyName = "株式会社二十日締";
+  closing20.start = d(2024, 3, 21);
+  closing20.end = d(2025, 3, 20);
+  closing20.closingDay = 20;
+  closing20.seed = 6;
+  sets.push_back(entry(6, "二十日締 2025年3月期", closing20));
+
+  DataSetPlan billOffset = corp;
+  billOffset.dataCode = "0007";
+  billOffset.companyName = "株式会社手形相殺";
+  billOffset.billOffset = true;
+  billOffset.seed = 7;
+  sets.push_back(entry(7, "手形相殺 2025年3月期", billOffset));
+
+  DataSetPlan old = corp;
+  old.dataCode = "0008";
+  old.companyName = "株式会社旧版";
+  old.version = "9.5.0";
+  old.seed = 8;
+  DataListEntry oldEntry = entry(8, "旧版データ 2025年3月期", old);
+  oldEntry.listVersion = "10.0.0";  // a stale row: the list says 10, the data says 9.5
+  sets.push_back(oldEntry);
+
+  DataSetPlan broken = corp;
+  broken.dataCode = "0009";
+  broken.companyName = "株式会社破損";
+  broken.seed = 9;
+  DataListEntry brokenEntry = entry(9, "破損データ 2025年3月期", broken);
+  brokenEntry.damaged = true;
+  sets.push_back(brokenEntry);
+
+  DataSetPlan free;
+  sets.push_back(entry(10, "", free));  // a registered folder without a data set
+
+  DataSetPlan sharedSet = corp;
+  sharedSet.dataCode = "0012";
+  sharedSet.companyName = "株式会社共有本社";
+  sharedSet.seed = 12;
+  DataListEntry sharedEntry = entry(12, "共有本社 2025年3月期", sharedSet);
+  sharedEntry.shared = true;
+  DataSetPlan child = sharedSet;
+  child.dataCode = "0012-01";
+  child.companyName = "株式会社共有本社 大阪支店";
+  child.seed = 13;
+  sharedEntry.children.push_back(child);
+  sets.push_back(sharedEntry);
+  return sets;
+}
+
+void CreateInstallation(const InstallOptions& o, const std::vector<Operator>& operators,
+                        const std::vector<DataListEntry>& dataSets) {
+  if (o.root.empty()) throw std::runtime_error("no root folder");
+  if (fs::exists(o.root) && !fs::is_empty(o.root)) throw std::runtime_error(o.root + " is not empty");
+  Layout l(fs::absolute(o.root).lexically_normal().string());
+  for (const auto& dir : {l.appDir, l.appDataDir + "/ini", l.appDataDir + "/log", l.appDataDir + "/temp", l.sysDir,
+                          l.documents, l.sharedDir, l.root + "/tmp", l.root + "/run"})
+    fs::create_directories(dir);
+
+  WriteCp932File(l.registry,
+                 "[SOFTWARE\\Corvix\\CorvixZaimu10]\n"
+                 "Product=Corvix財務 10\n"
+                 "Version=10.2.1\n");
+  WriteCp932File(l.appInfo,
+                 "[Application]\nOEM=Corvix\nSince=2004\nRegKey=SOFTWARE\\Corvix\n"
+                 "[Company]\nName=株式会社コルヴィクス\n"
+                 "[Zaimu]\nAppName=CorvixZaimu\nAppTitle=Corvix財務\nAppTitle_CL=Corvix財務 クライアント\n"
+                 "RegKey=CorvixZaimu\nHomeDir=CorvixZaimu\nDataDefFile=ldaccdef.fdb\nDataFile=ldacc.fdb\nDataListCnt=120\n"
+                 "[ZIziru]\nAppTitle=Corvix実績\nDataDir=ZIziru\n"
+                 "[Database]\nUser=" + o.dbUser + "\nPassword=" + o.dbPassword + "\n");
+  WriteCp932File(l.localIni,
+                 "[APPLICATION]\nCONNECT=" + std::to_string(o.serverMode) + "\n"
+                 "[LOCAL]\nHOSTNAME=\nSYSDIR=" + l.sysDir + "\nUSER=" + o.dbUser + "\nPASSWORD=" + o.dbPassword +
+                 "\nGOGLOBAL=NO\nGROUP=NO\n"
+                 "[SERVER]\nHOSTNAME=" + o.host + "\nSYSDIR=" + l.sysDir + "\nUSER=" + o.dbUser + "\nPASSWORD=" +
+                 o.dbPassword + "\nGOGLOBAL=NO\nGROUP=NO\n");
+
+  std::string schema = SchemaFolder();
+  fb::ConnectParams params = Embedded(o);
+  {
+    fb::Database sys;
+    sys.Create(JoinPath(l.sysDir, "ldaccdef.fdb"), params);
+    sys.ExecuteScript(ReadText(JoinPath(schema, "system.sql")));
+    fb::Transaction t(sys, fb::TransactionKind::ReadCommitted);
+    t.Start();
+    for (const auto& op : operators) {
+      auto [salt, hash] = HashPassword(op.password, o.iterations);
+      Exec(sys, t,
+           "INSERT INTO OPERATOR (GROUPID, OPCODE, OPNAME, JOBLEVEL, PWSALT, PWHASH, PWITER) "
+           "VALUES (10000, :CODE, :NAME, :JOB, :SALT, :HASH, :ITER)",
+           {{"CODE", int64_t{op.code}}, {"NAME", op.name}, {"JOB", int64_t{op.jobLevel}}, {"SALT", salt},
+            {"HASH", hash}, {"ITER", int64_t{o.iterations}}});
+    }
+    Exec(sys, t, "INSERT INTO DATAPLACE (DATAPLACEREC, ENTTEXT, PASNAME) VALUES (1, :N, :P)",
+         {{"N", std::string("共有サーバー")}, {"P", l.sharedDir}});
+    for (const auto& e : dataSets) {
+      if (e.listName.empty()) {
+        // A free row: a registered folder, no data set.
+        std::string folder = l.DataFolder(e.rec);
+        fs::create_directories(folder);
+        Exec(sys, t, "INSERT INTO DATALIST (REC, GROUPID, PASNAME) VALUES (:REC, 10000, :P)",
+             {{"REC", int64_t{e.rec}}, {"P", folder}});
+        continue;
+      }
+      std::string local = l.DataFolder(e.rec);
+      std::string registered = e.shared ? JoinPath(l.sharedDir, fs::path(local).filename().string()) : local;
+      MakeDataSet(e.plan, registered, o, e.damaged);
+      InsertListRow(sys, t, "DATALIST", e.rec, 0, registered, e.listName, e.plan, e.shared, e.listVersion,
+                    e.children.empty() ? 0 : 1);
+      int row = 0;
+      for (const auto& child : e.children) {
+        ++row;
+        char sub[16];
+        std::snprintf(sub, sizeof sub, "Sub%.2d", row);
+        MakeDataSet(child, JoinPath(registered, sub), o, false);
+        InsertListRow(sys, t, "CHILD_DATALIST", e.rec, row, JoinPath(registered, sub), e.listName, child, e.shared,
+                      "", 10);
+      }
+    }
+    t.Commit();
+  }
+  {
+    fb::Database fileMan;
+    fileMan.Create(JoinPath(l.sysDir, "ldfileman.fdb"), params);
+  }
+  if (o.serverMode == 1) {
+    HandToServer(l.sysDir);
+    HandToServer(l.sharedDir);
+  }
+}
+
+}  // namespace rendo::standin

@@ -1,0 +1,57 @@
+// A complete stand-in installation of the accounting suite under one root folder: the registry
+// file, AppInfo.ini, the local settings, the system database with operators and the data list, the
+// file-management database and the data sets with their books.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "tools/standin/books.h"
+
+namespace rendo::standin {
+
+struct Operator {
+  int code;            // login code
+  std::string name;
+  std::string password;
+  int jobLevel;        // 9 = administrator
+};
+
+struct InstallOptions {
+  std::string root;
+  int serverMode = 0;            // 0 stand-alone (embedded), 1 client/server
+  std::string host = "localhost";  // the server in client/server mode
+  std::string dbUser = "LEDRA";
+  std::string dbPassword = "tarnel";
+  int iterations = 100000;       // PBKDF2 iterations of the operators' password hashes
+};
+
+// Where things are in an installation made by CreateInstallation.
+struct Layout {
+  explicit Layout(const std::string& root);
+  std::string root, appDir, appDataDir, sysDir, documents, sharedDir, localIni, registry, appInfo;
+  std::string DataFolder(int rec) const;  // the local data area's folder of a data list row
+};
+
+struct DataListEntry {
+  int rec = 0;
+  std::string listName;  // ENTTEXT; empty for a free row
+  DataSetPlan plan;
+  bool damaged = false;       // the database file is overwritten with garbage after it was made
+  bool shared = false;        // kept in the shared folder and worked on through a local copy
+  std::string listVersion;    // the version the data list row states (empty: the data set's own)
+  std::vector<DataSetPlan> children;  // children of a shared data set (folders Sub01, Sub02, ...)
+};
+
+// The operators and data sets of the demo installation.
+std::vector<Operator> DemoOperators();
+std::vector<DataListEntry> DemoDataSets();
+
+// Creates the installation; an existing root must be empty. Raises std::runtime_error or fb::EFbError.
+void CreateInstallation(const InstallOptions& options, const std::vector<Operator>& operators,
+                        const std::vector<DataListEntry>& dataSets);
+
+// PBKDF2-HMAC-SHA256 of a password as the system database checks it: (salt hex, hash hex).
+std::pair<std::string, std::string> HashPassword(const std::string& password, int iterations);
+
+}  // namespace rendo::standin

@@ -1,0 +1,70 @@
+// rendo-standin: creates a stand-in installation of the accounting suite for the demo and the tests.
+#include <cstdio>
+#include <string>
+
+#include "db/firebird/fb.h"
+#include "platform/text.h"
+#include "tools/standin/installation.h"
+
+namespace {
+
+constexpr const char* kUsage =
+    "usage: rendo-standin --root DIR [--server] [--host HOST] [--db-user USER] [--db-password PASSWORD]\n"
+    "                     [--iterations N]\n"
+    "\n"
+    "Creates under DIR (which must be empty or missing) the registry file, AppInfo.ini, the local\n"
+    "settings, the system database with operators and data list, the file-management database and the\n"
+    "demo data sets. --server writes a client/server installation: the local settings choose the server\n"
+    "(HOST, default localhost) and the database files are handed to the server's user.\n"
+    "The database password may also come from RENDO_DB_PASSWORD.\n";
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  rendo::standin::InstallOptions options;
+  if (const char* pw = std::getenv("RENDO_DB_PASSWORD"); pw && *pw) options.dbPassword = pw;
+  for (int i = 1; i < argc; ++i) {
+    std::string a = argv[i];
+    auto value = [&]() -> std::string {
+      if (i + 1 >= argc) {
+        std::fprintf(stderr, "%s needs a value\n\n%s", a.c_str(), kUsage);
+        std::exit(2);
+      }
+      return argv[++i];
+    };
+    if (a == "--help" || a == "-h") {
+      std::fputs(kUsage, stdout);
+      return 0;
+    } else if (a == "--root") options.root = value();
+    else if (a == "--server") options.serverMode = 1;
+    else if (a == "--host") options.host = value();
+    else if (a == "--db-user") options.dbUser = value();
+    else if (a == "--db-password") options.dbPassword = value();
+    else if (a == "--iterations") {
+      auto n = rendo::ParseInt32(value());
+      if (!n || *n < 1) {
+        std::fprintf(stderr, "--iterations needs a positive number\n");
+        return 2;
+      }
+      options.iterations = *n;
+    } else {
+      std::fprintf(stderr, "unknown argument: %s\n\n%s", a.c_str(), kUsage);
+      return 2;
+    }
+  }
+  if (options.root.empty()) {
+    std::fputs(kUsage, stderr);
+    return 2;
+  }
+  try {
+    rendo::standin::CreateInstallation(options, rendo::standin::DemoOperators(), rendo::standin::DemoDataSets());
+  } catch (const rendo::fb::EFbError& e) {
+    std::fprintf(stderr, "database error %lld: %s\n", static_cast<long long>(e.Status), e.what());
+    return 1;
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "%s\n", e.what());
+    return 1;
+  }
+  std::printf("%s\n", options.root.c_str());
+  return 0;
+}
