@@ -239,6 +239,13 @@ TEST(EmbeddedFaults, BadFilesAndBadSqlGiveTheirOwnStatusCodes) {
       EXPECT_FALSE(std::string(e.what()).empty());
     }
   }
+  // A server that does not answer: the network error, at once.
+  try {
+    db.Connect("127.0.0.1/3059:" + (dir / "x.fdb"), kEmbedded);
+    FAIL();
+  } catch (const EFbError& e) {
+    EXPECT_EQ(e.Status, 335544721);
+  }
   db.Create(dir / "ok.fdb", kEmbedded);
   try {
     db.ExecuteImmediate("SELEC 1 FROM RDB$DATABASE");
@@ -352,6 +359,24 @@ TEST_F(Server, TextsConflictsAndServicesThroughTheServer) {
   }
   w1.Rollback();
   w2.Rollback();
+  // A table held by a consistency transaction.
+  Transaction stable(db, TransactionKind::Stable);
+  stable.Start();
+  Query held(db, stable);
+  held.SetSQL("SELECT COUNT(*) AS N FROM T");
+  held.Open();
+  Transaction writer(local, TransactionKind::ReadCommitted);
+  writer.Start();
+  Query insert(local, writer);
+  insert.SetSQL("INSERT INTO T VALUES (2, 'x')");
+  try {
+    insert.ExecSQL();
+    FAIL();
+  } catch (const EFbError& e) {
+    EXPECT_EQ(e.Status, 335544345);
+  }
+  writer.Rollback();
+  stable.Rollback();
 
   Services services("localhost", params_);
   auto attached = services.AttachedDatabases();
