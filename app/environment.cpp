@@ -84,6 +84,8 @@ void InitEnvironment() {
   def.HostName = def.PcName;
   def.DbUser = info.Database.User;
   def.DbPassword = info.Database.Password;
+  def.DataDefFile = info.Zaimu.DataDefFile.empty() ? "ldaccdef.fdb" : info.Zaimu.DataDefFile;
+  def.DataFile = info.Zaimu.DataFile.empty() ? "ldacc.fdb" : info.Zaimu.DataFile;
 
   CreateFolder(def.IniDir);
   CreateFolder(def.LogDir);

@@ -27,6 +27,20 @@ struct TSystemDef {
   bool UseGroup = false;
   std::string DbUser;
   std::string DbPassword;
+
+  // Connection and operator values (set by start-up and the logon).
+  std::string DataDefFile = "ldaccdef.fdb";
+  std::string DataFile = "ldacc.fdb";
+  std::string SharePath;
+  int32_t LoginCode = 0;
+  int32_t OpCode = 0;  // GroupId * 10000 + LoginCode
+  std::string OpName;
+  int32_t JobLevel = 0;  // 9 = administrator
+  bool Jimusho = false;
+  bool MyNumberAdmin = false;
+  int32_t DataCheckEnabled = 1;
+  int32_t DataFreeSelect = 0;
+  std::string DataVersion;  // the connected data set's version text
 };
 
 TSystemDef& SystemDef();

@@ -1,0 +1,638 @@
+#include "db/data_module.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+
+#include "app/app_info.h"
+#include "app/hooks.h"
+#include "app/system_def.h"
+#include "db/ib_error_text.h"
+#include "platform/cp932.h"
+#include "platform/folders.h"
+#include "platform/ini_file.h"
+#include "platform/messages.h"
+#include "platform/shell_files.h"
+#include "platform/text.h"
+
+namespace rendo::db {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int64_t kNetworkError = 335544721;
+constexpr int64_t kIoError = 335544344;
+constexpr int64_t kBugCheck = 335544333;
+
+std::unique_ptr<TDM>& Instance() {
+  static std::unique_ptr<TDM> dm;
+  return dm;
+}
+bool& Fatal() {
+  static bool fatal = false;
+  return fatal;
+}
+std::function<void()>& Terminate() {
+  static std::function<void()> fn;
+  return fn;
+}
+
+app::TSystemDef& Def() { return app::SystemDef(); }
+int Mode() { return app::App().ServerMode; }
+
+// CP932 for the logs; a character CP932 lacks is written as "?" there.
+std::string LogBytes(const std::string& utf8) {
+  try {
+    return ToCp932(utf8);
+  } catch (const ECodecError&) {
+    std::string out;
+    for (size_t i = 0; i < utf8.size();) {
+      unsigned char c = static_cast<unsigned char>(utf8[i]);
+      size_t len = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : 4;
+      try {
+        out += ToCp932(utf8.substr(i, len));
+      } catch (const ECodecError&) {
+        out += '?';
+      }
+      i += len;
+    }
+    return out;
+  }
+}
+
+std::string Now() {
+  std::time_t t = std::time(nullptr);
+  std::tm tm{};
+  localtime_r(&t, &tm);
+  char b[32];
+  std::strftime(b, sizeof b, "%Y/%m/%d %H:%M:%S", &tm);
+  return b;
+}
+
+void ShowFatal(const std::string& text) {
+  std::string shown = text;
+  if (Mode() == 0) shown += kStandAloneFatalNote;
+  ShowMessageBox(MsgType::Error, MsgButtons::Ok, shown);
+}
+
+}  // namespace
+
+bool IsConnectionLost(const fb::EFbError& e) {
+  // 335544721 network error; 335544726 error reading data from the connection; 335544727 error
+  // writing data to the connection; 335544741 connection lost to the database; 335544856 connection
+  // shutdown (the server was stopped).
+  for (int64_t code : {kNetworkError, int64_t{335544726}, int64_t{335544727}, int64_t{335544741}, int64_t{335544856}})
+    if (e.Status == code) return true;
+  return false;
+}
+
+TDM& DM() {
+  if (!Instance()) throw std::logic_error("the data module has not been created");
+  return *Instance();
+}
+bool HasDM() { return Instance() != nullptr; }
+void CreateDM() { Instance() = std::make_unique<TDM>(); }
+void FreeDM() { Instance().reset(); }
+bool FatalDbError() { return Fatal(); }
+void ResetFatalDbError() { Fatal() = false; }
+void SetTerminateRequest(std::function<void()> fn) { Terminate() = std::move(fn); }
+
+void ShowErrorDetail(const std::string& message, const std::string& detail) {
+  if (message.empty() && detail.empty()) return;
+  std::string text = message;
+  if (!detail.empty()) text += "\r\r[詳細情報]\r" + detail;
+  ShowMessageBox(MsgType::Error, MsgButtons::Ok, text);
+}
+
+TDM::TDM() = default;
+
+TDM::~TDM() {
+  try {
+    IBDatabaseDAT.Disconnect();
+  } catch (...) {
+  }
+  try {
+    IBFileMan.Disconnect();
+  } catch (...) {
+  }
+  try {
+    IBDatabaseDEF.Disconnect();
+  } catch (...) {
+  }
+}
+
+fb::ConnectParams TDM::Params(const std::string& host) const {
+  fb::ConnectParams p;
+  p.user = Def().DbUser;
+  p.password = Def().DbPassword;
+  p.charset = "SJIS_0208";
+  // "127.0.0.1" gives the local name, which in client/server mode must still reach the server.
+  p.forceServer = Mode() != 0 && host == "127.0.0.1";
+  return p;
+}
+
+std::string TDM::Name(const std::string& host, const std::string& folder, const std::string& file) const {
+  return fb::DatabaseName(Mode(), host, folder, file);
+}
+
+void TDM::Connect(fb::Database& db, const std::string& host, const std::string& folder, const std::string& file) {
+  db.Connect(Name(host, folder, file), Params(host));
+}
+
+void TDM::DisconnectDef() {
+  try {
+    IBDatabaseDEF.Disconnect();
+  } catch (const fb::EFbError&) {
+    // a lost connection is gone all the same
+  }
+}
+
+bool TDM::fnAccDefConnected(const std::string& hostIn, int showErrors) {
+  std::string host = hostIn.empty() ? Def().HostName : hostIn;
+  if (IBDatabaseDEF.Connected()) return true;
+  try {
+    Connect(IBDatabaseDEF, host, Def().SysDir, Def().DataDefFile);
+    return IBDatabaseDEF.Connected();
+  } catch (const fb::EFbError& e) {
+    if (showErrors != 1) throw;
+    ReportIBError(e, "TDM.fnAccDefConnected", kDefConnectFailed, 0);
+  } catch (const std::exception& e) {
+    if (showErrors != 1) throw;
+    ShowErrorDetail(kDefConnectFailed, e.what());
+  }
+  return false;
+}
+
+void TDM::MarkInUse(const std::string& folder, int state) {
+  if (Mode() != 0) return;  // the server's list of attachments tells who uses a data set
+  std::string stem = fs::path(Def().DataFile).stem().string();
+  IniFile ini(JoinPath(folder, stem + ".ini"));
+  ini.WriteString("DATASTS", "STATUS", std::to_string(state));
+  if (state == 1) {
+    ini.DeleteKey("DATASTS", "OPCODE");
+    ini.DeleteKey("DATASTS", "OPERATOR");
+  } else {
+    ini.WriteString("DATASTS", "OPCODE", std::to_string(Def().OpCode));
+    ini.WriteString("DATASTS", "OPERATOR", Def().OpName);
+  }
+}
+
+bool TDM::fnAccDatConnected(const std::string& hostIn, const std::string& folderIn, int markInUse) {
+  std::string host = hostIn.empty() ? Def().HostName : hostIn;
+  std::string folder = folderIn.empty() ? Def().DataPath : folderIn;
+  try {
+    IBDatabaseDAT.Disconnect();
+  } catch (const fb::EFbError&) {
+  }
+  datFolder_.clear();
+  try {
+    Connect(IBDatabaseDAT, host, folder, Def().DataFile);
+    datFolder_ = folder;
+    datHost_ = host;
+    if (markInUse) MarkInUse(folder, 2);
+    return IBDatabaseDAT.Connected();
+  } catch (const fb::EFbError& e) {
+    ReportIBError(e, "TDM.fnAccDatConnected", kDatConnectFailed, 0);
+    if (e.Status != kIoError) RunDataCheck(host, folder, 0, 1);
+  } catch (const std::exception& e) {
+    ShowErrorDetail(kDatConnectFailed, e.what());
+  }
+  return false;
+}
+
+bool TDM::AccDatDisConnect(const std::string& folderIn, int writeInfo, int /*refreshList*/) {
+  std::string folder = folderIn.empty() ? Def().DataPath : folderIn;
+  // The data list row is refreshed by the data list model, which comes with the data selection.
+  if (writeInfo) {
+    try {
+      MarkInUse(folder, 1);
+    } catch (const std::exception& e) {
+      ShowErrorDetail("データ情報ファイルの書き込みに失敗しました。", e.what());
+    }
+  }
+  try {
+    IBDatabaseDAT.Disconnect();
+  } catch (const fb::EFbError&) {
+  }
+  datFolder_.clear();
+  return true;
+}
+
+bool TDM::fnFileManConnected(const std::string& hostIn) {
+  std::string host = hostIn.empty() ? Def().HostName : hostIn;
+  if (!DataFileExists(JoinPath(Def().SysDir, "ldfileman.fdb"), Mode())) return false;
+  try {
+    Connect(IBFileMan, host, Def().SysDir, "ldfileman.fdb");
+    return IBFileMan.Connected();
+  } catch (const std::exception&) {
+    return false;
+  }
+}
+
+bool TDM::AccDatInConnection(int kind, const std::string& hostIn, int keepOwn, const std::string& folder) {
+  std::string host = hostIn.empty() ? Def().HostName : hostIn;
+  if (IsBlank(folder)) return false;
+  std::string file = AsciiLower(JoinPath(folder, kind == 0 ? Def().DataDefFile : Def().DataFile));
+  std::string shortFile = AsciiLower(DataShortFileName(file, Mode()));
+  fb::Database& own = kind == 0 ? IBDatabaseDEF : IBDatabaseDAT;
+  bool wasConnected = own.Connected();
+  std::string ownName = own.Name();
+  bool result = false;
+  try {
+    if (!keepOwn && wasConnected) own.Disconnect();
+    bool remote = Mode() != 0 && host != "127.0.0.1";
+    fb::Services services(remote ? host : "", Params(host));
+    for (const auto& attached : services.AttachedDatabases()) {
+      std::string name = AsciiLower(attached);
+      if (name == file || name == shortFile || AsciiLower(DataShortFileName(name, Mode())) == shortFile) result = true;
+    }
+  } catch (const fb::EFbError& e) {
+    ReportIBError(e, "TDM.AccDatInConnection", kInConnectionFailed, 1);
+    result = false;
+  } catch (const std::exception& e) {
+    ShowErrorDetail(kInConnectionFailed, e.what());
+    result = false;
+  }
+  if (!keepOwn && wasConnected && !own.Connected()) {
+    try {
+      own.Connect(ownName, Params(host));
+    } catch (const fb::EFbError& e) {
+      ReportIBError(e, "TDM.AccDatInConnection", kInConnectionFailed, 1);
+    }
+  }
+  return result;
+}
+
+bool TDM::AccDatDropDatabase(const std::string& hostIn, const std::string& folder) {
+  std::string host = hostIn.empty() ? Def().HostName : hostIn;
+  if (IsBlank(folder)) return false;
+  try {
+    fb::Database temp;
+    // Dropping always goes through the server in client/server mode, "127.0.0.1" included.
+    std::string local = JoinPath(folder, Def().DataFile);
+    std::string name = Mode() != 0 && !host.empty() ? host + ":" + local : local;
+    fb::ConnectParams p = Params(host);
+    p.forceServer = false;
+    temp.Connect(name, p);
+    temp.Drop();
+    return true;
+  } catch (const fb::EFbError& e) {
+    ReportIBError(e, "TDM.AccDatDropDatabase", kDropFailed, 1);
+  } catch (const std::exception& e) {
+    ShowErrorDetail(kDropFailed, e.what());
+  }
+  return false;
+}
+
+std::string TDM::fnGetDataBaseVer() {
+  std::string version = "0.0.0";
+  try {
+    if (IBTransactionDAT.Active()) IBTransactionDAT.Commit();
+    IBTransactionDAT.Start();
+    fb::Query q(IBDatabaseDAT, IBTransactionDAT);
+    q.SetSQL("SELECT MAJOR,MINOR1,MINOR2 FROM ACCVERSION WHERE REC=1");
+    q.Open();
+    if (!q.Eof()) {
+      char b[64];
+      std::snprintf(b, sizeof b, "%d.%d.%d", q.FieldByName("MAJOR").AsInteger(), q.FieldByName("MINOR1").AsInteger(),
+                    q.FieldByName("MINOR2").AsInteger());
+      version = b;
+    }
+    q.Close();
+    IBTransactionDAT.Commit();
+  } catch (const fb::EFbError& e) {
+    ReportIBError(e, "TDM.fnGetDataBaseVer", kVersionFailed, 1);
+    try {
+      IBTransactionDAT.Rollback();
+    } catch (...) {
+    }
+    version = "0.0.0";
+  }
+  return version;
+}
+
+bool TDM::fnCheckDataAuthority() {
+  if (Def().DataFreeSelect == 1 || Def().JobLevel == 9) return true;
+  fb::TransactionGuard guard(IBTransactionDAT);
+  fb::Query q(IBDatabaseDAT, IBTransactionDAT);
+  q.SetSQL("SELECT OD.OPCODE,OD.SCODE FROM OPDEFSISETU OD INNER JOIN OPLICENSE OL ON (OD.OPCODE=OL.OPCODE) "
+           "WHERE OD.OPCODE=:OPCODE");
+  q.SetParam("OPCODE", int64_t{Def().OpCode});
+  q.Open();
+  bool found = !q.Eof();
+  q.Close();
+  guard.Commit();
+  return found;
+}
+
+void TDM::DeleteLogonInfo() {
+  bool started = !IBTransactionDEF.Active();
+  try {
+    if (started) IBTransactionDEF.Start();
+    fb::Query q(IBDatabaseDEF, IBTransactionDEF);
+    q.SetSQL("DELETE FROM LOGONUSERLIST WHERE OPCODE=:OPCODE");
+    q.SetParam("OPCODE", int64_t{Def().OpCode});
+    q.ExecSQL();
+    if (started) IBTransactionDEF.Commit();
+  } catch (const fb::EFbError& e) {
+    ReportIBError(e, "TDM.DeleteLogonInfo", kDeleteLogonFailed, 1);
+    if (started) {
+      try {
+        IBTransactionDEF.Rollback();
+      } catch (...) {
+      }
+    }
+  }
+}
+
+bool TDM::fnExistence_Table(const std::string& table) {
+  try {
+    fb::TransactionGuard guard(IBTransactionDAT);
+    fb::Query q(IBDatabaseDAT, IBTransactionDAT);
+    q.SetSQL("SELECT Count(*) AS N FROM RDB$RELATION_FIELDS WHERE RDB$RELATION_NAME=:Table_NAME");
+    q.SetParam("TABLE_NAME", AsciiUpper(table));
+    q.Open();
+    bool exists = q.FieldByName("N").AsInteger() > 0;
+    q.Close();
+    guard.Commit();
+    return exists;
+  } catch (const fb::EFbError& e) {
+    ReportIBError(e, "TDM.fnExistence_Table", kTableExistenceFailed, 1);
+    return false;
+  }
+}
+
+bool TDM::fnExistence_Field(const std::string& table, const std::string& field) {
+  try {
+    fb::TransactionGuard guard(IBTransactionDAT);
+    fb::Query q(IBDatabaseDAT, IBTransactionDAT);
+    q.SetSQL("SELECT count(*) AS N FROM RDB$RELATION_FIELDS WHERE (RDB$RELATION_NAME=:TABLE_NAME) AND "
+             "(RDB$FIELD_NAME=:FIELD_NAME )");
+    q.SetParam("TABLE_NAME", AsciiUpper(table));
+    q.SetParam("FIELD_NAME", AsciiUpper(field));
+    q.Open();
+    bool exists = q.FieldByName("N").AsInteger() > 0;
+    q.Close();
+    guard.Commit();
+    return exists;
+  } catch (const fb::EFbError& e) {
+    ReportIBError(e, "TDM.fnExistence_Field", kFieldExistenceFailed, 1);
+    return false;
+  }
+}
+
+int TDM::RunDataCheck(const std::string& host, const std::string& folder, int force, int quiet) {
+  if (force != 1 && Def().DataCheckEnabled != 1) return 1;
+  auto& hook = app::ProcessHooks().DataCheckHook;
+  return hook ? hook(host, folder, quiet) : 1;
+}
+
+std::unique_ptr<fb::Query> TDM::CreateAccQuery(const std::string& name, int snapshot) {
+  try {
+    if (name == "ACCDEF") return std::make_unique<fb::Query>(IBDatabaseDEF, IBTransactionDEF);
+    return std::make_unique<fb::Query>(IBDatabaseDAT, snapshot ? IBTransactionDATSS : IBTransactionDAT);
+  } catch (...) {
+    return nullptr;
+  }
+}
+
+// ---- Server-mode file operations ------------------------------------------------------------------------
+
+bool TDM::ServerFileOperation(const std::string& modeIn, const std::string& path1, const std::string& path2) {
+  std::string mode = AsciiUpper(modeIn);
+  bool fileMode = mode == "FEXIST" || mode == "FCOPY" || mode == "FDEL";
+  bool dirMode = mode == "DEXIST" || mode == "MKDIR" || mode == "RMDIR";
+  if ((!fileMode && !dirMode) || IsBlank(path1) || (mode == "FCOPY" && IsBlank(path2))) return false;
+  bool wasConnected = IBDatabaseDEF.Connected();
+  if (!wasConnected && !fnAccDefConnected(Def().HostName, 1)) return false;
+  bool result = false;
+  bool started = !IBTransactionDEF.Active();
+  try {
+    if (started) IBTransactionDEF.Start();
+    fb::Query q(IBDatabaseDEF, IBTransactionDEF);
+    if (fileMode) {
+      q.SetSQL("SELECT WBOOL FROM FILEOPERATION(:MODE,:FILEPATH1,:FILEPATH2)");
+      q.SetParam("FILEPATH2", path2);
+    } else {
+      q.SetSQL("SELECT WBOOL FROM DIRECTORYTEST(:MODE,:FILEPATH1)");
+    }
+    q.SetParam("MODE", mode);
+    q.SetParam("FILEPATH1", path1);
+    q.Open();
+    result = !q.Eof() && q.FieldByName("WBOOL").AsInteger() == 1;
+    q.Close();
+    if (started) IBTransactionDEF.Commit();
+  } catch (const std::exception& e) {
+    std::string message = FormatS("サーバーへのファイル操作(%s)に失敗しました。", mode);
+    if (auto fe = dynamic_cast<const fb::EFbError*>(&e)) ReportIBError(*fe, "TDM.ServerFileOperation", message, 1);
+    else ShowErrorDetail(message, e.what());
+    if (started) {
+      try {
+        IBTransactionDEF.Rollback();
+      } catch (...) {
+      }
+    }
+    result = false;
+  }
+  if (!wasConnected) DisconnectDef();
+  return result;
+}
+
+std::string TDM::ServerLongToShortFileName(const std::string& path) {
+  if (IsBlank(path)) return {};
+  bool wasConnected = IBDatabaseDEF.Connected();
+  if (!wasConnected && !fnAccDefConnected(Def().HostName, 1)) return {};
+  std::string result;
+  bool started = !IBTransactionDEF.Active();
+  try {
+    if (started) IBTransactionDEF.Start();
+    fb::Query q(IBDatabaseDEF, IBTransactionDEF);
+    q.SetSQL("SELECT SHORTNAME FROM LONGTOSHORTFILENAME(:LONGNAME)");
+    q.SetParam("LONGNAME", path);
+    q.Open();
+    if (!q.Eof()) result = q.FieldByName("SHORTNAME").AsString();
+    q.Close();
+    if (started) IBTransactionDEF.Commit();
+  } catch (const std::exception& e) {
+    const char* message = "サーバーからのファイル名の変換(LongToShort)に失敗しました。";
+    if (auto fe = dynamic_cast<const fb::EFbError*>(&e)) ReportIBError(*fe, "TDM.ServerLongToShortFileName", message, 1);
+    else ShowErrorDetail(message, e.what());
+    if (started) {
+      try {
+        IBTransactionDEF.Rollback();
+      } catch (...) {
+      }
+    }
+    result.clear();
+  }
+  if (!wasConnected) DisconnectDef();
+  return result;
+}
+
+namespace {
+bool RefuseDelete(const std::string& path) {
+  if (!IsProtectedPath(path)) return false;
+  ShowMessageBox(MsgType::Error, MsgButtons::Ok, FormatS("ルート・システムディレクトリは、削除できません。<%s> ", path));
+  return true;
+}
+bool RefuseCopy(const std::string& from, const std::string& to) {
+  if (!IsProtectedPath(from) && !IsProtectedPath(to)) return false;
+  ShowMessageBox(MsgType::Error, MsgButtons::Ok,
+                 "指定ディレクトリ[" + from + "->" + to + "]の複写・移動はできません。 ");
+  return true;
+}
+}  // namespace
+
+bool TDM::DataDirExists(const std::string& path, int serverMode) {
+  std::error_code ec;
+  if (serverMode == 0) return fs::is_directory(path, ec);
+  return serverMode == 1 && ServerFileOperation("DExist", path, "");
+}
+
+bool TDM::DataForceDirs(const std::string& path, int serverMode) {
+  std::error_code ec;
+  if (serverMode == 0) {
+    if (IsBlank(path)) return false;
+    fs::create_directories(path, ec);
+    return fs::is_directory(path, ec);
+  }
+  return serverMode == 1 && ServerFileOperation("MkDir", path, "");
+}
+
+bool TDM::DataRemoveDir(const std::string& path, int serverMode, bool allowUndo) {
+  if (serverMode == 0) return !RefuseDelete(path) && ShellDelete(path, allowUndo);
+  return serverMode == 1 && ServerFileOperation("RmDir", path, "");
+}
+
+bool TDM::DataFileExists(const std::string& path, int serverMode) {
+  std::error_code ec;
+  if (serverMode == 0) return fs::is_regular_file(path, ec);
+  return serverMode == 1 && ServerFileOperation("FExist", path, "");
+}
+
+bool TDM::DataDeleteFile(const std::string& path, int serverMode, bool allowUndo) {
+  if (serverMode == 0) return !RefuseDelete(path) && ShellDelete(path, allowUndo);
+  return serverMode == 1 && ServerFileOperation("FDel", path, "");
+}
+
+bool TDM::DataMoveFile(const std::string& from, const std::string& to, int serverMode) {
+  if (serverMode == 0) {
+    if (RefuseCopy(from, to)) return false;
+    std::error_code ec;
+    fs::rename(from, to, ec);
+    return !ec;
+  }
+  return serverMode == 1 && ServerFileOperation("FCopy", from, to) && ServerFileOperation("FDel", from, "");
+}
+
+bool TDM::DataCopyFile(const std::string& from, const std::string& to, int serverMode) {
+  if (serverMode == 0) return !RefuseCopy(from, to) && ShellCopy(from, to);
+  return serverMode == 1 && ServerFileOperation("FCopy", from, to);
+}
+
+std::string TDM::DataShortFileName(const std::string& path, int serverMode) {
+  if (serverMode == 0) {
+    std::string s = ShortPathName(path);
+    return s.empty() ? path : s;
+  }
+  return serverMode == 1 ? ServerLongToShortFileName(path) : std::string();
+}
+
+std::pair<int, int> TDM::GetDataListRecNo(const std::string& folder) {
+  if (IsBlank(folder)) return {0, 0};
+  if (Mode() == 0) {
+    std::vector<std::string> parts;
+    for (auto& p : fs::path(ReplaceAll(folder, "\\", "/"))) parts.push_back(p.string());
+    for (size_t i = 0; i < parts.size(); ++i) {
+      if (!SameTextAscii(parts[i], "DATA") && !SameTextAscii(parts[i], "CB_DATA")) continue;
+      int rec = i + 1 < parts.size() ? StrToIntDef(parts[i + 1], 0) : 0;
+      int row = i + 2 < parts.size() ? StrToIntDef(parts[i + 2], 0) : 0;
+      return {rec, row};
+    }
+    return {0, 0};
+  }
+  int rec = 0;
+  try {
+    fb::TransactionGuard guard(IBTransactionDEF);
+    fb::Query q(IBDatabaseDEF, IBTransactionDEF);
+    // The server cannot fold every CP932 character: the group's rows are compared here.
+    q.SetSQL("SELECT REC, PASNAME FROM DATALIST WHERE (GROUPID=:GROUPID)");
+    q.SetParam("GROUPID", int64_t{Def().GroupId});
+    std::string wanted = AsciiUpper(ReplaceAll(folder, "\\", "/"));
+    for (q.Open(); !q.Eof(); q.Next())
+      if (AsciiUpper(ReplaceAll(q.FieldByName("PASNAME").AsString(), "\\", "/")) == wanted)
+        rec = q.FieldByName("REC").AsInteger();
+    q.Close();
+    guard.Commit();
+  } catch (const std::exception&) {
+  }
+  return {rec, 0};
+}
+
+// ---- Error reporting ------------------------------------------------------------------------------------
+
+void TDM::ReportIBError(const fb::EFbError& e, const std::string& where, const std::string& messageIn, int retry) {
+  if (!Fatal()) {
+    std::string explanation = GetIBErrorText(e.Status, e.SqlCode);
+    char head[2048];
+    std::snprintf(head, sizeof head, "%s,%s,%d,%s,%s,%s,%s", Now().c_str(), Def().PcName.c_str(), Def().OpCode,
+                  "Serial=", ("AppVer=" + std::string(RENDO_VERSION)).c_str(),
+                  ("DBName=" + Def().HostName + ":" + IBDatabaseDAT.Name()).c_str(),
+                  ("DataVer=" + Def().DataVersion).c_str());
+    std::string line2 = "Error=" + where + " [" + std::to_string(e.Status) + "] (" + std::to_string(e.SqlCode) + ") " +
+                        explanation + "," + e.what();
+    std::string lines = LogBytes(std::string(head) + "\r\n" + line2 + "\r\n");
+    try {
+      fs::create_directories(Def().AppParentDir);
+      std::ofstream log(JoinPath(Def().AppParentDir, "FB_ERROR.LOG"), std::ios::binary | std::ios::app);
+      log << lines;
+    } catch (...) {
+    }
+    try {
+      WriteFileAtomically(JoinPath(Def().LogDir, "ErrFbAccess.txt"), lines);
+    } catch (...) {
+    }
+
+    bool fatal = e.Status == kBugCheck;
+    bool lost = IsConnectionLost(e);
+    std::string message = messageIn;
+    if (fatal) {
+      Fatal() = true;
+      message = explanation + kFatalTail;
+    }
+    if (!message.empty()) {
+      if (fatal) ShowFatal(message);
+      else if (!lost)
+        ShowErrorDetail(message, "IBXエラーコード:" + std::to_string(e.Status) + "\r" + e.what() + "\r" + explanation);
+    }
+
+    if (!fatal && retry && lost) {
+      bool ok = true;
+      for (int i = 0; i < 5 && IBDatabaseDEF.Connected(); ++i) DisconnectDef();
+      if (IBDatabaseDEF.Connected() || !fnAccDefConnected(Def().HostName, 1)) ok = false;
+      if (ok) {
+        bool dataOpen = !datFolder_.empty();
+        std::string folder = datFolder_;
+        for (int i = 0; i < 5 && IBDatabaseDAT.Connected(); ++i) {
+          try {
+            IBDatabaseDAT.Disconnect();
+          } catch (...) {
+          }
+        }
+        if (IBDatabaseDAT.Connected()) ok = false;
+        else if (dataOpen && !fnAccDatConnected(Def().HostName, folder, 0)) ok = false;
+      }
+      if (!ok && !Fatal()) {
+        Fatal() = true;
+        ShowFatal(std::string(kNetworkLostText) + kFatalTail);
+      }
+    }
+  }
+  if (Fatal() && Terminate()) Terminate()();
+}
+
+}  // namespace rendo::db

@@ -1,0 +1,110 @@
+// The data module: every connection to the suite's databases, their transactions, the operations
+// the other parts call, the server-mode file operations and the one reporter of database errors.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "db/firebird/fb.h"
+
+namespace rendo::db {
+
+inline constexpr const char* kDefConnectFailed = "システムデータベースの接続処理に失敗しました。";
+inline constexpr const char* kDatConnectFailed =
+    "ユーザーデータベースの接続処理に失敗しました。\rDBファイルが削除、破損 または 使用中の可能性がありますので接続パスを確認して下さい。";
+inline constexpr const char* kInConnectionFailed = "データベースの使用情報の取得に失敗しました。";
+inline constexpr const char* kDropFailed = "ユーザーデータベースの削除処理に失敗しました。\r接続パスを確認して下さい。";
+inline constexpr const char* kVersionFailed = "データベースのバージョンの取得に失敗しました。";
+inline constexpr const char* kDeleteLogonFailed = "ログイン情報の削除に失敗しました。";
+inline constexpr const char* kTableExistenceFailed = "テーブルの存在情報の取得に失敗しました。";
+inline constexpr const char* kFieldExistenceFailed = "テーブル項目の存在情報の取得に失敗しました。";
+inline constexpr const char* kFatalTail =
+    "\r\r[OK]ボタンを押すとアプリケーションの終了処理に入ります。（[OK]後、何回かメッセージが表示される場合があります）\r"
+    "アプリケーションが終了しましたら再起動して下さい。\r";
+inline constexpr const char* kNetworkLostText =
+    "何らかの原因でネットワークが物理的に切断されている か Firebirdサービス(RDBMS)との通信が切断されました。";
+inline constexpr const char* kStandAloneFatalNote = "\r※注意 共有サーバーのデータ利用時は自動保管されません。\r";
+
+// Status codes of a lost connection: the network error, and what Firebird 3 reports when the server
+// is killed or shut down under a live attachment.
+bool IsConnectionLost(const fb::EFbError& e);
+
+class TDM {
+ public:
+  TDM();
+  ~TDM();
+  TDM(const TDM&) = delete;
+  TDM& operator=(const TDM&) = delete;
+
+  // Connections.
+  bool fnAccDefConnected(const std::string& host, int showErrors);
+  bool fnAccDatConnected(const std::string& host, const std::string& folder, int markInUse);
+  bool AccDatDisConnect(const std::string& folder, int writeInfo, int refreshList);
+  bool fnFileManConnected(const std::string& host);
+  bool AccDatInConnection(int kind, const std::string& host, int keepOwn, const std::string& folder);
+  bool AccDatDropDatabase(const std::string& host, const std::string& folder);
+  void DisconnectDef();
+
+  // Operations on the connected databases.
+  std::string fnGetDataBaseVer();
+  bool fnCheckDataAuthority();
+  void DeleteLogonInfo();
+  bool fnExistence_Table(const std::string& table);
+  bool fnExistence_Field(const std::string& table, const std::string& field);
+  int RunDataCheck(const std::string& host, const std::string& folder, int force, int quiet);
+
+  // A query on the system database ("ACCDEF") or the data database (snapshot: the snapshot transaction).
+  std::unique_ptr<fb::Query> CreateAccQuery(const std::string& name, int snapshot);
+
+  // Server-mode file operations.
+  bool ServerFileOperation(const std::string& mode, const std::string& path1, const std::string& path2);
+  std::string ServerLongToShortFileName(const std::string& path);
+  bool DataDirExists(const std::string& path, int serverMode);
+  bool DataForceDirs(const std::string& path, int serverMode);
+  bool DataRemoveDir(const std::string& path, int serverMode, bool allowUndo);
+  bool DataFileExists(const std::string& path, int serverMode);
+  bool DataDeleteFile(const std::string& path, int serverMode, bool allowUndo);
+  bool DataMoveFile(const std::string& from, const std::string& to, int serverMode);
+  bool DataCopyFile(const std::string& from, const std::string& to, int serverMode);
+  std::string DataShortFileName(const std::string& path, int serverMode);
+  // REC and ROWNO of a data folder (0 when not found).
+  std::pair<int, int> GetDataListRecNo(const std::string& folder);
+
+  // The reporter of database errors: logs, explains, reconnects after a lost connection and ends the
+  // application when the situation is fatal.
+  void ReportIBError(const fb::EFbError& e, const std::string& where, const std::string& message, int retry);
+
+  fb::Database IBDatabaseDEF, IBDatabaseDAT, IBFileMan;
+  fb::Transaction IBTransactionDEF{IBDatabaseDEF, fb::TransactionKind::ReadCommitted};
+  fb::Transaction IBTransactionDAT{IBDatabaseDAT, fb::TransactionKind::ReadCommitted};
+  fb::Transaction IBTransactionDATSS{IBDatabaseDAT, fb::TransactionKind::Snapshot};
+  fb::Transaction IBTransactionDATStable{IBDatabaseDAT, fb::TransactionKind::Stable};
+  fb::Transaction IBTransFileMan{IBFileMan, fb::TransactionKind::ReadCommitted};
+
+ private:
+  fb::ConnectParams Params(const std::string& host) const;
+  std::string Name(const std::string& host, const std::string& folder, const std::string& file) const;
+  void Connect(fb::Database& db, const std::string& host, const std::string& folder, const std::string& file);
+  void MarkInUse(const std::string& folder, int state);
+
+  std::string datFolder_;  // empty when no data set is open (the "parameter list")
+  std::string datHost_;
+};
+
+// The one process-wide data module: created by the application's initialisation.
+TDM& DM();
+bool HasDM();
+void CreateDM();
+void FreeDM();
+
+// Set once a fatal database error has been reported.
+bool FatalDbError();
+void ResetFatalDbError();
+// Asks the application to end; set by the program (the wizard ends its event loop).
+void SetTerminateRequest(std::function<void()> fn);
+
+// The message, then "\r\r[詳細情報]\r" and the detail when there is one; nothing when both are empty.
+void ShowErrorDetail(const std::string& message, const std::string& detail);
+
+}  // namespace rendo::db

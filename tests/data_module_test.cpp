@@ -1,0 +1,227 @@
+// The data module against the stand-in installation, embedded and through the server.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "app/app_info.h"
+#include "app/hooks.h"
+#include "app/system_def.h"
+#include "db/data_module.h"
+#include "platform/ini_file.h"
+#include "tests/test_support.h"
+#include "tools/standin/installation.h"
+
+namespace rendo::db {
+namespace {
+
+namespace fs = std::filesystem;
+using test::TempDir;
+
+// One installation for the whole suite: a corporation in 0001, a free row 0010 (no database).
+class DataModule : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    root_ = new TempDir();
+    standin::InstallOptions o;
+    o.root = *root_ / "root";
+    o.iterations = 1000;
+    standin::DataListEntry corp;
+    corp.rec = 1;
+    corp.listName = "テスト";
+    corp.plan.companyName = "株式会社テスト";
+    corp.plan.start = *Date::Encode(2024, 4, 1);
+    corp.plan.end = *Date::Encode(2025, 3, 31);
+    standin::DataListEntry free;
+    free.rec = 10;
+    standin::CreateInstallation(o, {{10, "管理者", "admin", 9}, {11, "経理", "pw11", 1}}, {corp, free});
+  }
+  static void TearDownTestSuite() {
+    delete root_;
+    root_ = nullptr;
+  }
+
+  void SetUp() override {
+    SetMessageService(boxes_);
+    app::ResetSystemDef();
+    app::ResetAppValues();
+    app::ProcessHooks() = {};
+    ResetFatalDbError();
+    standin::Layout l(*root_ / "root");
+    layout_ = std::make_unique<standin::Layout>(l);
+    auto& def = app::SystemDef();
+    def.SysDir = l.sysDir;
+    def.DbUser = "LEDRA";
+    def.DbPassword = "tarnel";
+    def.AppParentDir = *root_ / "root";
+    def.LogDir = l.appDataDir + "/log";
+    def.OpCode = 100000010;
+    def.OpName = "管理者";
+    def.JobLevel = 9;
+    def.PcName = "PC-TEST";
+    CreateDM();
+  }
+  void TearDown() override {
+    FreeDM();
+    SetMessageService(nullptr);
+    SetTerminateRequest(nullptr);
+  }
+
+  std::string InfoFile(int rec) const { return layout_->DataFolder(rec) + "/ldacc.ini"; }
+
+  static TempDir* root_;
+  std::unique_ptr<standin::Layout> layout_;
+  std::shared_ptr<ScriptedMessageService> boxes_ = std::make_shared<ScriptedMessageService>();
+};
+TempDir* DataModule::root_ = nullptr;
+
+TEST_F(DataModule, ConnectingMarksTheDataSetInUseAndDisconnectingFreesIt) {
+  ASSERT_TRUE(DM().fnAccDefConnected("", 1));
+  EXPECT_TRUE(DM().fnAccDefConnected("", 1));  // already connected: at once
+  std::string folder = layout_->DataFolder(1);
+  ASSERT_TRUE(DM().fnAccDatConnected("", folder, 1));
+  IniFile inUse(InfoFile(1));
+  EXPECT_EQ(inUse.ReadString("DATASTS", "STATUS"), "2");
+  EXPECT_EQ(inUse.ReadString("DATASTS", "OPCODE"), "100000010");
+  EXPECT_EQ(inUse.ReadString("DATASTS", "OPERATOR"), "管理者");
+  EXPECT_EQ(DM().fnGetDataBaseVer(), "10.0.0");
+  EXPECT_TRUE(DM().fnExistence_Table("accdef1"));
+  EXPECT_TRUE(DM().fnExistence_Field("ACCDEF1", "KISHU"));
+  EXPECT_FALSE(DM().fnExistence_Field("ACCDEF1", "NO_SUCH_COLUMN"));
+  EXPECT_FALSE(DM().fnExistence_Table("NO_SUCH_TABLE"));
+
+  EXPECT_TRUE(DM().AccDatDisConnect(folder, 1, 0));
+  EXPECT_FALSE(DM().IBDatabaseDAT.Connected());
+  IniFile freed(InfoFile(1));
+  EXPECT_EQ(freed.ReadString("DATASTS", "STATUS"), "1");
+  EXPECT_FALSE(freed.ValueExists("DATASTS", "OPCODE"));
+  EXPECT_TRUE(boxes_->Boxes().empty());
+}
+
+TEST_F(DataModule, AMissingFileIsNotCheckedAndAGarbageFileIs) {
+  std::vector<std::string> checked;
+  app::ProcessHooks().DataCheckHook = [&](const std::string&, const std::string& folder, int quiet) {
+    EXPECT_EQ(quiet, 1);
+    checked.push_back(folder);
+    return 0;
+  };
+  ASSERT_TRUE(DM().fnAccDatConnected("", layout_->DataFolder(1), 0));
+  // A folder without a database: the open fails with the input/output error, and no check runs.
+  EXPECT_FALSE(DM().fnAccDatConnected("", layout_->DataFolder(10), 0));
+  EXPECT_FALSE(DM().IBDatabaseDAT.Connected()) << "the earlier data set is dropped first";
+  EXPECT_TRUE(checked.empty());
+  ASSERT_EQ(boxes_->Boxes().size(), 1u);
+  EXPECT_EQ(boxes_->Boxes()[0].text.substr(0, std::string(kDatConnectFailed).size()), kDatConnectFailed);
+  EXPECT_NE(boxes_->Boxes()[0].text.find("[詳細情報]\rIBXエラーコード:335544344"), std::string::npos);
+
+  TempDir garbage;
+  test::WriteBytes(garbage / "ldacc.fdb", std::string(65536, 'G'));
+  EXPECT_FALSE(DM().fnAccDatConnected("", garbage.Path(), 0));
+  EXPECT_EQ(checked, std::vector<std::string>{garbage.Path()});
+  EXPECT_TRUE(fs::exists(JoinPath(*root_ / "root", "FB_ERROR.LOG")));
+}
+
+TEST_F(DataModule, AuthorityVersionAndLogonRecord) {
+  auto& def = app::SystemDef();
+  ASSERT_TRUE(DM().fnAccDefConnected("", 1));
+  ASSERT_TRUE(DM().fnAccDatConnected("", layout_->DataFolder(1), 0));
+  EXPECT_TRUE(DM().fnCheckDataAuthority());  // an administrator
+  def.JobLevel = 1;
+  def.OpCode = 100000011;
+  EXPECT_FALSE(DM().fnCheckDataAuthority());  // no rights granted in the data set
+  def.DataFreeSelect = 1;
+  EXPECT_TRUE(DM().fnCheckDataAuthority());
+
+  // The logon record the procedure writes is removed by DeleteLogonInfo.
+  auto q = DM().CreateAccQuery("ACCDEF", 0);
+  fb::TransactionGuard t(DM().IBTransactionDEF);
+  q->SetSQL("SELECT NUM FROM LOGONUSERTEST(:PC, :G, :C, :V, :P)");
+  q->SetParam("PC", std::string("PC-TEST"));
+  q->SetParam("G", int64_t{10000});
+  q->SetParam("C", int64_t{11});
+  q->SetParam("V", int64_t{2});
+  q->SetParam("P", std::string("pw11"));
+  q->Open();
+  EXPECT_EQ(q->FieldByName("NUM").AsInteger(), 0);
+  q->Close();
+  t.Commit();
+  auto count = [&] {
+    fb::TransactionGuard g(DM().IBTransactionDEF);
+    auto c = DM().CreateAccQuery("ACCDEF", 0);
+    c->SetSQL("SELECT COUNT(*) AS N FROM LOGONUSERLIST WHERE OPCODE = :C");
+    c->SetParam("C", int64_t{100000011});
+    c->Open();
+    return c->FieldByName("N").AsInteger();
+  };
+  EXPECT_EQ(count(), 1);
+  DM().DeleteLogonInfo();
+  EXPECT_EQ(count(), 0);
+}
+
+TEST_F(DataModule, ANowaitConflictIsReportedWithItsExplanationAndLogged) {
+  ASSERT_TRUE(DM().fnAccDatConnected("", layout_->DataFolder(1), 0));
+  fb::Database other;
+  other.Connect(JoinPath(layout_->DataFolder(1), "ldacc.fdb"), {"LEDRA", "tarnel", "SJIS_0208", "", false});
+  fb::Transaction holder(other, fb::TransactionKind::ReadCommitted);
+  holder.Start();
+  fb::Query h(other, holder);
+  h.SetSQL("UPDATE ACCDEF1 SET SHOUGOU = SHOUGOU WHERE REC = 1");
+  h.ExecSQL();
+  try {
+    fb::TransactionGuard g(DM().IBTransactionDAT);
+    auto q = DM().CreateAccQuery("", 0);
+    q->SetSQL("UPDATE ACCDEF1 SET SHOUGOU = SHOUGOU WHERE REC = 1");
+    q->ExecSQL();
+    FAIL();
+  } catch (const fb::EFbError& e) {
+    DM().ReportIBError(e, "Test.Update", "更新に失敗しました。", 1);
+  }
+  ASSERT_EQ(boxes_->Boxes().size(), 1u);
+  const std::string& text = boxes_->Boxes()[0].text;
+  EXPECT_EQ(text.substr(0, text.find('\r')), "更新に失敗しました。");
+  EXPECT_NE(text.find("\r\r[詳細情報]\rIBXエラーコード:335544336\r"), std::string::npos);
+  EXPECT_FALSE(FatalDbError());
+  std::string latest = test::ReadBytes(layout_->appDataDir + "/log/ErrFbAccess.txt");
+  EXPECT_NE(latest.find("Error=Test.Update [335544336] (-913)"), std::string::npos);
+}
+
+TEST_F(DataModule, FatalAndLostConnectionReports) {
+  int terminations = 0;
+  SetTerminateRequest([&] { ++terminations; });
+  fb::EFbError lost("connection lost", 335544721, -902, {335544721});
+  DM().ReportIBError(lost, "Test.Lost", "読めません。", 0);
+  EXPECT_TRUE(boxes_->Boxes().empty()) << "a lost connection without retry shows nothing";
+  EXPECT_FALSE(FatalDbError());
+
+  fb::EFbError bug("internal gds software consistency check", 335544333, -902, {335544333});
+  DM().ReportIBError(bug, "Test.Bug", "x", 0);
+  ASSERT_EQ(boxes_->Boxes().size(), 1u);
+  EXPECT_EQ(boxes_->Boxes()[0].text,
+            "（isc 内部のソフトウェア一貫性チェック）" + std::string(kFatalTail) + kStandAloneFatalNote);
+  EXPECT_TRUE(FatalDbError());
+  EXPECT_EQ(terminations, 1);
+  std::string log = test::ReadBytes(JoinPath(*root_ / "root", "FB_ERROR.LOG"));
+  DM().ReportIBError(bug, "Test.Bug", "x", 0);
+  EXPECT_EQ(boxes_->Boxes().size(), 1u) << "no second dialog";
+  EXPECT_EQ(test::ReadBytes(JoinPath(*root_ / "root", "FB_ERROR.LOG")), log) << "no second log entry";
+  EXPECT_EQ(terminations, 2);
+}
+
+TEST_F(DataModule, FileOperationsAndRecNumbersStandAlone) {
+  std::string folder = layout_->DataFolder(1);
+  EXPECT_TRUE(DM().DataDirExists(folder, 0));
+  EXPECT_TRUE(DM().DataFileExists(folder + "/ldacc.fdb", 0));
+  EXPECT_FALSE(DM().DataFileExists(folder + "/none.fdb", 2));  // an unknown mode
+  EXPECT_FALSE(DM().DataRemoveDir("/", 0, false));
+  ASSERT_EQ(boxes_->Boxes().size(), 1u);
+  EXPECT_EQ(boxes_->Boxes()[0].text, "ルート・システムディレクトリは、削除できません。</> ");
+  EXPECT_EQ(DM().GetDataListRecNo("/x/DATA/0012/3"), std::make_pair(12, 3));
+  EXPECT_EQ(DM().GetDataListRecNo("/x/data/0012"), std::make_pair(12, 0));
+  EXPECT_EQ(DM().GetDataListRecNo("/x/other/0012/3"), std::make_pair(0, 0));
+  EXPECT_EQ(DM().GetDataListRecNo(""), std::make_pair(0, 0));
+  EXPECT_FALSE(DM().ServerFileOperation("FORMAT", folder, ""));
+  EXPECT_FALSE(DM().ServerFileOperation("FCOPY", folder, " "));
+  EXPECT_FALSE(DM().IBDatabaseDEF.Connected()) << "refused without touching the database";
+}
+
+}  // namespace
+}  // namespace rendo::db

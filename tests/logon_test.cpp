@@ -1,0 +1,149 @@
+// The logon against the stand-in installation.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "app/app_info.h"
+#include "app/system_def.h"
+#include "db/data_module.h"
+#include "platform/ini_file.h"
+#include "selection/logon.h"
+#include "tests/test_support.h"
+#include "tools/standin/installation.h"
+
+namespace rendo::selection {
+namespace {
+
+namespace fs = std::filesystem;
+using test::TempDir;
+using Result = TLogonModel::Result;
+
+class Logon : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    root_ = new TempDir();
+    standin::InstallOptions o;
+    o.root = *root_ / "root";
+    o.iterations = 1000;
+    standin::CreateInstallation(o, {{10, "管理者", "admin", 9}, {11, "経理 花子", "hanako", 1}}, {});
+  }
+  static void TearDownTestSuite() {
+    delete root_;
+    root_ = nullptr;
+  }
+  void SetUp() override {
+    SetMessageService(boxes_);
+    app::ResetSystemDef();
+    app::ResetAppValues();
+    app::App().AppDisplayName = app::kAppDisplayName;
+    db::ResetFatalDbError();
+    layout_ = std::make_unique<standin::Layout>(*root_ / "root");
+    auto& def = app::SystemDef();
+    def.LocalIniPath = layout_->localIni;
+    def.PcName = "PC-TEST";
+    def.AppParentDir = layout_->root;
+    def.LogDir = layout_->appDataDir + "/log";
+    IniFile(layout_->localIni).WriteString("APPLICATION", "CONNECT", "0");
+    db::CreateDM();
+  }
+  void TearDown() override {
+    if (db::HasDM() && db::DM().IBDatabaseDEF.Connected()) db::DM().DeleteLogonInfo();
+    db::FreeDM();
+    SetMessageService(nullptr);
+  }
+  std::vector<std::string> Texts() const {
+    std::vector<std::string> t;
+    for (const auto& b : boxes_->Boxes()) t.push_back(b.text);
+    return t;
+  }
+
+  static TempDir* root_;
+  std::unique_ptr<standin::Layout> layout_;
+  std::shared_ptr<ScriptedMessageService> boxes_ = std::make_shared<ScriptedMessageService>();
+};
+TempDir* Logon::root_ = nullptr;
+
+TEST_F(Logon, TheOperatorIsIdentifiedAndTheModeRemembered) {
+  TLogonModel logon;
+  EXPECT_EQ(logon.Mode(), 0);
+  EXPECT_FALSE(logon.ServerSettingsEnabled());
+  EXPECT_EQ(logon.Greeting(), "カルデン連動コンポーネント を利用するには、");
+  ASSERT_EQ(logon.Ok("10", "admin"), Result::LoggedOn);
+  const auto& def = app::SystemDef();
+  EXPECT_EQ(def.LoginCode, 10);
+  EXPECT_EQ(def.OpCode, 100000010);  // from the procedure's LOGINCODE
+  EXPECT_EQ(def.OpName, "管理者");
+  EXPECT_EQ(def.JobLevel, 9);
+  EXPECT_EQ(def.SysDir, layout_->sysDir);
+  EXPECT_EQ(def.DbUser, "LEDRA");
+  EXPECT_TRUE(boxes_->Boxes().empty());
+  EXPECT_EQ(IniFile(layout_->localIni).ReadString("APPLICATION", "CONNECT"), "0");
+}
+
+TEST_F(Logon, RefusalsKeepTheDialogWithTheirMessages) {
+  TLogonModel logon;
+  EXPECT_EQ(logon.Ok("9", "admin"), Result::Stay);
+  EXPECT_FALSE(db::DM().IBDatabaseDEF.Connected()) << "code 9 is refused before any database access";
+  EXPECT_EQ(logon.FocusAfter(), TLogonModel::Focus::Code);
+  EXPECT_EQ(logon.Ok("", "admin"), Result::Stay);
+  EXPECT_EQ(logon.Ok("10", "wrong"), Result::Stay);
+  EXPECT_EQ(logon.FocusAfter(), TLogonModel::Focus::Code);
+  EXPECT_EQ(Texts(), std::vector<std::string>(3, kWrongCodeOrPassword));
+
+  // The same operator from another computer while the first session lives.
+  fb::Database other;
+  other.Connect(JoinPath(layout_->sysDir, "ldaccdef.fdb"), {"LEDRA", "tarnel", "SJIS_0208", "", false});
+  {
+    fb::Transaction t(other, fb::TransactionKind::ReadCommitted);
+    t.Start();
+    fb::Query q(other, t);
+    q.SetSQL("SELECT NUM FROM LOGONUSERTEST('PC-OTHER', 10000, 11, 2, 'hanako')");
+    q.Open();
+    ASSERT_EQ(q.FieldByName("NUM").AsInteger(), 0);
+    q.Close();
+    t.Commit();
+  }
+  boxes_->Clear();
+  EXPECT_EQ(logon.Ok("11", "hanako"), Result::Stay);
+  EXPECT_EQ(Texts(), std::vector<std::string>{kAlreadyLoggedOn});
+  fb::Transaction t(other, fb::TransactionKind::ReadCommitted);
+  t.Start();
+  fb::Query d(other, t);
+  d.SetSQL("DELETE FROM LOGONUSERLIST");
+  d.ExecSQL();
+  t.Commit();
+}
+
+TEST_F(Logon, ServerSettingsAndUnreachableDatabases) {
+  TLogonModel logon;
+  // Client/server without a computer name: no connection is tried.
+  IniFile ini(layout_->localIni);
+  ini.WriteString("SERVER", "HOSTNAME", "");
+  logon.SetMode(1);
+  EXPECT_TRUE(logon.ServerSettingsEnabled());
+  EXPECT_EQ(logon.Ok("10", "admin"), Result::Stay);
+  EXPECT_FALSE(db::DM().IBDatabaseDEF.Connected());
+  // A server that does not answer.
+  ini.WriteString("SERVER", "HOSTNAME", "localhost/3059");
+  EXPECT_EQ(logon.Ok("10", "admin"), Result::Stay);
+  // Stand-alone with the system database gone.
+  logon.SetMode(0);
+  ini.WriteString("LOCAL", "SYSDIR", layout_->root + "/nowhere");
+  EXPECT_EQ(logon.Ok("10", "admin"), Result::Stay);
+  ini.WriteString("LOCAL", "SYSDIR", layout_->sysDir);
+  ini.WriteString("SERVER", "HOSTNAME", "localhost");
+
+  auto t = Texts();
+  ASSERT_EQ(t.size(), 3u);
+  EXPECT_EQ(t[0], "データサーバーのコンピュータ名が設定されていません。\r[サーバー設定]ボタンを押して正しい情報を入力して下さい。");
+  EXPECT_EQ(t[1],
+            "ログイン処理に失敗しました。以下の理由が考えられます。\r"
+            "１）サーバー上でFireBirdサービスが起動しているか確認して下さい。\r"
+            "２）ログイン画面の[サーバー設定]ボタンを押して正しい情報が設定されているか確認して下さい。\r"
+            "３）Windowsファイヤーウォール(市販のセキュリティソフト含む)が有効の場合は、このアプリケーションがサーバーと通信できる状態か確認して下さい。");
+  EXPECT_EQ(t[2], "ログイン処理に失敗しました。以下の理由が考えられます。\r１）データファイルが見つからない。\r"
+                  "２）別のプロセスがデータファイルを使用中。");
+}
+
+}  // namespace
+}  // namespace rendo::selection
