@@ -197,7 +197,8 @@ bool TDM::fnAccDatConnected(const std::string& hostIn, const std::string& folder
     return IBDatabaseDAT.Connected();
   } catch (const fb::EFbError& e) {
     ReportIBError(e, "TDM.fnAccDatConnected", kDatConnectFailed, 0);
-    if (e.Status != kIoError) RunDataCheck(host, folder, 0, 1);
+    // A missing or locked file is not checked, nor one the server could not be asked about.
+    if (e.Status != kIoError && !IsConnectionLost(e)) RunDataCheck(host, folder, 0, 1);
   } catch (const std::exception& e) {
     ShowErrorDetail(kDatConnectFailed, e.what());
   }
@@ -576,6 +577,7 @@ std::pair<int, int> TDM::GetDataListRecNo(const std::string& folder) {
 // ---- Error reporting ------------------------------------------------------------------------------------
 
 void TDM::ReportIBError(const fb::EFbError& e, const std::string& where, const std::string& messageIn, int retry) {
+  if (reconnecting_) return;
   if (!Fatal()) {
     std::string explanation = GetIBErrorText(e.Status, e.SqlCode);
     char head[2048];
@@ -611,6 +613,7 @@ void TDM::ReportIBError(const fb::EFbError& e, const std::string& where, const s
     }
 
     if (!fatal && retry && lost) {
+      reconnecting_ = true;
       bool ok = true;
       for (int i = 0; i < 5 && IBDatabaseDEF.Connected(); ++i) DisconnectDef();
       if (IBDatabaseDEF.Connected() || !fnAccDefConnected(Def().HostName, 1)) ok = false;
@@ -626,6 +629,7 @@ void TDM::ReportIBError(const fb::EFbError& e, const std::string& where, const s
         if (IBDatabaseDAT.Connected()) ok = false;
         else if (dataOpen && !fnAccDatConnected(Def().HostName, folder, 0)) ok = false;
       }
+      reconnecting_ = false;
       if (!ok && !Fatal()) {
         Fatal() = true;
         ShowFatal(std::string(kNetworkLostText) + kFatalTail);

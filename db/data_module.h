@@ -89,6 +89,7 @@ class TDM {
   void MarkInUse(const std::string& folder, int state);
 
   std::string datFolder_;  // empty when no data set is open (the "parameter list")
+  bool reconnecting_ = false;  // failures while reconnecting are part of the report being made
   std::string datHost_;
 };
 
