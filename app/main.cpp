@@ -1,6 +1,7 @@
 // The linkage wizard's program entry.
 #include <QApplication>
 #include <QSocketNotifier>
+#include <QTimer>
 #include <csignal>
 #include <memory>
 #include <sys/socket.h>
@@ -8,6 +9,7 @@
 
 #include "app/environment.h"
 #include "app/process_start.h"
+#include "db/data_module.h"
 #include "platform/caller_window.h"
 #include "platform/folders.h"
 #include "platform/messages.h"
@@ -65,11 +67,15 @@ int main(int argc, char** argv) {
     }
 
     if (window.Logic().FormCreate(args) && window.Logic().InitApplication()) {
+      // A fatal database error ends the application.
+      rendo::db::SetTerminateRequest([] { QTimer::singleShot(0, [] { QApplication::exit(1); }); });
       window.ShowWizard();
       result = QApplication::exec();
     }
+    window.Logic().CloseConnections();
     // The wizard's mutex goes when its loop ends, before the caller is told.
     mutex.reset();
   }
+  rendo::db::FreeDM();
   return result;
 }

@@ -6,7 +6,10 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QTimer>
 #include <QVBoxLayout>
+
+#include "selection/logon_box.h"
 
 namespace rendo::wizard {
 
@@ -36,9 +39,13 @@ TForm1::TForm1(const std::string& executablePath, ICallerWindow& callerWindow) :
   buttons->addWidget(cancel_);
   layout->addLayout(buttons);
   connect(cancel_, &QPushButton::clicked, this, &TForm1::CancelClicked);
+  logic_.ShowLogonDialog = [this] { return selection::ShowLogon(this); };
 }
 
-TForm1::~TForm1() { logic_.FormDestroy(); }
+TForm1::~TForm1() {
+  logic_.CloseConnections();
+  logic_.FormDestroy();
+}
 
 void TForm1::ShowWizard() {
   setWindowTitle(QString::fromStdString(logic_.Caption));
@@ -57,11 +64,18 @@ void TForm1::showEvent(QShowEvent* event) {
   if (shown_) return;
   shown_ = true;
   repaint();
-  logic_.FirstShown();
+  // The logon runs once the window is on screen.
+  QTimer::singleShot(0, this, [this] {
+    if (!logic_.FirstShown()) {
+      closingByProgram_ = true;
+      QApplication::exit(0);
+    }
+  });
 }
 
 void TForm1::closeEvent(QCloseEvent* event) {
   if (!closingByProgram_) logic_.CloseRequested();
+  logic_.CloseConnections();
   event->accept();
 }
 

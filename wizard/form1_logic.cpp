@@ -3,7 +3,9 @@
 #include "app/app_info.h"
 #include "app/environment.h"
 #include "app/hooks.h"
+#include "app/system_def.h"
 #include "app/version.h"
+#include "db/data_module.h"
 #include "platform/folders.h"
 #include "platform/messages.h"
 #include "platform/text.h"
@@ -73,6 +75,7 @@ bool TForm1Logic::InitApplication() {
   try {
     app::InitEnvironment();
     if (Frame) Caption = Frame->WindowTitle;
+    db::CreateDM();
     done = true;
   } catch (const app::EInitError& e) {
     failure = e.what();
@@ -82,7 +85,34 @@ bool TForm1Logic::InitApplication() {
   return done;
 }
 
-void TForm1Logic::FirstShown() { app::App().AppDisplayName = app::kAppDisplayName; }
+bool TForm1Logic::FirstShown() {
+  app::App().AppDisplayName = app::kAppDisplayName;
+  int result = ShowLogonDialog ? ShowLogonDialog() : 2;
+  if (result != 1) {
+    if (db::HasDM()) db::DM().DisconnectDef();
+    return false;
+  }
+  LoggedOn = true;
+  // The operator's settings and the era table are loaded here by the parts that provide them.
+  return true;
+}
+
+void TForm1Logic::CloseConnections() {
+  if (!db::HasDM()) return;
+  db::TDM& dm = db::DM();
+  auto& def = app::SystemDef();
+  if (DataConnected) {
+    if (!dm.IBDatabaseDAT.Connected()) dm.fnAccDatConnected(def.HostName, def.DataPath, 0);
+    dm.AccDatDisConnect("", 1, 0);
+    DataConnected = false;
+  }
+  if (LoggedOn) {
+    if (!dm.IBDatabaseDEF.Connected()) dm.fnAccDefConnected(def.HostName, 1);
+    dm.DeleteLogonInfo();
+    dm.DisconnectDef();
+    LoggedOn = false;
+  }
+}
 
 bool TForm1Logic::CancelClicked() {
   if (ShowMessageBox(MsgType::Information, MsgButtons::YesNo, kCancelQuestionText) != MsgResult::Yes) return false;

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -41,8 +42,13 @@ class TForm1Logic {
   // Writes the frame's settings, clears the hooks and tells the caller how the wizard ended. Runs once.
   void FormDestroy();
 
-  // The window's first appearance: the application's display name is set from here on.
-  void FirstShown();
+  // The window's first appearance: the display name is set and the operator logs on. False when the
+  // logon was refused and the application is to end.
+  bool FirstShown();
+  // Closes the data set (marking it free) and removes the logon record. Runs when the window closes.
+  void CloseConnections();
+  // Shows the logon dialog modally: 1 logged on, 2 refused. Set by the window.
+  std::function<int()> ShowLogonDialog;
 
   // The title-bar close button.
   void CloseRequested() { WizardResult = 1; }

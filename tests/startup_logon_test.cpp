@@ -1,0 +1,109 @@
+// Start-up with the data module: the logon on first show and the logon record removed at the end.
+#include <gtest/gtest.h>
+
+#include "app/app_info.h"
+#include "app/hooks.h"
+#include "app/system_def.h"
+#include "db/data_module.h"
+#include "selection/logon.h"
+#include "tests/test_support.h"
+#include "tools/standin/installation.h"
+#include "wizard/form1_logic.h"
+
+namespace rendo::wizard {
+namespace {
+
+using test::TempDir;
+
+class NoCaller : public ICallerWindow {
+ public:
+  void Disable(uint32_t) override {}
+  void Enable(uint32_t) override {}
+  void BringToForeground(uint32_t) override {}
+  void PostMessage(uint32_t, int32_t, int32_t, int32_t) override {}
+};
+
+class StartupLogon : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    standin::InstallOptions o;
+    o.root = root_ / "root";
+    o.iterations = 1000;
+    standin::CreateInstallation(o, {{10, "管理者", "admin", 9}}, {});
+    standin::Layout l(o.root);
+    SpecialFolders f;
+    f.appDir = l.appDir;
+    f.appParentDir = l.root;
+    f.commonAppData = l.root + "/ProgramData";
+    f.documents = l.documents;
+    f.registryFile = l.registry;
+    f.tempDir = l.root + "/tmp";
+    f.systemDir = "/usr";
+    f.runDir = l.root + "/run";
+    SetFolders(f);
+    SetMessageService(boxes_);
+    app::ResetAppValues();
+    app::ResetSystemDef();
+    app::ProcessHooks() = {};
+    sysDb_ = l.sysDir + "/ldaccdef.fdb";
+  }
+  void TearDown() override {
+    db::FreeDM();
+    SetMessageService(nullptr);
+  }
+  int LogonRows() {
+    fb::Database sys;
+    sys.Connect(sysDb_, {"LEDRA", "tarnel", "SJIS_0208", "", false});
+    fb::Transaction t(sys, fb::TransactionKind::ReadCommitted);
+    t.Start();
+    fb::Query q(sys, t);
+    q.SetSQL("SELECT COUNT(*) AS N FROM LOGONUSERLIST");
+    q.Open();
+    return q.FieldByName("N").AsInteger();
+  }
+
+  TempDir root_;
+  std::string sysDb_;
+  NoCaller caller_;
+  std::shared_ptr<ScriptedMessageService> boxes_ = std::make_shared<ScriptedMessageService>();
+};
+
+TEST_F(StartupLogon, TheOperatorLogsOnAtFirstShowAndIsLoggedOffAtTheEnd) {
+  TForm1Logic form(root_ / "root/app/rendo", caller_);
+  ASSERT_TRUE(form.FormCreate({}));
+  ASSERT_TRUE(form.InitApplication());
+  ASSERT_TRUE(db::HasDM());
+  form.ShowLogonDialog = [] {
+    selection::TLogonModel logon;
+    return logon.Ok("10", "admin") == selection::TLogonModel::Result::LoggedOn ? 1 : 2;
+  };
+  ASSERT_TRUE(form.FirstShown());
+  EXPECT_TRUE(form.LoggedOn);
+  EXPECT_EQ(app::SystemDef().OpCode, 100000010);
+  EXPECT_TRUE(db::DM().IBDatabaseDEF.Connected());
+  EXPECT_EQ(LogonRows(), 1);
+
+  form.CloseConnections();
+  EXPECT_FALSE(form.LoggedOn);
+  EXPECT_FALSE(db::DM().IBDatabaseDEF.Connected());
+  EXPECT_EQ(LogonRows(), 0);
+  EXPECT_TRUE(boxes_->Boxes().empty());
+}
+
+TEST_F(StartupLogon, ARefusedLogonEndsTheApplication) {
+  TForm1Logic form(root_ / "root/app/rendo", caller_);
+  ASSERT_TRUE(form.FormCreate({}));
+  ASSERT_TRUE(form.InitApplication());
+  form.ShowLogonDialog = [] {
+    db::DM().fnAccDefConnected("", 1);
+    return 2;
+  };
+  EXPECT_FALSE(form.FirstShown());
+  EXPECT_FALSE(form.LoggedOn);
+  EXPECT_FALSE(db::DM().IBDatabaseDEF.Connected());
+  form.CloseConnections();
+  EXPECT_EQ(LogonRows(), 0);
+}
+
+}  // namespace
+}  // namespace rendo::wizard
