@@ -28,8 +28,9 @@ constexpr int64_t kNetworkError = 335544721;
 constexpr int64_t kIoError = 335544344;
 constexpr int64_t kBugCheck = 335544333;
 
-std::unique_ptr<TDM>& Instance() {
-  static std::unique_ptr<TDM> dm;
+// Not destroyed by the runtime at exit, when the client library may already be gone: FreeDM ends it.
+TDM*& Instance() {
+  static TDM* dm = nullptr;
   return dm;
 }
 bool& Fatal() {
@@ -95,8 +96,14 @@ TDM& DM() {
   return *Instance();
 }
 bool HasDM() { return Instance() != nullptr; }
-void CreateDM() { Instance() = std::make_unique<TDM>(); }
-void FreeDM() { Instance().reset(); }
+void CreateDM() {
+  FreeDM();
+  Instance() = new TDM();
+}
+void FreeDM() {
+  delete Instance();
+  Instance() = nullptr;
+}
 bool FatalDbError() { return Fatal(); }
 void ResetFatalDbError() { Fatal() = false; }
 void SetTerminateRequest(std::function<void()> fn) { Terminate() = std::move(fn); }

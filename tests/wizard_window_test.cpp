@@ -10,6 +10,7 @@
 
 #include "app/app_info.h"
 #include "app/system_def.h"
+#include "db/data_module.h"
 #include "platform/ini_file.h"
 #include "platform/named_mutex.h"
 #include "tests/test_support.h"
@@ -19,13 +20,6 @@
 namespace rendo {
 namespace {
 
-QApplication& Application() {
-  static int argc = 1;
-  static char name[] = "wizard_window_test";
-  static char* argv[] = {name, nullptr};
-  static QApplication app(argc, argv);
-  return app;
-}
 
 class NoCaller : public ICallerWindow {
  public:
@@ -37,9 +31,10 @@ class NoCaller : public ICallerWindow {
 
 class WizardWindow : public test::Installation {
  protected:
-  void SetUp() override {
-    Application();
-    Installation::SetUp();
+  void SetUp() override { Installation::SetUp(); }
+  void TearDown() override {
+    db::FreeDM();
+    Installation::TearDown();
   }
   NoCaller caller_;
 };
@@ -130,3 +125,10 @@ TEST_F(Program, ALaunchedWizardEndedBySigtermPostsCancelToItsCaller) {
 
 }  // namespace
 }  // namespace rendo
+
+// The application object lives on main's stack, so that it goes before the toolkit's own statics.
+int main(int argc, char** argv) {
+  QApplication application(argc, argv);
+  ::testing::InitGoogleTest(&argc, argv);
+  return RUN_ALL_TESTS();
+}
