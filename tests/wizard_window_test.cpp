@@ -128,6 +128,7 @@ TEST_F(Program, ALaunchedWizardEndedBySigtermPostsCancelToItsCaller) {
 
 // The application object lives on main's stack, so that it goes before the toolkit's own statics.
 int main(int argc, char** argv) {
+  if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");  // also when listing
   QApplication application(argc, argv);
   ::testing::InitGoogleTest(&argc, argv);
   return RUN_ALL_TESTS();
