@@ -244,7 +244,9 @@ bool TDM::fnFileManConnected(const std::string& hostIn) {
 bool TDM::AccDatInConnection(int kind, const std::string& hostIn, int keepOwn, const std::string& folder) {
   std::string host = hostIn.empty() ? Def().HostName : hostIn;
   if (IsBlank(folder)) return false;
-  std::string file = AsciiLower(JoinPath(folder, kind == 0 ? Def().DataDefFile : Def().DataFile));
+  // Paths keep their letter case here: short names are made from the real paths and compared
+  // without letter case.
+  std::string file = JoinPath(folder, kind == 0 ? Def().DataDefFile : Def().DataFile);
   std::string shortFile = AsciiLower(DataShortFileName(file, Mode()));
   fb::Database& own = kind == 0 ? IBDatabaseDEF : IBDatabaseDAT;
   bool wasConnected = own.Connected();
@@ -256,7 +258,7 @@ bool TDM::AccDatInConnection(int kind, const std::string& hostIn, int keepOwn, c
     fb::Services services(remote ? host : "", Params(host));
     for (const auto& attached : services.AttachedDatabases()) {
       std::string name = AsciiLower(attached);
-      if (name == file || name == shortFile || AsciiLower(DataShortFileName(name, Mode())) == shortFile) result = true;
+      if (name == AsciiLower(file) || (!shortFile.empty() && name == shortFile)) result = true;
     }
   } catch (const fb::EFbError& e) {
     ReportIBError(e, "TDM.AccDatInConnection", kInConnectionFailed, 1);

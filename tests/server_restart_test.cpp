@@ -104,5 +104,50 @@ TEST_F(ServerRestart, AServerThatStaysDownEndsTheApplication) {
   EXPECT_EQ(terminations_, 1);
 }
 
+TEST_F(ServerRestart, FileOperationsAndAttachmentsGoThroughTheServer) {
+  std::string folder = layout_->DataFolder(1);
+  test::WriteBytes(folder + "/note.txt", "memo");
+  EXPECT_TRUE(DM().DataDirExists(folder, 1));
+  EXPECT_TRUE(DM().DataFileExists(folder + "/note.txt", 1));
+  EXPECT_TRUE(DM().DataCopyFile(folder + "/note.txt", folder + "/copy.txt", 1));
+  EXPECT_TRUE(DM().DataMoveFile(folder + "/copy.txt", folder + "/moved.txt", 1));
+  EXPECT_FALSE(DM().DataFileExists(folder + "/copy.txt", 1));
+  EXPECT_EQ(test::ReadBytes(folder + "/moved.txt"), "memo");
+  EXPECT_TRUE(DM().DataDeleteFile(folder + "/moved.txt", 1, false));
+  EXPECT_TRUE(DM().DataForceDirs(folder + "/x/y", 1));
+  EXPECT_TRUE(DM().DataRemoveDir(folder + "/x", 1, false));
+  EXPECT_FALSE(DM().DataDirExists(folder + "/x", 1));
+  EXPECT_EQ(DM().DataShortFileName(folder + "/../0001/ldacc.fdb", 1), folder + "/ldacc.fdb");
+  EXPECT_EQ(DM().GetDataListRecNo(folder), std::make_pair(1, 0));
+  EXPECT_TRUE(boxes_->Boxes().empty());
+
+  // Outside the data area the server refuses, and says so.
+  EXPECT_FALSE(DM().DataFileExists("/etc/passwd", 1));
+  ASSERT_EQ(boxes_->Boxes().size(), 1u);
+  EXPECT_EQ(boxes_->Boxes()[0].text.substr(0, boxes_->Boxes()[0].text.find('\r')),
+            "サーバーへのファイル操作(FEXIST)に失敗しました。");
+
+  // The open data set is attached on the server; without it nobody uses the file.
+  EXPECT_TRUE(DM().AccDatInConnection(1, "", 1, folder));
+  EXPECT_FALSE(DM().AccDatInConnection(1, "", 0, folder));
+  EXPECT_TRUE(DM().IBDatabaseDAT.Connected()) << "the own connection comes back";
+  EXPECT_TRUE(DM().AccDatInConnection(0, "", 1, layout_->sysDir));
+
+  // "127.0.0.1" is the local name, still reaching the server.
+  EXPECT_TRUE(DM().fnAccDatConnected("127.0.0.1", folder, 0));
+  EXPECT_EQ(DM().fnGetDataBaseVer(), "10.0.0");
+  DM().AccDatDisConnect(folder, 0, 0);
+
+  // A database dropped through the server.
+  std::string scratch = layout_->sysDir + "/scratch";
+  ASSERT_TRUE(DM().DataForceDirs(scratch, 1));
+  {
+    fb::Database db;
+    db.Create("localhost:" + scratch + "/ldacc.fdb", {"LEDRA", app::SystemDef().DbPassword, "SJIS_0208", "", false});
+  }
+  EXPECT_TRUE(DM().AccDatDropDatabase("localhost", scratch));
+  EXPECT_FALSE(DM().DataFileExists(scratch + "/ldacc.fdb", 1));
+}
+
 }  // namespace
 }  // namespace rendo::db
