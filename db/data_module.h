@@ -56,6 +56,8 @@ class TDM {
 
   // A query on the system database ("ACCDEF") or the data database (snapshot: the snapshot transaction).
   std::unique_ptr<fb::Query> CreateAccQuery(const std::string& name, int snapshot);
+  // The same for statements without rows: one query type serves both here.
+  std::unique_ptr<fb::Query> CreateAccSQL(const std::string& name, int snapshot) { return CreateAccQuery(name, snapshot); }
 
   // Server-mode file operations.
   bool ServerFileOperation(const std::string& mode, const std::string& path1, const std::string& path2);

@@ -75,6 +75,7 @@ class DataModule : public ::testing::Test {
 TempDir* DataModule::root_ = nullptr;
 
 TEST_F(DataModule, ConnectingMarksTheDataSetInUseAndDisconnectingFreesIt) {
+  test::WriteCp932(InfoFile(1), "[DATASTS]\r\nSTATUS=1\r\nSHARE_STATUS=1\r\n[DATAINFO]\r\nSHOUGOU=株式会社テスト\r\n");
   ASSERT_TRUE(DM().fnAccDefConnected("", 1));
   EXPECT_TRUE(DM().fnAccDefConnected("", 1));  // already connected: at once
   std::string folder = layout_->DataFolder(1);
@@ -94,6 +95,8 @@ TEST_F(DataModule, ConnectingMarksTheDataSetInUseAndDisconnectingFreesIt) {
   IniFile freed(InfoFile(1));
   EXPECT_EQ(freed.ReadString("DATASTS", "STATUS"), "1");
   EXPECT_FALSE(freed.ValueExists("DATASTS", "OPCODE"));
+  EXPECT_EQ(freed.ReadString("DATASTS", "SHARE_STATUS"), "1");
+  EXPECT_EQ(freed.ReadString("DATAINFO", "SHOUGOU"), "株式会社テスト");
   EXPECT_TRUE(boxes_->Boxes().empty());
 }
 
@@ -182,6 +185,28 @@ TEST_F(DataModule, ANowaitConflictIsReportedWithItsExplanationAndLogged) {
   EXPECT_FALSE(FatalDbError());
   std::string latest = test::ReadBytes(layout_->appDataDir + "/log/ErrFbAccess.txt");
   EXPECT_NE(latest.find("Error=Test.Update [335544336] (-913)"), std::string::npos);
+  holder.Rollback();
+
+  // A table held by a consistency transaction elsewhere.
+  fb::Transaction stable(other, fb::TransactionKind::Stable);
+  stable.Start();
+  fb::Query s(other, stable);
+  s.SetSQL("SELECT COUNT(*) AS N FROM ACCREG");
+  s.Open();
+  boxes_->Clear();
+  try {
+    fb::TransactionGuard g(DM().IBTransactionDAT);
+    auto q = DM().CreateAccQuery("", 0);
+    q->SetSQL("INSERT INTO ACCREG (AGROUP, ACODE, ATYPE, ATEXT) VALUES (:G, 'k', '文字', 'v')");
+    q->SetParam("G", std::string("テスト"));
+    q->ExecSQL();
+    FAIL();
+  } catch (const fb::EFbError& e) {
+    DM().ReportIBError(e, "Test.Delete", "削除に失敗しました。", 1);
+  }
+  ASSERT_EQ(boxes_->Boxes().size(), 1u);
+  EXPECT_NE(boxes_->Boxes()[0].text.find("IBXエラーコード:335544345\r"), std::string::npos);
+  EXPECT_NE(boxes_->Boxes()[0].text.find("（NO WAIT トランザクションのロックが衝突しています）"), std::string::npos);
 }
 
 TEST_F(DataModule, FatalAndLostConnectionReports) {

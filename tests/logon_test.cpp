@@ -80,6 +80,18 @@ TEST_F(Logon, TheOperatorIsIdentifiedAndTheModeRemembered) {
   EXPECT_EQ(IniFile(layout_->localIni).ReadString("APPLICATION", "CONNECT"), "0");
 }
 
+TEST_F(Logon, ATakenOverRecordLogsOnAndTheCodeComesFromTheProcedure) {
+  TLogonModel logon;
+  ASSERT_EQ(logon.Ok("10", "admin"), Result::LoggedOn);
+  // Again from the same computer: the procedure takes the record over (NUM 1), a logon all the same.
+  // The full operator code is typed this time; OpCode is built from the LOGINCODE that comes back.
+  TLogonModel again;
+  ASSERT_EQ(again.Ok("100000010", "admin"), Result::LoggedOn);
+  EXPECT_EQ(app::SystemDef().LoginCode, 10);
+  EXPECT_EQ(app::SystemDef().OpCode, 100000010);
+  EXPECT_TRUE(boxes_->Boxes().empty());
+}
+
 TEST_F(Logon, RefusalsKeepTheDialogWithTheirMessages) {
   TLogonModel logon;
   EXPECT_EQ(logon.Ok("9", "admin"), Result::Stay);
