@@ -38,6 +38,7 @@ struct TSystemDef {
   int32_t JobLevel = 0;  // 9 = administrator
   bool Jimusho = false;
   bool MyNumberAdmin = false;
+  std::string Okiniiri;  // the operator's favourites, kept for the suite's menu
   int32_t DataCheckEnabled = 1;
   int32_t DataFreeSelect = 0;
   std::string DataVersion;  // the connected data set's version text

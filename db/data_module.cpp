@@ -196,10 +196,10 @@ bool TDM::fnAccDatConnected(const std::string& hostIn, const std::string& folder
   } catch (const fb::EFbError&) {
   }
   datFolder_.clear();
+  attemptedDat_ = Name(host, folder, Def().DataFile);
   try {
     Connect(IBDatabaseDAT, host, folder, Def().DataFile);
     datFolder_ = folder;
-    datHost_ = host;
     if (markInUse) MarkInUse(folder, 2);
     return IBDatabaseDAT.Connected();
   } catch (const fb::EFbError& e) {
@@ -209,6 +209,12 @@ bool TDM::fnAccDatConnected(const std::string& hostIn, const std::string& folder
   } catch (const std::exception& e) {
     ShowErrorDetail(kDatConnectFailed, e.what());
   }
+  // Not left half open: a data set that could not be marked in use is not connected either.
+  try {
+    IBDatabaseDAT.Disconnect();
+  } catch (const fb::EFbError&) {
+  }
+  datFolder_.clear();
   return false;
 }
 
@@ -218,8 +224,8 @@ bool TDM::AccDatDisConnect(const std::string& folderIn, int writeInfo, int /*ref
   if (writeInfo) {
     try {
       MarkInUse(folder, 1);
-    } catch (const std::exception& e) {
-      ShowErrorDetail("データ情報ファイルの書き込みに失敗しました。", e.what());
+    } catch (const std::exception&) {
+      // closing goes on; the file keeps the earlier state
     }
   }
   try {
@@ -314,8 +320,9 @@ std::string TDM::fnGetDataBaseVer() {
     }
     q.Close();
     IBTransactionDAT.Commit();
-  } catch (const fb::EFbError& e) {
-    ReportIBError(e, "TDM.fnGetDataBaseVer", kVersionFailed, 1);
+  } catch (const std::exception& e) {
+    if (auto fe = dynamic_cast<const fb::EFbError*>(&e)) ReportIBError(*fe, "TDM.fnGetDataBaseVer", kVersionFailed, 1);
+    else ShowErrorDetail(kVersionFailed, e.what());
     try {
       IBTransactionDAT.Rollback();
     } catch (...) {
@@ -327,16 +334,22 @@ std::string TDM::fnGetDataBaseVer() {
 
 bool TDM::fnCheckDataAuthority() {
   if (Def().DataFreeSelect == 1 || Def().JobLevel == 9) return true;
-  fb::TransactionGuard guard(IBTransactionDAT);
-  fb::Query q(IBDatabaseDAT, IBTransactionDAT);
-  q.SetSQL("SELECT OD.OPCODE,OD.SCODE FROM OPDEFSISETU OD INNER JOIN OPLICENSE OL ON (OD.OPCODE=OL.OPCODE) "
-           "WHERE OD.OPCODE=:OPCODE");
-  q.SetParam("OPCODE", int64_t{Def().OpCode});
-  q.Open();
-  bool found = !q.Eof();
-  q.Close();
-  guard.Commit();
-  return found;
+  try {
+    fb::TransactionGuard guard(IBTransactionDAT);
+    fb::Query q(IBDatabaseDAT, IBTransactionDAT);
+    q.SetSQL("SELECT OD.OPCODE,OD.SCODE FROM OPDEFSISETU OD INNER JOIN OPLICENSE OL ON (OD.OPCODE=OL.OPCODE) "
+             "WHERE OD.OPCODE=:OPCODE");
+    q.SetParam("OPCODE", int64_t{Def().OpCode});
+    q.Open();
+    bool found = !q.Eof();
+    q.Close();
+    guard.Commit();
+    return found;
+  } catch (const std::exception& e) {
+    // Logged; the caller's refusal of the data set is what the user reads.
+    if (auto fe = dynamic_cast<const fb::EFbError*>(&e)) ReportIBError(*fe, "TDM.fnCheckDataAuthority", "", 1);
+    return false;
+  }
 }
 
 void TDM::DeleteLogonInfo() {
@@ -348,8 +361,9 @@ void TDM::DeleteLogonInfo() {
     q.SetParam("OPCODE", int64_t{Def().OpCode});
     q.ExecSQL();
     if (started) IBTransactionDEF.Commit();
-  } catch (const fb::EFbError& e) {
-    ReportIBError(e, "TDM.DeleteLogonInfo", kDeleteLogonFailed, 1);
+  } catch (const std::exception& e) {
+    if (auto fe = dynamic_cast<const fb::EFbError*>(&e)) ReportIBError(*fe, "TDM.DeleteLogonInfo", kDeleteLogonFailed, 1);
+    else ShowErrorDetail(kDeleteLogonFailed, e.what());
     if (started) {
       try {
         IBTransactionDEF.Rollback();
@@ -592,7 +606,7 @@ void TDM::ReportIBError(const fb::EFbError& e, const std::string& where, const s
     char head[2048];
     std::snprintf(head, sizeof head, "%s,%s,%d,%s,%s,%s,%s", Now().c_str(), Def().PcName.c_str(), Def().OpCode,
                   "Serial=", ("AppVer=" + std::string(RENDO_VERSION)).c_str(),
-                  ("DBName=" + Def().HostName + ":" + IBDatabaseDAT.Name()).c_str(),
+                  ("DBName=" + Def().HostName + ":" + (IBDatabaseDAT.Connected() ? IBDatabaseDAT.Name() : attemptedDat_)).c_str(),
                   ("DataVer=" + Def().DataVersion).c_str());
     std::string line2 = "Error=" + where + " [" + std::to_string(e.Status) + "] (" + std::to_string(e.SqlCode) + ") " +
                         explanation + "," + e.what();
@@ -628,7 +642,7 @@ void TDM::ReportIBError(const fb::EFbError& e, const std::string& where, const s
       if (IBDatabaseDEF.Connected() || !fnAccDefConnected(Def().HostName, 1)) ok = false;
       if (ok) {
         bool dataOpen = !datFolder_.empty();
-        std::string folder = datFolder_;
+        std::string folder = Def().DataPath;
         for (int i = 0; i < 5 && IBDatabaseDAT.Connected(); ++i) {
           try {
             IBDatabaseDAT.Disconnect();

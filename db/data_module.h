@@ -92,7 +92,7 @@ class TDM {
 
   std::string datFolder_;  // empty when no data set is open (the "parameter list")
   bool reconnecting_ = false;  // failures while reconnecting are part of the report being made
-  std::string datHost_;
+  std::string attemptedDat_;  // the data database last asked for, for the error log
 };
 
 // The one process-wide data module: created by the application's initialisation.

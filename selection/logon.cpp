@@ -51,11 +51,15 @@ TLogonModel::Result TLogonModel::Fail(const std::string& text, Focus focus) {
 TLogonModel::Result TLogonModel::Ok(const std::string& codeText, const std::string& password) {
   focus_ = Focus::None;
   SetMode(mode_);
+  const char* section = mode_ == 1 ? "SERVER" : "LOCAL";
   try {
-    app::ReadLocalSettings(mode_ == 1 ? "SERVER" : "LOCAL");
+    IniFile ini(Def().LocalIniPath);
+    if (!ini.FileExists() || IsBlank(ini.ReadSectionText(section))) return Fail(kIniReadFailed, Focus::None);
+    app::ReadLocalSettings(section);
   } catch (const std::exception&) {
     return Fail(kIniReadFailed, Focus::None);
   }
+  if (mode_ == 0) Def().HostName.clear();  // stand-alone has no server
   auto code = ParseInt32(codeText);
   if (!code || *code <= 9 || Trim(codeText) != codeText) return Fail(kWrongCodeOrPassword, Focus::Code);
   if (mode_ == 1 && IsBlank(Def().HostName)) return Fail(kNoHostName + std::string(kServerSettingsHint), Focus::None);
@@ -124,6 +128,7 @@ TLogonModel::Result TLogonModel::Ok(const std::string& codeText, const std::stri
     return Result::EndApplication;
   }
 
+  lastNum_ = num;
   if (num == -1) return Fail(kWrongCodeOrPassword, Focus::Code);
   if (num == -3) return Fail(kAlreadyLoggedOn, Focus::None);
   if (num != 0 && num != 1) return Result::Stay;
@@ -133,22 +138,35 @@ TLogonModel::Result TLogonModel::Ok(const std::string& codeText, const std::stri
   Def().JobLevel = jobLevel;
   Def().OpName.clear();
   Def().Jimusho = false;
+  Def().Okiniiri.clear();
   Def().MyNumberAdmin = false;
   try {
     fb::TransactionGuard g(dm.IBTransactionDEF);
     auto q = dm.CreateAccQuery("ACCDEF", 0);
-    q->SetSQL("SELECT OPNAME,JIMUSHO,OKINIIRI,MYNUMBER_ADM FROM OPERATOR WHERE (GROUPID=:GROUPID) AND (OPCODE=:OPCODE)");
+    q->SetSQL("SELECT OPNAME,JIMUSHO,OKINIIRI FROM OPERATOR WHERE GROUPID=:GROUPID AND OPCODE=:OPCODE");
     q->SetParam("GROUPID", int64_t{Def().GroupId});
     q->SetParam("OPCODE", int64_t{loginCode});
     for (q->Open(); !q->Eof(); q->Next()) {  // the last row counts
       Def().OpName = q->FieldByName("OPNAME").AsString();
       Def().Jimusho = q->FieldByName("JIMUSHO").AsInteger() == 1;
-      Def().MyNumberAdmin = q->FieldByName("MYNUMBER_ADM").AsInteger() == 1;
+      Def().Okiniiri = q->FieldByName("OKINIIRI").AsString();
     }
     q->Close();
     g.Commit();
   } catch (const std::exception&) {
-    // the operator's name and flags stay empty
+    // the name, the office flag and the favourites stay empty
+  }
+  try {
+    fb::TransactionGuard g(dm.IBTransactionDEF);
+    auto q = dm.CreateAccQuery("ACCDEF", 0);
+    q->SetSQL("SELECT MYNUMBER_ADM FROM OPERATOR WHERE (GROUPID=:GROUPID) AND (OPCODE=:OPCODE)");
+    q->SetParam("GROUPID", int64_t{Def().GroupId});
+    q->SetParam("OPCODE", int64_t{loginCode});
+    for (q->Open(); !q->Eof(); q->Next()) Def().MyNumberAdmin = q->FieldByName("MYNUMBER_ADM").AsInteger() == 1;
+    q->Close();
+    g.Commit();
+  } catch (const std::exception&) {
+    Def().MyNumberAdmin = false;
   }
   try {
     IniFile(Def().LocalIniPath).WriteString("APPLICATION", "CONNECT", std::to_string(mode_));

@@ -33,11 +33,14 @@ class TLogonModel {
   // The OK button. Messages are shown here; Focus() tells where the cursor goes.
   Result Ok(const std::string& code, const std::string& password);
   Focus FocusAfter() const { return focus_; }
+  // NUM of the last logon procedure run (0 new record, 1 taken over, negative refused).
+  int LastNum() const { return lastNum_; }
 
  private:
   Result Fail(const std::string& text, Focus focus);
   int mode_ = 0;
   Focus focus_ = Focus::None;
+  int lastNum_ = 0;
 };
 
 }  // namespace rendo::selection

@@ -77,7 +77,9 @@ TempDir* DataModule::root_ = nullptr;
 TEST_F(DataModule, ConnectingMarksTheDataSetInUseAndDisconnectingFreesIt) {
   test::WriteCp932(InfoFile(1), "[DATASTS]\r\nSTATUS=1\r\nSHARE_STATUS=1\r\n[DATAINFO]\r\nSHOUGOU=株式会社テスト\r\n");
   ASSERT_TRUE(DM().fnAccDefConnected("", 1));
+  auto generation = DM().IBDatabaseDEF.Generation();
   EXPECT_TRUE(DM().fnAccDefConnected("", 1));  // already connected: at once
+  EXPECT_EQ(DM().IBDatabaseDEF.Generation(), generation);
   std::string folder = layout_->DataFolder(1);
   ASSERT_TRUE(DM().fnAccDatConnected("", folder, 1));
   IniFile inUse(InfoFile(1));
@@ -121,6 +123,21 @@ TEST_F(DataModule, AMissingFileIsNotCheckedAndAGarbageFileIs) {
   EXPECT_FALSE(DM().fnAccDatConnected("", garbage.Path(), 0));
   EXPECT_EQ(checked, std::vector<std::string>{garbage.Path()});
   EXPECT_TRUE(fs::exists(JoinPath(*root_ / "root", "FB_ERROR.LOG")));
+}
+
+TEST_F(DataModule, AVersionlessDataSetIsZero) {
+  ASSERT_TRUE(DM().fnAccDatConnected("", layout_->DataFolder(1), 0));
+  auto run = [](const std::string& sql) {
+    fb::TransactionGuard g(DM().IBTransactionDAT);
+    auto q = DM().CreateAccQuery("", 0);
+    q->SetSQL(sql);
+    q->ExecSQL();
+    g.Commit();
+  };
+  run("UPDATE ACCVERSION SET REC = 1001 WHERE REC = 1");
+  EXPECT_EQ(DM().fnGetDataBaseVer(), "0.0.0");
+  run("UPDATE ACCVERSION SET REC = 1 WHERE REC = 1001");
+  EXPECT_EQ(DM().fnGetDataBaseVer(), "10.0.0");
 }
 
 TEST_F(DataModule, AuthorityVersionAndLogonRecord) {
@@ -235,7 +252,7 @@ TEST_F(DataModule, FileOperationsAndRecNumbersStandAlone) {
   std::string folder = layout_->DataFolder(1);
   EXPECT_TRUE(DM().DataDirExists(folder, 0));
   EXPECT_TRUE(DM().DataFileExists(folder + "/ldacc.fdb", 0));
-  EXPECT_FALSE(DM().DataFileExists(folder + "/none.fdb", 2));  // an unknown mode
+  EXPECT_FALSE(DM().DataFileExists(folder + "/ldacc.fdb", 2));  // an unknown mode
   EXPECT_FALSE(DM().DataRemoveDir("/", 0, false));
   ASSERT_EQ(boxes_->Boxes().size(), 1u);
   EXPECT_EQ(boxes_->Boxes()[0].text, "ルート・システムディレクトリは、削除できません。</> ");
@@ -243,9 +260,10 @@ TEST_F(DataModule, FileOperationsAndRecNumbersStandAlone) {
   EXPECT_EQ(DM().GetDataListRecNo("/x/data/0012"), std::make_pair(12, 0));
   EXPECT_EQ(DM().GetDataListRecNo("/x/other/0012/3"), std::make_pair(0, 0));
   EXPECT_EQ(DM().GetDataListRecNo(""), std::make_pair(0, 0));
+  auto generation = DM().IBDatabaseDEF.Generation();
   EXPECT_FALSE(DM().ServerFileOperation("FORMAT", folder, ""));
   EXPECT_FALSE(DM().ServerFileOperation("FCOPY", folder, " "));
-  EXPECT_FALSE(DM().IBDatabaseDEF.Connected()) << "refused without touching the database";
+  EXPECT_EQ(DM().IBDatabaseDEF.Generation(), generation) << "refused without touching the database";
 }
 
 }  // namespace

@@ -85,11 +85,23 @@ TEST_F(Logon, ATakenOverRecordLogsOnAndTheCodeComesFromTheProcedure) {
   ASSERT_EQ(logon.Ok("10", "admin"), Result::LoggedOn);
   // Again from the same computer: the procedure takes the record over (NUM 1), a logon all the same.
   // The full operator code is typed this time; OpCode is built from the LOGINCODE that comes back.
+  EXPECT_EQ(logon.LastNum(), 0);
   TLogonModel again;
   ASSERT_EQ(again.Ok("100000010", "admin"), Result::LoggedOn);
+  EXPECT_EQ(again.LastNum(), 1);
   EXPECT_EQ(app::SystemDef().LoginCode, 10);
   EXPECT_EQ(app::SystemDef().OpCode, 100000010);
   EXPECT_TRUE(boxes_->Boxes().empty());
+}
+
+TEST_F(Logon, AFailureInsideTheLogonProcedureEndsTheApplication) {
+  app::SystemDef().PcName = "PC-😀";  // a computer name the database's character set cannot hold
+  TLogonModel logon;
+  EXPECT_EQ(logon.Ok("10", "admin"), Result::EndApplication);
+  ASSERT_EQ(boxes_->Boxes().size(), 1u);
+  const std::string& text = boxes_->Boxes()[0].text;
+  EXPECT_EQ(text.substr(0, text.find("\r\r[詳細情報]")), "ログイン処理に失敗しました。\rカルデン連動コンポーネントを終了します。");
+  app::SystemDef().PcName = "PC-TEST";
 }
 
 TEST_F(Logon, RefusalsKeepTheDialogWithTheirMessages) {

@@ -4,6 +4,8 @@
 #include "app/app_info.h"
 #include "app/hooks.h"
 #include "app/system_def.h"
+#include "platform/ini_file.h"
+#include <filesystem>
 #include "db/data_module.h"
 #include "selection/logon.h"
 #include "tests/test_support.h"
@@ -94,15 +96,48 @@ TEST_F(StartupLogon, ARefusedLogonEndsTheApplication) {
   TForm1Logic form(root_ / "root/app/rendo", caller_);
   ASSERT_TRUE(form.FormCreate({}));
   ASSERT_TRUE(form.InitApplication());
-  form.ShowLogonDialog = [] {
-    db::DM().fnAccDefConnected("", 1);
+  bool connected = false;
+  form.ShowLogonDialog = [&] {
+    connected = db::DM().fnAccDefConnected("", 1);
     return 2;
   };
   EXPECT_FALSE(form.FirstShown());
+  ASSERT_TRUE(connected);
   EXPECT_FALSE(form.LoggedOn);
   EXPECT_FALSE(db::DM().IBDatabaseDEF.Connected());
   form.CloseConnections();
   EXPECT_EQ(LogonRows(), 0);
+}
+
+TEST_F(StartupLogon, ClosingFreesTheDataSetAndSurvivesALostSystemDatabase) {
+  TForm1Logic form(root_ / "root/app/rendo", caller_);
+  ASSERT_TRUE(form.FormCreate({}));
+  ASSERT_TRUE(form.InitApplication());
+  form.ShowLogonDialog = [] {
+    selection::TLogonModel logon;
+    return logon.Ok("10", "admin") == selection::TLogonModel::Result::LoggedOn ? 1 : 2;
+  };
+  ASSERT_TRUE(form.FirstShown());
+  auto& def = app::SystemDef();
+  def.DataPath = root_ / "root/ProgramData/CorvixZaimu/data/0001";
+  std::filesystem::create_directories(def.DataPath);
+  {
+    fb::Database d;
+    d.Create(def.DataPath + "/ldacc.fdb", {"LEDRA", "tarnel", "SJIS_0208", "", false});
+  }
+  ASSERT_TRUE(db::DM().fnAccDatConnected("", def.DataPath, 1));
+  form.DataConnected = true;
+  db::DM().IBDatabaseDAT.Disconnect();  // lost meanwhile: closing connects it again to mark it free
+  // The system database has gone as well, and cannot be reached again.
+  db::DM().DisconnectDef();
+  def.SysDir = root_ / "root/nowhere";
+  form.CloseConnections();
+  EXPECT_FALSE(form.DataConnected);
+  EXPECT_FALSE(form.LoggedOn);
+  EXPECT_EQ(IniFile(def.DataPath + "/ldacc.ini").ReadString("DATASTS", "STATUS"), "1");
+  ASSERT_EQ(boxes_->Boxes().size(), 1u);  // the system database's failure, shown once
+  EXPECT_EQ(boxes_->Boxes()[0].text.substr(0, boxes_->Boxes()[0].text.find('\r')), db::kDefConnectFailed);
+  form.FormDestroy();
 }
 
 }  // namespace

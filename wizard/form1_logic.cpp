@@ -107,8 +107,9 @@ void TForm1Logic::CloseConnections() {
     DataConnected = false;
   }
   if (LoggedOn) {
-    if (!dm.IBDatabaseDEF.Connected()) dm.fnAccDefConnected(def.HostName, 1);
-    dm.DeleteLogonInfo();
+    bool connected = dm.IBDatabaseDEF.Connected() || dm.fnAccDefConnected(def.HostName, 1);
+    if (connected) dm.DeleteLogonInfo();
+    // Stand-alone runs store the shared data back here; that comes with the data selection.
     dm.DisconnectDef();
     LoggedOn = false;
   }
