@@ -6,7 +6,7 @@
 # demo AppInfo.ini), RENDO_SYSDBA_PASSWORD (default: a random one kept in /run/rendo-firebird.sysdba).
 set -euo pipefail
 
-PIDFILE=/run/firebird3.0/rendo-fbguard.pid
+PIDFILE=/run/firebird3.0/rendo-fbguard.pid  # the guard writes the server's pid here
 SECURITY=/var/lib/firebird/3.0/system/security3.fdb
 USER_NAME="${RENDO_DB_USER:-LEDRA}"
 USER_PASSWORD="${RENDO_DB_PASSWORD:-tarnel}"

@@ -61,10 +61,8 @@ class ServerRestart : public ::testing::Test {
     std::string cmd = std::string(RENDO_SOURCE_DIR) + "/scripts/fbserver.sh " + action + " >/dev/null 2>&1";
     ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
   }
-  // The server process under the guard that the test script started, and no other.
-  static void KillServer() {
-    ASSERT_EQ(std::system("pkill -KILL -x -P \"$(cat /run/firebird3.0/rendo-fbguard.pid)\" firebird"), 0);
-  }
+  // The server process that the test script started (its guard records it), and no other.
+  static void KillServer() { ASSERT_EQ(std::system("kill -KILL \"$(cat /run/firebird3.0/rendo-fbguard.pid)\""), 0); }
   int LogEntries() const {
     std::string log;
     try {
