@@ -373,40 +373,35 @@ void TDM::DeleteLogonInfo() {
   }
 }
 
-bool TDM::fnExistence_Table(const std::string& table) {
+// True when the count the query gives is above 0; a database error is reported and gives false.
+bool TDM::CountAboveZero(const std::string& sql, const std::vector<std::pair<std::string, std::string>>& params,
+                         const char* where, const char* message) {
   try {
     fb::TransactionGuard guard(IBTransactionDAT);
     fb::Query q(IBDatabaseDAT, IBTransactionDAT);
-    q.SetSQL("SELECT Count(*) AS N FROM RDB$RELATION_FIELDS WHERE RDB$RELATION_NAME=:Table_NAME");
-    q.SetParam("TABLE_NAME", AsciiUpper(table));
+    q.SetSQL(sql);
+    for (const auto& [name, value] : params) q.SetParam(name, value);
     q.Open();
-    bool exists = q.FieldByName("N").AsInteger() > 0;
+    bool above = q.FieldByName("N").AsInteger() > 0;
     q.Close();
     guard.Commit();
-    return exists;
+    return above;
   } catch (const fb::EFbError& e) {
-    ReportIBError(e, "TDM.fnExistence_Table", kTableExistenceFailed, 1);
+    ReportIBError(e, where, message, 1);
     return false;
   }
 }
 
+bool TDM::fnExistence_Table(const std::string& table) {
+  return CountAboveZero("SELECT Count(*) AS N FROM RDB$RELATION_FIELDS WHERE RDB$RELATION_NAME=:Table_NAME",
+                        {{"TABLE_NAME", AsciiUpper(table)}}, "TDM.fnExistence_Table", kTableExistenceFailed);
+}
+
 bool TDM::fnExistence_Field(const std::string& table, const std::string& field) {
-  try {
-    fb::TransactionGuard guard(IBTransactionDAT);
-    fb::Query q(IBDatabaseDAT, IBTransactionDAT);
-    q.SetSQL("SELECT count(*) AS N FROM RDB$RELATION_FIELDS WHERE (RDB$RELATION_NAME=:TABLE_NAME) AND "
-             "(RDB$FIELD_NAME=:FIELD_NAME )");
-    q.SetParam("TABLE_NAME", AsciiUpper(table));
-    q.SetParam("FIELD_NAME", AsciiUpper(field));
-    q.Open();
-    bool exists = q.FieldByName("N").AsInteger() > 0;
-    q.Close();
-    guard.Commit();
-    return exists;
-  } catch (const fb::EFbError& e) {
-    ReportIBError(e, "TDM.fnExistence_Field", kFieldExistenceFailed, 1);
-    return false;
-  }
+  return CountAboveZero(
+      "SELECT count(*) AS N FROM RDB$RELATION_FIELDS WHERE (RDB$RELATION_NAME=:TABLE_NAME) AND (RDB$FIELD_NAME=:FIELD_NAME )",
+      {{"TABLE_NAME", AsciiUpper(table)}, {"FIELD_NAME", AsciiUpper(field)}}, "TDM.fnExistence_Field",
+      kFieldExistenceFailed);
 }
 
 int TDM::RunDataCheck(const std::string& host, const std::string& folder, int force, int quiet) {

@@ -5,6 +5,8 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "db/firebird/fb.h"
 
@@ -89,6 +91,8 @@ class TDM {
   std::string Name(const std::string& host, const std::string& folder, const std::string& file) const;
   void Connect(fb::Database& db, const std::string& host, const std::string& folder, const std::string& file);
   void MarkInUse(const std::string& folder, int state);
+  bool CountAboveZero(const std::string& sql, const std::vector<std::pair<std::string, std::string>>& params,
+                      const char* where, const char* message);
 
   std::string datFolder_;  // empty when no data set is open (the "parameter list")
   bool reconnecting_ = false;  // failures while reconnecting are part of the report being made
