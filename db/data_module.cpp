@@ -174,7 +174,7 @@ bool TDM::fnAccDefConnected(const std::string& hostIn, int showErrors) {
   return false;
 }
 
-void TDM::MarkInUse(const std::string& folder, int state) {
+void TDM::SetDataStatus(const std::string& folder, int state) {
   if (Mode() != 0) return;  // the server's list of attachments tells who uses a data set
   std::string stem = fs::path(Def().DataFile).stem().string();
   IniFile ini(JoinPath(folder, stem + ".ini"));
@@ -200,7 +200,7 @@ bool TDM::fnAccDatConnected(const std::string& hostIn, const std::string& folder
   try {
     Connect(IBDatabaseDAT, host, folder, Def().DataFile);
     datFolder_ = folder;
-    if (markInUse) MarkInUse(folder, 2);
+    if (markInUse) SetDataStatus(folder, 2);
     return IBDatabaseDAT.Connected();
   } catch (const fb::EFbError& e) {
     ReportIBError(e, "TDM.fnAccDatConnected", kDatConnectFailed, 0);
@@ -223,7 +223,7 @@ bool TDM::AccDatDisConnect(const std::string& folderIn, int writeInfo, int /*ref
   // The data list row is refreshed by the data list model, which comes with the data selection.
   if (writeInfo) {
     try {
-      MarkInUse(folder, 1);
+      SetDataStatus(folder, 1);
     } catch (const std::exception&) {
       // closing goes on; the file keeps the earlier state
     }
@@ -408,6 +408,69 @@ int TDM::RunDataCheck(const std::string& host, const std::string& folder, int fo
   if (force != 1 && Def().DataCheckEnabled != 1) return 1;
   auto& hook = app::ProcessHooks().DataCheckHook;
   return hook ? hook(host, folder, quiet) : 1;
+}
+
+bool TDM::ValidateDataBase(bool tcp, const std::string& server, const std::string& file) {
+  bool wasConnected = IBDatabaseDAT.Connected();
+  std::string name = IBDatabaseDAT.Name();
+  if (wasConnected) {
+    try {
+      IBDatabaseDAT.Disconnect();
+    } catch (const fb::EFbError&) {
+    }
+  }
+  bool sound;
+  try {
+    fb::ConnectParams p = Params(server);
+    p.forceServer = !tcp && Mode() != 0;
+    fb::Services services(tcp ? server : "", p);
+    sound = services.Validate(file).empty();  // any line the server writes means damage
+  } catch (const fb::EFbError& e) {
+    // A file that cannot be examined (in use, missing) counts as sound; any other failure as damaged.
+    return e.Status == 335544325 || e.Status == kIoError;
+  } catch (const std::exception&) {
+    return false;
+  }
+  if (wasConnected) {
+    try {
+      IBDatabaseDAT.Connect(name, Params(server));
+    } catch (const fb::EFbError& e) {
+      ReportIBError(e, "TDM.ValidateDataBase", kDatConnectFailed, 1);
+    }
+  }
+  return sound;
+}
+
+int TDM::DataCheck(const std::string& host, const std::string& folder, int quiet) {
+  damageFound_ = 0;
+  std::string file = JoinPath(folder, Def().DataFile);
+  bool tcp = !host.empty() && host != "127.0.0.1";
+  if (ValidateDataBase(tcp, host, file)) return 1;
+  damageFound_ = 1;
+  if (!quiet) ShowMessageBox(MsgType::Error, MsgButtons::Ok, kDamagedText);
+  try {
+    auto [rec, row] = GetDataListRecNo(folder);
+    if (rec > 0) {
+      fb::TransactionGuard guard(IBTransactionDEF);
+      fb::Query q(IBDatabaseDEF, IBTransactionDEF);
+      if (row == 0) {
+        q.SetSQL("UPDATE DATALIST SET DATA_STATUS=1 WHERE REC=:REC");
+      } else {
+        q.SetSQL("UPDATE CHILD_DATALIST SET DATA_STATUS=1 WHERE REC=:REC AND ROWNO=:ROWNO");
+        q.SetParam("ROWNO", int64_t{row});
+      }
+      q.SetParam("REC", int64_t{rec});
+      q.ExecSQL();
+      guard.Commit();
+    }
+  } catch (const std::exception&) {
+    // marking is best effort; the check's answer stands
+  }
+  try {
+    SetDataStatus(folder, 10);
+  } catch (const std::exception&) {
+  }
+  return 0;
 }
 
 std::unique_ptr<fb::Query> TDM::CreateAccQuery(const std::string& name, int snapshot) {

@@ -26,6 +26,8 @@ inline constexpr const char* kFatalTail =
     "アプリケーションが終了しましたら再起動して下さい。\r";
 inline constexpr const char* kNetworkLostText =
     "何らかの原因でネットワークが物理的に切断されている か Firebirdサービス(RDBMS)との通信が切断されました。";
+inline constexpr const char* kDamagedText =
+    "データ検証の結果、このデータは破損している恐れがあります。\rデータのバックアップを行っている場合は、適正な方法で破損前の状態へ戻して下さい。\rご不明な点がございましたら、お問い合わせ先をご確認の上ご連絡下さい。";
 inline constexpr const char* kStandAloneFatalNote = "\r※注意 共有サーバーのデータ利用時は自動保管されません。\r";
 
 // Status codes of a lost connection: the network error, and what Firebird 3 reports when the server
@@ -55,6 +57,17 @@ class TDM {
   bool fnExistence_Table(const std::string& table);
   bool fnExistence_Field(const std::string& table, const std::string& field);
   int RunDataCheck(const std::string& host, const std::string& folder, int force, int quiet);
+
+  // Writes the data state of a folder's information file (stand-alone only); state 1 clears the holder,
+  // any other records the current operator.
+  void SetDataStatus(const std::string& folder, int state);
+
+  // The data check behind the data check hook: validates the folder's database and marks a damaged one
+  // in the data list, in its information file and in DamageFound. 1 sound, 0 damaged.
+  int DataCheck(const std::string& host, const std::string& folder, int quiet);
+  // The server's full validation; true = sound (also when the file cannot be examined).
+  bool ValidateDataBase(bool tcp, const std::string& server, const std::string& file);
+  int DamageFound() const { return damageFound_; }
 
   // A query on the system database ("ACCDEF") or the data database (snapshot: the snapshot transaction).
   std::unique_ptr<fb::Query> CreateAccQuery(const std::string& name, int snapshot);
@@ -90,12 +103,13 @@ class TDM {
   fb::ConnectParams Params(const std::string& host) const;
   std::string Name(const std::string& host, const std::string& folder, const std::string& file) const;
   void Connect(fb::Database& db, const std::string& host, const std::string& folder, const std::string& file);
-  void MarkInUse(const std::string& folder, int state);
+
   bool CountAboveZero(const std::string& sql, const std::vector<std::pair<std::string, std::string>>& params,
                       const char* where, const char* message);
 
   std::string datFolder_;  // empty when no data set is open (the "parameter list")
-  bool reconnecting_ = false;  // failures while reconnecting are part of the report being made
+  bool reconnecting_ = false;
+  int damageFound_ = 0;  // failures while reconnecting are part of the report being made
   std::string attemptedDat_;  // the data database last asked for, for the error log
 };
 

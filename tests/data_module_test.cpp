@@ -33,7 +33,11 @@ class DataModule : public ::testing::Test {
     corp.plan.end = *Date::Encode(2025, 3, 31);
     standin::DataListEntry free;
     free.rec = 10;
-    standin::CreateInstallation(o, {{10, "管理者", "admin", 9}, {11, "経理", "pw11", 1}}, {corp, free});
+    standin::DataListEntry shared = corp;
+    shared.rec = 12;
+    shared.shared = true;
+    shared.children.push_back(corp.plan);
+    standin::CreateInstallation(o, {{10, "管理者", "admin", 9}, {11, "経理", "pw11", 1}}, {corp, free, shared});
   }
   static void TearDownTestSuite() {
     delete root_;
@@ -138,6 +142,54 @@ TEST_F(DataModule, AVersionlessDataSetIsZero) {
   EXPECT_EQ(DM().fnGetDataBaseVer(), "0.0.0");
   run("UPDATE ACCVERSION SET REC = 1 WHERE REC = 1001");
   EXPECT_EQ(DM().fnGetDataBaseVer(), "10.0.0");
+}
+
+int ListStatus(const std::string& table, int rec, int row) {
+  fb::TransactionGuard g(DM().IBTransactionDEF);
+  auto q = DM().CreateAccQuery("ACCDEF", 0);
+  q->SetSQL("SELECT DATA_STATUS FROM " + table + " WHERE REC = :REC" + (row ? " AND ROWNO = :ROW" : ""));
+  q->SetParam("REC", int64_t{rec});
+  if (row) q->SetParam("ROW", int64_t{row});
+  q->Open();
+  return q->FieldByName("DATA_STATUS").AsInteger();
+}
+
+TEST_F(DataModule, ADamagedDataSetIsMarkedInTheListInItsFolderAndForTheRun) {
+  ASSERT_TRUE(DM().fnAccDefConnected("", 1));
+  app::ProcessHooks().DataCheckHook = [](const std::string& host, const std::string& folder, int quiet) {
+    return DM().DataCheck(host, folder, quiet);
+  };
+  // A missing file cannot be examined: sound, nothing marked.
+  EXPECT_EQ(DM().DataCheck("", layout_->DataFolder(10), 0), 1);
+  EXPECT_EQ(DM().DamageFound(), 0);
+  EXPECT_EQ(ListStatus("DATALIST", 10, 0), 0);
+
+  // Garbage in the free row's folder, found while connecting: only the connection error is shown.
+  std::string folder = layout_->DataFolder(10);
+  test::WriteBytes(folder + "/ldacc.fdb", std::string(65536, 'G'));
+  EXPECT_FALSE(DM().fnAccDatConnected("", folder, 0));
+  ASSERT_EQ(boxes_->Boxes().size(), 1u);
+  EXPECT_EQ(boxes_->Boxes()[0].text.substr(0, std::string(kDatConnectFailed).size()), kDatConnectFailed);
+  EXPECT_EQ(DM().DamageFound(), 1);
+  EXPECT_EQ(ListStatus("DATALIST", 10, 0), 1);
+  EXPECT_EQ(IniFile(folder + "/ldacc.ini").ReadString("DATASTS", "STATUS"), "10");
+
+  // A damaged child: its own row is marked, not the parent's; not quiet, the damage is told.
+  std::string child = layout_->DataFolder(12) + "/1";
+  test::WriteBytes(child + "/ldacc.fdb", std::string(65536, 'G'));
+  boxes_->Clear();
+  EXPECT_EQ(DM().DataCheck("", child, 0), 0);
+  EXPECT_EQ(boxes_->Boxes().size(), 1u);
+  EXPECT_EQ(boxes_->Boxes()[0].text, kDamagedText);
+  EXPECT_EQ(ListStatus("CHILD_DATALIST", 12, 1), 1);
+  EXPECT_EQ(ListStatus("DATALIST", 12, 0), 0);
+
+  // With the check switched off a failed connection validates nothing.
+  app::SystemDef().DataCheckEnabled = 0;
+  EXPECT_EQ(DM().RunDataCheck("", child, 0, 1), 1);
+  EXPECT_EQ(DM().DamageFound(), 1) << "unchanged: no check ran";
+  EXPECT_EQ(DM().RunDataCheck("", layout_->DataFolder(1), 1, 1), 1) << "forced: runs, and the data set is sound";
+  EXPECT_EQ(DM().DamageFound(), 0);
 }
 
 TEST_F(DataModule, AuthorityVersionAndLogonRecord) {

@@ -29,8 +29,11 @@ bool TForm1Logic::FormCreate(const std::vector<std::string>& args) {
     return false;
   };
 
-  // The launcher and data check hooks come with the parts that provide them.
+  // The launcher hook comes with the part that provides it.
   app::ProcessHooks().OpenProcessCountHook = [] { return 0; };
+  app::ProcessHooks().DataCheckHook = [](const std::string& host, const std::string& folder, int quiet) {
+    return db::HasDM() ? db::DM().DataCheck(host, folder, quiet) : 1;
+  };
   SystemDrive = "/";  // the root stands in for the system drive
   WizardResult = 2;
 

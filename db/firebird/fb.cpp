@@ -875,9 +875,10 @@ std::vector<std::string> Services::AttachedDatabases() {
   return names;
 }
 
-void Services::Validate(const std::string& databasePath) {
+std::vector<std::string> Services::Validate(const std::string& databasePath) {
   Service svc(host_, params_);
   std::string wire = ToCp932(databasePath);
+  std::vector<std::string> lines;
   Call([&] {
     Status st;
     IXpbBuilder* spb = Master()->getUtilInterface()->getXpbBuilder(&st, IXpbBuilder::SPB_START, nullptr, 0);
@@ -895,8 +896,14 @@ void Services::Validate(const std::string& databasePath) {
       if (*p++ != isc_info_svc_line) break;
       std::string line = ReadString(p);
       if (line.empty()) break;
+      try {
+        lines.push_back(FromCp932(line));
+      } catch (const ECodecError&) {
+        lines.push_back(line);
+      }
     }
   });
+  return lines;
 }
 
 }  // namespace rendo::fb

@@ -224,8 +224,9 @@ class Services {
   Services(const std::string& host, const ConnectParams& params);
   // Paths of the databases the server has attached (needs administrator rights).
   std::vector<std::string> AttachedDatabases();
-  // Validates a database (validate, full, ignore checksum); raises EFbError when damage is found.
-  void Validate(const std::string& databasePath);
+  // Validates a database (validate, full, ignore checksum) and returns the lines the server wrote.
+  // Damage is reported as an EFbError or as output lines.
+  std::vector<std::string> Validate(const std::string& databasePath);
 
  private:
   std::string host_;
