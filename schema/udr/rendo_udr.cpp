@@ -168,6 +168,16 @@ std::vector<unsigned char> FromHex(const std::string& hex) {
 
 }  // namespace
 
+// The fetch of a procedure that answers with exactly one row, computed when it was opened.
+#define RENDO_ONE_ROW        \
+  FB_UDR_FETCH_PROCEDURE     \
+  {                          \
+    if (done) return false;  \
+    done = true;             \
+    return true;             \
+  }                          \
+  bool done = false;
+
 // PBKDF2-HMAC-SHA256 check of an operator password: 1 when PASSWORD with SALT (hex) and ITERATIONS
 // gives HASH (hex), else 0.
 FB_UDR_BEGIN_FUNCTION(check_password)
@@ -226,13 +236,7 @@ FB_UDR_BEGIN_PROCEDURE(fileoperation)
       Fail(status, "rendo_udr: unknown file operation " + mode);
     }
   }
-  FB_UDR_FETCH_PROCEDURE
-  {
-    if (done) return false;
-    done = true;
-    return true;
-  }
-  bool done = false;
+  RENDO_ONE_ROW
 FB_UDR_END_PROCEDURE
 
 // DEXIST, MKDIR (with missing parents) and RMDIR (with contents) on folders below the data root.
@@ -263,13 +267,7 @@ FB_UDR_BEGIN_PROCEDURE(directorytest)
       Fail(status, "rendo_udr: unknown folder operation " + mode);
     }
   }
-  FB_UDR_FETCH_PROCEDURE
-  {
-    if (done) return false;
-    done = true;
-    return true;
-  }
-  bool done = false;
+  RENDO_ONE_ROW
 FB_UDR_END_PROCEDURE
 
 // The canonical form of an existing path below the data root; empty when it does not exist.
@@ -291,13 +289,7 @@ FB_UDR_BEGIN_PROCEDURE(longtoshortfilename)
     if (!fs::exists(p, ec)) return;
     SetText(out->shortname, Convert("CP932", "UTF-8", fs::canonical(p, ec).string()));
   }
-  FB_UDR_FETCH_PROCEDURE
-  {
-    if (done) return false;
-    done = true;
-    return true;
-  }
-  bool done = false;
+  RENDO_ONE_ROW
 FB_UDR_END_PROCEDURE
 
 FB_UDR_IMPLEMENT_ENTRY_POINT
