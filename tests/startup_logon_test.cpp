@@ -4,6 +4,7 @@
 #include "app/app_info.h"
 #include "app/hooks.h"
 #include "app/system_def.h"
+#include "balance/wareki.h"
 #include "platform/ini_file.h"
 #include <filesystem>
 #include "db/data_module.h"
@@ -79,9 +80,12 @@ TEST_F(StartupLogon, TheOperatorLogsOnAtFirstShowAndIsLoggedOffAtTheEnd) {
     selection::TLogonModel logon;
     return logon.Ok("10", "admin") == selection::TLogonModel::Result::LoggedOn ? 1 : 2;
   };
+  balance::GengoArray().clear();
   ASSERT_TRUE(form.FirstShown());
   EXPECT_TRUE(form.LoggedOn);
   EXPECT_EQ(app::SystemDef().OpCode, 100000010);
+  ASSERT_FALSE(balance::GengoArray().empty());
+  EXPECT_EQ(balance::GengoArray().front().name, "令和") << "the era table comes from the system database";
   EXPECT_TRUE(db::DM().IBDatabaseDEF.Connected());
   EXPECT_EQ(LogonRows(), 1);
 

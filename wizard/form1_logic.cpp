@@ -5,6 +5,7 @@
 #include "app/hooks.h"
 #include "app/system_def.h"
 #include "app/version.h"
+#include "balance/wareki.h"
 #include "db/data_module.h"
 #include "platform/folders.h"
 #include "platform/messages.h"
@@ -96,7 +97,8 @@ bool TForm1Logic::FirstShown() {
     return false;
   }
   LoggedOn = true;
-  // The operator's settings and the era table are loaded here by the parts that provide them.
+  // The operator's settings are loaded here, before the era table, by the part that provides them.
+  balance::LoadEraTable();
   return true;
 }
 
