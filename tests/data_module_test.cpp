@@ -7,6 +7,7 @@
 #include "app/hooks.h"
 #include "app/system_def.h"
 #include "db/data_module.h"
+#include "db/registers.h"
 #include "platform/ini_file.h"
 #include "tests/test_support.h"
 #include "tools/standin/installation.h"
@@ -190,6 +191,49 @@ TEST_F(DataModule, ADamagedDataSetIsMarkedInTheListInItsFolderAndForTheRun) {
   EXPECT_EQ(DM().DamageFound(), 1) << "unchanged: no check ran";
   EXPECT_EQ(DM().RunDataCheck("", layout_->DataFolder(1), 1, 1), 1) << "forced: runs, and the data set is sound";
   EXPECT_EQ(DM().DamageFound(), 0);
+}
+
+TEST_F(DataModule, RegistersStoreDefaultsAndConvertByTheTypeAsked) {
+  ASSERT_TRUE(DM().fnAccDatConnected("", layout_->DataFolder(1), 0));
+  // A missing entry is stored with its default.
+  EXPECT_EQ(std::get<int64_t>(GetAccReg("テスト", "件数", kTypeInteger, "5")), 5);
+  PutAccReg("テスト", "件数", kTypeInteger, int64_t{7});
+  EXPECT_EQ(std::get<int64_t>(GetAccReg("テスト", "件数", kTypeInteger, "5")), 7);
+  EXPECT_EQ(std::get<std::string>(GetAccReg("テスト", "件数", kTypeText, "")), "7") << "the type asked, not the stored one";
+  PutAccReg("テスト", "空", kTypeText, std::string());
+  EXPECT_EQ(std::get<std::string>(GetAccReg("テスト", "空", kTypeText, "x")), " ");
+  PutAccReg("テスト", "論理", kTypeBool, std::string("true"));
+  EXPECT_TRUE(std::get<bool>(GetAccReg("テスト", "論理", kTypeBool, "FALSE")));
+  PutAccReg("テスト", "金額", kTypeCurrency, Amount::FromRaw(125000));
+  EXPECT_EQ(std::get<Amount>(GetAccReg("テスト", "金額", kTypeCurrency, "0")), Amount::FromRaw(125000));
+  PutAccReg("テスト", "日付", kTypeDate, *Date::Encode(2024, 4, 1));
+  EXPECT_EQ(std::get<Date>(GetAccReg("テスト", "日付", kTypeDate, "0")), *Date::Encode(2024, 4, 1));
+  PutAccReg("テスト", "壊れた金額", kTypeCurrency, std::string("12円"));
+  EXPECT_THROW(GetAccReg("テスト", "壊れた金額", kTypeCurrency, "0"), ERegisterConversion);
+  EXPECT_FALSE(DM().IBTransactionDAT.Active()) << "rolled back";
+  EXPECT_EQ(std::get<std::string>(GetAccReg("テスト", "件数", "謎", "")), "Data Type Error");
+  DeleteAccReg("テスト", "件数");
+  EXPECT_EQ(std::get<int64_t>(GetAccReg("テスト", "件数", kTypeInteger, "3")), 3);
+
+  // The system registers and rows.
+  ASSERT_TRUE(DM().fnAccDefConnected("", 1));
+  EXPECT_EQ(std::get<int64_t>(funcGetSysReg("データ破損チェック区", kTypeInteger, 100009999, "1")), 1);
+  funcPutSysReg("表示", kTypeBool, 100000010, std::string("true"));
+  EXPECT_FALSE(std::get<bool>(funcGetSysReg("表示", kTypeBool, 100000010, "FALSE"))) << "TRUE exactly";
+  funcPutSysReg("表示", kTypeBool, 100000010, true);
+  EXPECT_TRUE(std::get<bool>(funcGetSysReg("表示", kTypeBool, 100000010, "FALSE")));
+  TSysIniRec row;
+  row.Rec = 10;
+  row.SStr = "NAME=コルヴィクス会計事務所\r\nTEL=03-0000-0000";
+  ASSERT_TRUE(SetSysIni(row));
+  TSysIniRec back;
+  back.Rec = 10;
+  ASSERT_TRUE(GetSysIni(back));
+  EXPECT_EQ(back.SStr, row.SStr);
+  TSysIniRec missing;
+  missing.Rec = 99;
+  EXPECT_FALSE(GetSysIni(missing));
+  EXPECT_TRUE(boxes_->Boxes().empty());
 }
 
 TEST_F(DataModule, AuthorityVersionAndLogonRecord) {
