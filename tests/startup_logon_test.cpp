@@ -8,6 +8,7 @@
 #include "platform/ini_file.h"
 #include <filesystem>
 #include "db/data_module.h"
+#include "db/system_settings.h"
 #include "selection/logon.h"
 #include "tests/test_support.h"
 #include "tools/standin/installation.h"
@@ -84,6 +85,9 @@ TEST_F(StartupLogon, TheOperatorLogsOnAtFirstShowAndIsLoggedOffAtTheEnd) {
   ASSERT_TRUE(form.FirstShown());
   EXPECT_TRUE(form.LoggedOn);
   EXPECT_EQ(app::SystemDef().OpCode, 100000010);
+  EXPECT_EQ(app::SystemDef().DataCheckEnabled, 1);
+  EXPECT_EQ(app::SystemDef().DataFreeSelect, 0);
+  EXPECT_EQ(db::SysDef().SankakuPlus, 1) << "a new operator's settings row";
   ASSERT_FALSE(balance::GengoArray().empty());
   EXPECT_EQ(balance::GengoArray().front().name, "令和") << "the era table comes from the system database";
   EXPECT_TRUE(db::DM().IBDatabaseDEF.Connected());
@@ -94,6 +98,25 @@ TEST_F(StartupLogon, TheOperatorLogsOnAtFirstShowAndIsLoggedOffAtTheEnd) {
   EXPECT_FALSE(db::DM().IBDatabaseDEF.Connected());
   EXPECT_EQ(LogonRows(), 0);
   EXPECT_TRUE(boxes_->Boxes().empty());
+}
+
+TEST_F(StartupLogon, SettingsThatCannotBeReadEndTheApplicationAndRemoveTheLogon) {
+  TForm1Logic form(root_ / "root/app/rendo", caller_);
+  ASSERT_TRUE(form.FormCreate({}));
+  ASSERT_TRUE(form.InitApplication());
+  form.ShowLogonDialog = [this] {
+    selection::TLogonModel logon;
+    bool ok = logon.Ok("10", "admin") == selection::TLogonModel::Result::LoggedOn;
+    fb::Database other;  // the operator's settings table is gone
+    other.Connect(sysDb_, {"LEDRA", "tarnel", "SJIS_0208", "", false});
+    other.ExecuteImmediate("DROP TABLE SYSDEF");
+    return ok ? 1 : 2;
+  };
+  EXPECT_FALSE(form.FirstShown());
+  EXPECT_FALSE(form.LoggedOn);
+  ASSERT_EQ(boxes_->Boxes().size(), 1u);
+  EXPECT_EQ(boxes_->Boxes()[0].text.substr(0, boxes_->Boxes()[0].text.find("\r\r[")), db::kSysDefReadFailed);
+  EXPECT_EQ(LogonRows(), 0);
 }
 
 TEST_F(StartupLogon, ARefusedLogonEndsTheApplication) {

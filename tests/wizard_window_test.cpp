@@ -44,14 +44,14 @@ TEST_F(WizardWindow, CancelAsksAndClosesOnlyOnYes) {
   ASSERT_TRUE(window.Logic().FormCreate({}));
   ASSERT_TRUE(window.Logic().InitApplication());
   int logons = 0;
-  window.Logic().ShowLogonDialog = [&] { return ++logons, 1; };  // the logon itself is tested on its own
+  // The logon itself is tested on its own; here it is refused, which the window shows by ending.
+  window.Logic().ShowLogonDialog = [&] { return ++logons, 2; };
   window.ShowWizard();
   QCoreApplication::processEvents();
   EXPECT_EQ(logons, 1);
-  EXPECT_TRUE(window.Logic().LoggedOn);
+  EXPECT_FALSE(window.Logic().LoggedOn);
   EXPECT_EQ(window.windowTitle().toStdString(), "連結納税のカルデン（平成25年度版 以降） from Corvix財務 10");
   EXPECT_EQ(app::App().AppDisplayName, "カルデン連動コンポーネント");
-  window.Logic().LoggedOn = false;  // no database behind this window
   auto* cancel = window.findChild<QPushButton*>("cancel");
   ASSERT_NE(cancel, nullptr);
   EXPECT_EQ(cancel->text().toStdString(), "ｷｬﾝｾﾙ");

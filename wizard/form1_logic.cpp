@@ -7,6 +7,7 @@
 #include "app/version.h"
 #include "balance/wareki.h"
 #include "db/data_module.h"
+#include "db/system_settings.h"
 #include "platform/folders.h"
 #include "platform/messages.h"
 #include "platform/text.h"
@@ -97,7 +98,12 @@ bool TForm1Logic::FirstShown() {
     return false;
   }
   LoggedOn = true;
-  // The operator's settings are loaded here, before the era table, by the part that provides them.
+  if (!db::fnGetSysDef()) {
+    db::DM().DeleteLogonInfo();
+    db::DM().DisconnectDef();
+    LoggedOn = false;
+    return false;
+  }
   balance::LoadEraTable();
   return true;
 }
