@@ -108,6 +108,19 @@ bool FatalDbError() { return Fatal(); }
 void ResetFatalDbError() { Fatal() = false; }
 void SetTerminateRequest(std::function<void()> fn) { Terminate() = std::move(fn); }
 
+void RollbackIfStarted(fb::Transaction& t, bool started) {
+  if (!started) return;
+  try {
+    t.Rollback();
+  } catch (...) {
+  }
+}
+
+void TDM::ReportError(const std::exception& e, const std::string& where, const std::string& message, int retry) {
+  if (auto fe = dynamic_cast<const fb::EFbError*>(&e)) ReportIBError(*fe, where, message, retry);
+  else ShowErrorDetail(message, e.what());
+}
+
 void ShowErrorDetail(const std::string& message, const std::string& detail) {
   if (message.empty() && detail.empty()) return;
   std::string text = message;
@@ -321,8 +334,7 @@ std::string TDM::fnGetDataBaseVer() {
     q.Close();
     IBTransactionDAT.Commit();
   } catch (const std::exception& e) {
-    if (auto fe = dynamic_cast<const fb::EFbError*>(&e)) ReportIBError(*fe, "TDM.fnGetDataBaseVer", kVersionFailed, 1);
-    else ShowErrorDetail(kVersionFailed, e.what());
+    ReportError(e, "TDM.fnGetDataBaseVer", kVersionFailed, 1);
     try {
       IBTransactionDAT.Rollback();
     } catch (...) {
@@ -362,14 +374,8 @@ void TDM::DeleteLogonInfo() {
     q.ExecSQL();
     if (started) IBTransactionDEF.Commit();
   } catch (const std::exception& e) {
-    if (auto fe = dynamic_cast<const fb::EFbError*>(&e)) ReportIBError(*fe, "TDM.DeleteLogonInfo", kDeleteLogonFailed, 1);
-    else ShowErrorDetail(kDeleteLogonFailed, e.what());
-    if (started) {
-      try {
-        IBTransactionDEF.Rollback();
-      } catch (...) {
-      }
-    }
+    ReportError(e, "TDM.DeleteLogonInfo", kDeleteLogonFailed, 1);
+    RollbackIfStarted(IBTransactionDEF, started);
   }
 }
 
@@ -510,14 +516,8 @@ bool TDM::ServerFileOperation(const std::string& modeIn, const std::string& path
     if (started) IBTransactionDEF.Commit();
   } catch (const std::exception& e) {
     std::string message = FormatS("サーバーへのファイル操作(%s)に失敗しました。", mode);
-    if (auto fe = dynamic_cast<const fb::EFbError*>(&e)) ReportIBError(*fe, "TDM.ServerFileOperation", message, 1);
-    else ShowErrorDetail(message, e.what());
-    if (started) {
-      try {
-        IBTransactionDEF.Rollback();
-      } catch (...) {
-      }
-    }
+    ReportError(e, "TDM.ServerFileOperation", message, 1);
+    RollbackIfStarted(IBTransactionDEF, started);
     result = false;
   }
   if (!wasConnected) DisconnectDef();
@@ -541,14 +541,8 @@ std::string TDM::ServerLongToShortFileName(const std::string& path) {
     if (started) IBTransactionDEF.Commit();
   } catch (const std::exception& e) {
     const char* message = "サーバーからのファイル名の変換(LongToShort)に失敗しました。";
-    if (auto fe = dynamic_cast<const fb::EFbError*>(&e)) ReportIBError(*fe, "TDM.ServerLongToShortFileName", message, 1);
-    else ShowErrorDetail(message, e.what());
-    if (started) {
-      try {
-        IBTransactionDEF.Rollback();
-      } catch (...) {
-      }
-    }
+    ReportError(e, "TDM.ServerLongToShortFileName", message, 1);
+    RollbackIfStarted(IBTransactionDEF, started);
     result.clear();
   }
   if (!wasConnected) DisconnectDef();

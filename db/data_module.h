@@ -91,6 +91,8 @@ class TDM {
   // The reporter of database errors: logs, explains, reconnects after a lost connection and ends the
   // application when the situation is fatal.
   void ReportIBError(const fb::EFbError& e, const std::string& where, const std::string& message, int retry);
+  // Any exception of an operation: database errors through ReportIBError, others with their detail.
+  void ReportError(const std::exception& e, const std::string& where, const std::string& message, int retry);
 
   fb::Database IBDatabaseDEF, IBDatabaseDAT, IBFileMan;
   fb::Transaction IBTransactionDEF{IBDatabaseDEF, fb::TransactionKind::ReadCommitted};
@@ -112,6 +114,10 @@ class TDM {
   int damageFound_ = 0;  // failures while reconnecting are part of the report being made
   std::string attemptedDat_;  // the data database last asked for, for the error log
 };
+
+// Rolls the transaction back when this operation started it; a failure to do so is left to the
+// connection's own end.
+void RollbackIfStarted(fb::Transaction& t, bool started);
 
 // The one process-wide data module: created by the application's initialisation.
 TDM& DM();

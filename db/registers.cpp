@@ -19,13 +19,6 @@ std::optional<Date> ParseDateText(const std::string& text) {
   return std::nullopt;
 }
 
-void RollBackIfStarted(fb::Transaction& t, bool started) {
-  if (!started) return;
-  try {
-    t.Rollback();
-  } catch (...) {
-  }
-}
 
 }  // namespace
 
@@ -102,7 +95,7 @@ RegValue GetAccReg(const std::string& group, const std::string& key, const std::
     if (started) dm.IBTransactionDAT.Commit();
     return v;
   } catch (...) {
-    RollBackIfStarted(dm.IBTransactionDAT, started);
+    RollbackIfStarted(dm.IBTransactionDAT, started);
     throw;
   }
 }
@@ -131,7 +124,7 @@ void PutAccReg(const std::string& group, const std::string& key, const std::stri
     q->ExecSQL();
     if (started) dm.IBTransactionDAT.Commit();
   } catch (...) {
-    RollBackIfStarted(dm.IBTransactionDAT, started);
+    RollbackIfStarted(dm.IBTransactionDAT, started);
     throw;
   }
 }
@@ -148,7 +141,7 @@ void DeleteAccReg(const std::string& group, const std::string& key) {
     q->ExecSQL();
     if (started) dm.IBTransactionDAT.Commit();
   } catch (...) {
-    RollBackIfStarted(dm.IBTransactionDAT, started);
+    RollbackIfStarted(dm.IBTransactionDAT, started);
     throw;
   }
 }
@@ -182,10 +175,9 @@ RegValue funcGetSysReg(const std::string& key, const std::string& type, int32_t 
     if (started) dm.IBTransactionDEF.Commit();
     return v;
   } catch (const std::exception& e) {
-    RollBackIfStarted(dm.IBTransactionDEF, started);
+    RollbackIfStarted(dm.IBTransactionDEF, started);
     const char* message = "システム共通変数の取得に失敗しました。";
-    if (auto fe = dynamic_cast<const fb::EFbError*>(&e)) dm.ReportIBError(*fe, "TDM.funcGetSysReg", message, 1);
-    else ShowErrorDetail(message, e.what());
+    dm.ReportError(e, "TDM.funcGetSysReg", message, 1);
     try {
       return ConvertRegisterText(def.empty() ? " " : def, type, false);
     } catch (const ERegisterConversion&) {
@@ -218,10 +210,9 @@ void funcPutSysReg(const std::string& key, const std::string& type, int32_t opCo
     q->ExecSQL();
     if (started) dm.IBTransactionDEF.Commit();
   } catch (const std::exception& e) {
-    RollBackIfStarted(dm.IBTransactionDEF, started);
+    RollbackIfStarted(dm.IBTransactionDEF, started);
     const char* message = "システム共通変数の保存に失敗しました。";
-    if (auto fe = dynamic_cast<const fb::EFbError*>(&e)) dm.ReportIBError(*fe, "TDM.funcPutSysReg", message, 1);
-    else ShowErrorDetail(message, e.what());
+    dm.ReportError(e, "TDM.funcPutSysReg", message, 1);
   }
 }
 
@@ -247,10 +238,9 @@ bool GetSysIni(TSysIniRec& rec) {
     if (started) dm.IBTransactionDEF.Commit();
     return found;
   } catch (const std::exception& e) {
-    RollBackIfStarted(dm.IBTransactionDEF, started);
+    RollbackIfStarted(dm.IBTransactionDEF, started);
     const char* message = "システム情報の取得に失敗しました。\rアプリケーションを終了します。";
-    if (auto fe = dynamic_cast<const fb::EFbError*>(&e)) dm.ReportIBError(*fe, "TDM.GetSysIni", message, 1);
-    else ShowErrorDetail(message, e.what());
+    dm.ReportError(e, "TDM.GetSysIni", message, 1);
     return false;
   }
 }
@@ -283,10 +273,9 @@ bool SetSysIni(const TSysIniRec& rec) {
     if (started) dm.IBTransactionDEF.Commit();
     return true;
   } catch (const std::exception& e) {
-    RollBackIfStarted(dm.IBTransactionDEF, started);
+    RollbackIfStarted(dm.IBTransactionDEF, started);
     const char* message = "システム情報の書き込みに失敗しました。\r現在のシステム設定は保存されません。";
-    if (auto fe = dynamic_cast<const fb::EFbError*>(&e)) dm.ReportIBError(*fe, "TDM.SetSysIni", message, 1);
-    else ShowErrorDetail(message, e.what());
+    dm.ReportError(e, "TDM.SetSysIni", message, 1);
     return false;
   }
 }

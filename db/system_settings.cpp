@@ -82,14 +82,8 @@ bool fnGetSysDef() {
     if (started) dm.IBTransactionDEF.Commit();
     return true;
   } catch (const std::exception& e) {
-    if (started) {
-      try {
-        dm.IBTransactionDEF.Rollback();
-      } catch (...) {
-      }
-    }
-    if (auto fe = dynamic_cast<const fb::EFbError*>(&e)) dm.ReportIBError(*fe, "TDM.fnGetSysDef", kSysDefReadFailed, 1);
-    else ShowErrorDetail(kSysDefReadFailed, e.what());
+    RollbackIfStarted(dm.IBTransactionDEF, started);
+    dm.ReportError(e, "TDM.fnGetSysDef", kSysDefReadFailed, 1);
     return false;
   }
 }
@@ -120,14 +114,8 @@ bool fnPutSysDef() {
     if (started) dm.IBTransactionDEF.Commit();
     return true;
   } catch (const std::exception& e) {
-    if (started) {
-      try {
-        dm.IBTransactionDEF.Rollback();
-      } catch (...) {
-      }
-    }
-    if (auto fe = dynamic_cast<const fb::EFbError*>(&e)) dm.ReportIBError(*fe, "TDM.fnPutSysDef", kSysDefWriteFailed, 1);
-    else ShowErrorDetail(kSysDefWriteFailed, e.what());
+    RollbackIfStarted(dm.IBTransactionDEF, started);
+    dm.ReportError(e, "TDM.fnPutSysDef", kSysDefWriteFailed, 1);
     return false;
   }
 }
