@@ -74,6 +74,7 @@ void ReadAll(const IniFile& ini, TAppInfoRec& r) {
 
   Read(ini, "Database", "User", r.Database.User);
   Read(ini, "Database", "Password", r.Database.Password);
+  Read(ini, "Protect", "PasswordKey", r.Protect.PasswordKey);
 }
 
 AppValues& Values() {

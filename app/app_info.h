@@ -39,6 +39,11 @@ struct TAppInfoRec {
   struct {
     std::string User, Password;
   } Database;
+  // The key word of the data password's scrambling ([Protect] PasswordKey), shared with the suite
+  // program that scrambles it.
+  struct {
+    std::string PasswordKey;
+  } Protect;
 };
 
 // Result: 1 read; 0 the file is missing; -1 OEM is empty (the record then holds the built-in defaults);

@@ -1,4 +1,5 @@
 #include "db/data_module.h"
+#include "db/data_info.h"
 
 #include <algorithm>
 #include <chrono>
@@ -158,18 +159,21 @@ bool TDM::fnAccDefConnected(const std::string& hostIn, int showErrors) {
   return false;
 }
 
-void TDM::SetDataStatus(const std::string& folder, int state) {
-  if (Mode() != 0) return;  // the server's list of attachments tells who uses a data set
-  std::string stem = fs::path(Def().DataFile).stem().string();
-  IniFile ini(JoinPath(folder, stem + ".ini"));
-  ini.WriteString("DATASTS", "STATUS", std::to_string(state));
-  if (state == 1) {
-    ini.DeleteKey("DATASTS", "OPCODE");
-    ini.DeleteKey("DATASTS", "OPERATOR");
-  } else {
-    ini.WriteString("DATASTS", "OPCODE", std::to_string(Def().OpCode));
-    ini.WriteString("DATASTS", "OPERATOR", Def().OpName);
+void TDM::SetDataStatus(const std::string& folder, int state) { TDataInfomation(Mode()).SetStatus(folder, state); }
+
+// The information file of a data set being opened or closed: its information read from the connected
+// database with the state. When the information cannot be read, only the state section is written,
+// so the last known information is kept.
+void TDM::WriteDataInfo(const std::string& folder, int state) {
+  TDataInfomation info(Mode());
+  TDataInfomationRec rec;
+  bool filled = info.GetDataInfoRec(rec);
+  rec.Status = state;
+  if (state != kStateNormal) {
+    rec.StatusOpCode = Def().OpCode;
+    rec.StatusOperator = Def().OpName;
   }
+  info.WriteIniFile(folder, filled ? "" : "DATASTS", rec);
 }
 
 bool TDM::fnAccDatConnected(const std::string& hostIn, const std::string& folderIn, int markInUse) {
@@ -184,7 +188,7 @@ bool TDM::fnAccDatConnected(const std::string& hostIn, const std::string& folder
   try {
     Connect(IBDatabaseDAT, host, folder, Def().DataFile);
     datFolder_ = folder;
-    if (markInUse) SetDataStatus(folder, 2);
+    if (markInUse && Mode() == 0) WriteDataInfo(folder, kStateInUse);
     return IBDatabaseDAT.Connected();
   } catch (const fb::EFbError& e) {
     ReportIBError(e, "TDM.fnAccDatConnected", kDatConnectFailed, 0);
@@ -207,7 +211,8 @@ bool TDM::AccDatDisConnect(const std::string& folderIn, int writeInfo, int /*ref
   // The data list row is refreshed by the data list model, which comes with the data selection.
   if (writeInfo) {
     try {
-      SetDataStatus(folder, 1);
+      if (Mode() == 0 && IBDatabaseDAT.Connected()) WriteDataInfo(folder, kStateNormal);
+      else SetDataStatus(folder, kStateNormal);
     } catch (const std::exception&) {
       // closing goes on; the file keeps the earlier state
     }

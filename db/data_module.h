@@ -61,6 +61,8 @@ class TDM {
   // Writes the data state of a folder's information file (stand-alone only); state 1 clears the holder,
   // any other records the current operator.
   void SetDataStatus(const std::string& folder, int state);
+  // The whole information file of the connected data set with the state (stand-alone only).
+  void WriteDataInfo(const std::string& folder, int state);
 
   // The data check behind the data check hook: validates the folder's database and marks a damaged one
   // in the data list, in its information file and in DamageFound. 1 sound, 0 damaged.

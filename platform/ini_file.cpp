@@ -278,7 +278,18 @@ void IniFile::DeleteKey(std::string_view section, std::string_view key) {
   Save();
 }
 
+void IniFile::BeginUpdate() { ++deferred_; }
+
+void IniFile::EndUpdate() {
+  if (deferred_ > 0 && --deferred_ == 0 && dirty_) Save();
+}
+
 void IniFile::Save() {
+  if (deferred_ > 0) {
+    dirty_ = true;
+    return;
+  }
+  dirty_ = false;
   std::string data;
   for (const auto& l : lines_) {
     data += l.raw;

@@ -39,6 +39,9 @@ class IniFile {
   void WriteInteger(std::string_view section, std::string_view key, int32_t value);
   void EraseSection(std::string_view section);
   void DeleteKey(std::string_view section, std::string_view key);
+  // Between these, writes collect in memory and go to disk as one replacement at the end.
+  void BeginUpdate();
+  void EndUpdate();
 
  private:
   struct Line {
@@ -54,6 +57,8 @@ class IniFile {
 
   std::string path_;
   bool exists_ = false;
+  int deferred_ = 0;
+  bool dirty_ = false;
   std::vector<Line> lines_;
 };
 

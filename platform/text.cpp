@@ -20,6 +20,16 @@ std::string Trim(std::string_view s) {
 
 bool IsBlank(std::string_view s) { return Trim(s).empty(); }
 
+std::string TrimWide(std::string_view s) {
+  constexpr std::string_view kWide = "\u3000";
+  std::string t = Trim(s);
+  std::string_view v = t;
+  bool cut = false;
+  for (; v.starts_with(kWide); cut = true) v.remove_prefix(kWide.size());
+  for (; v.ends_with(kWide); cut = true) v.remove_suffix(kWide.size());
+  return cut ? TrimWide(v) : t;  // blanks may lie inside the full-width ones
+}
+
 std::string AsciiUpper(std::string_view s) {
   std::string r(s);
   for (auto& c : r)

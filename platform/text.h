@@ -11,6 +11,7 @@ namespace rendo {
 
 std::string Trim(std::string_view s);            // blanks and control characters at both ends
 bool IsBlank(std::string_view s);
+std::string TrimWide(std::string_view s);        // also full-width spaces (U+3000)
 std::string AsciiUpper(std::string_view s);      // only a-z change
 std::string AsciiLower(std::string_view s);
 bool SameTextAscii(std::string_view a, std::string_view b);

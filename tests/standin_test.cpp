@@ -136,6 +136,19 @@ TEST(Standin, TheDemoInstallationHasEveryDataSetAndItsSettings) {
   }
   EXPECT_EQ(count, static_cast<int>(sets.size()));
   EXPECT_TRUE(fs::exists(JoinPath(l.sysDir, "ldfileman.fdb")));
+  fb::Query office(sys, t);
+  office.SetSQL("SELECT SSTR FROM SYSTEMINI WHERE REC = 10");
+  office.Open();
+  ASSERT_FALSE(office.Eof());
+  EXPECT_EQ(office.FieldByName("SSTR").AsString().rfind("NAME=", 0), 0u);
+
+  // Information files as the suite leaves them, except for the data set it never opened; the
+  // protection library and the password key word beside the program.
+  for (int rec : {1, 2, 4, 5, 6, 7, 8, 9, 11})
+    EXPECT_EQ(IniFile(JoinPath(l.DataFolder(rec), "ldacc.ini")).ReadString("DATASTS", "STATUS"), "1") << rec;
+  EXPECT_FALSE(fs::exists(JoinPath(l.DataFolder(3), "ldacc.ini")));
+  EXPECT_TRUE(fs::exists(JoinPath(l.appDir, "QxProtect.so")));
+  EXPECT_EQ(info.Protect.PasswordKey, o.passwordKey);
 
   // isql-fb, the engine's own tool, reads every data set.
   for (int rec : {1, 2, 3, 4, 5, 6, 7, 8}) {

@@ -151,6 +151,8 @@ TEST_F(StartupLogon, ClosingFreesTheDataSetAndSurvivesALostSystemDatabase) {
   {
     fb::Database d;
     d.Create(def.DataPath + "/ldacc.fdb", {"LEDRA", "tarnel", "SJIS_0208", "", false});
+    d.ExecuteScript(ReadWholeFile(standin::SchemaFolder() + "/data.sql"));
+    d.ExecuteImmediate("INSERT INTO ACCDEF1 (REC) VALUES (1)");
   }
   ASSERT_TRUE(db::DM().fnAccDatConnected("", def.DataPath, 1));
   form.DataConnected = true;

@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <fstream>
 #include <grp.h>
+#include <dlfcn.h>
 #include <openssl/evp.h>
 #include <openssl/rand.h>
 #include <pwd.h>
@@ -12,6 +13,7 @@
 #include "platform/cp932.h"
 #include "platform/folders.h"
 #include "platform/ini_file.h"
+#include "platform/protect.h"
 #include "platform/text.h"
 
 namespace rendo::standin {
@@ -95,15 +97,24 @@ void InsertListRow(fb::Database& db, fb::Transaction& t, const std::string& tabl
   Exec(db, t, "INSERT INTO " + table + " (" + columns + ") VALUES (" + values + ")", p);
 }
 
-void MakeDataSet(const DataSetPlan& plan, const std::string& folder, const InstallOptions& o, bool damaged) {
+void WriteInfoFile(const std::string& folder, const InstallOptions& o);
+
+void MakeDataSet(const DataSetPlan& plan, const std::string& folder, const InstallOptions& o, bool damaged,
+                 bool legacyColumns = false) {
   fs::create_directories(folder);
   std::string file = JoinPath(folder, "ldacc.fdb");
   {
     fb::Database db;
     db.Create(file, Embedded(o));
     CreateDataSet(db, plan);
+    if (legacyColumns) {
+      for (const char* column : {"KESSAN_KIKAN", "CASHFLOW_KIKAN1", "CASHFLOW_KIKAN2", "SDAI_HASUU3", "GENKA_HWORD6",
+                                 "WEB_HOLDER", "KURIKOSI1", "KURIKOSI2"})
+        db.ExecuteImmediate(std::string("ALTER TABLE ACCDEF1 DROP ") + column);
+    }
   }
   if (damaged) {
+    WriteInfoFile(folder, o);  // written while the data set was still sound
     // Pages in the middle of the file are overwritten: the header still opens, validation finds damage.
     std::string bytes = ReadText(file);
     for (size_t i = bytes.size() / 3; i < bytes.size() / 3 + 16384 && i < bytes.size(); ++i)
@@ -112,7 +123,99 @@ void MakeDataSet(const DataSetPlan& plan, const std::string& folder, const Insta
   }
 }
 
+// The information file the suite writes when it closes a data set: state normal, the basic
+// information as the database holds it.
+void WriteInfoFile(const std::string& folder, const InstallOptions& o) {
+  fb::Database db;
+  db.Connect(JoinPath(folder, "ldacc.fdb"), Embedded(o));
+  fb::Transaction t(db, fb::TransactionKind::ReadCommitted);
+  t.Start();
+  fb::Query q(db, t);
+  q.SetSQL("SELECT A.ENTTEXT, A.SCODE1, A.DATATYPE, A.CODETYPE, A.SHOUGOU, A.SKANA, A.NENDO, A.KISHU, A.KIMATU, "
+           "A.TANTOU, A.SITEN, A.BUMON, A.DATALOCK, V.MAJOR, V.MINOR1, V.MINOR2, "
+           "(SELECT COUNT(*) FROM SISETUMST WHERE SCODE <> '') AS SITENCNT, "
+           "(SELECT COALESCE(SUM(SIWAKECOUNT), 0) FROM SISETUMST) AS SIWAKE "
+           "FROM ACCDEF1 A LEFT JOIN ACCVERSION V ON V.REC = 1 WHERE A.REC = 1");
+  q.Open();
+  auto text = [&](const char* c) { return q.FieldByName(c).AsString(); };
+  auto number = [&](const char* c) { return std::to_string(q.FieldByName(c).AsInt64()); };
+  std::string version = number("MAJOR") + "." + number("MINOR1") + "." + number("MINOR2");
+  std::string content = "[DATASTS]\nSTATUS=1\nSHARE_STATUS=1\nUPDATE_LOCK=" + number("DATALOCK") +
+                        "\n[DATAINFO]\nDATALISTNAME=" + text("ENTTEXT") + "\nCODE=" + text("SCODE1") +
+                        "\nDATAKBN=" + number("DATATYPE") + "\nCODEKBN=" + number("CODETYPE") + "\nSHOUGOU=" +
+                        text("SHOUGOU") + "\nKANA=" + text("SKANA") + "\nNENDO=" + number("NENDO") +
+                        "\nKISHU=" + q.FieldByName("KISHU").AsDate().Format("yyyy/mm/dd") +
+                        "\nKIMATU=" + q.FieldByName("KIMATU").AsDate().Format("yyyy/mm/dd") + "\nTANTO=" +
+                        number("TANTOU") + "\nSITEN=" + number("SITEN") + "\nSITENCNT=" +
+                        (q.FieldByName("SITEN").AsInt64() > 0 ? number("SITENCNT") : "0") + "\nBUMON=" +
+                        number("BUMON") + "\nBUMONCNT=0\nSIWAKE=" + number("SIWAKE") + "\nTOTALSIWAKE=" +
+                        number("SIWAKE") + "\nVERSION1=" + version + "\nVERSION2=" + number("MAJOR") + "." +
+                        number("MINOR1") + "\nGASSANKBN=0\nUSEMYNUMBER=0\n";
+  q.Close();
+  t.Commit();
+  db.Disconnect();
+  WriteCp932File(JoinPath(folder, "ldacc.ini"), content);
+}
+
+// Registers and operator rights the suite keeps in a data set.
+void AddDataSetSettings(const std::string& folder, const DataListEntry& e, const InstallOptions& o,
+                        const std::string& protectLibrary) {
+  fb::Database db;
+  db.Connect(JoinPath(folder, "ldacc.fdb"), Embedded(o));
+  fb::Transaction t(db, fb::TransactionKind::ReadCommitted);
+  t.Start();
+  for (int login : e.licensed) {
+    int64_t opCode = 10000LL * 10000 + login;
+    Exec(db, t, "INSERT INTO OPLICENSE (OPCODE) VALUES (:OP)", {{"OP", opCode}});
+    Exec(db, t, "INSERT INTO OPDEFSISETU (OPCODE, SCODE) VALUES (:OP, '')", {{"OP", opCode}});
+  }
+  if (e.protectedTexts) {
+    auto reg = [&](const std::string& key, const std::string& type, const std::string& text) {
+      Exec(db, t, "INSERT INTO ACCREG (AGROUP, ACODE, ATYPE, ATEXT) VALUES ('基本設定', :C, :T, :X)",
+           {{"C", key}, {"T", type}, {"X", text}});
+    };
+    reg("＃USE", "整数", "1");
+    reg("＃KEY", "文字", ProtectText(protectLibrary, kDemoMyNumberKey));
+    reg("＃VALUE", "文字", ProtectText(protectLibrary, kDemoMyNumberValue));
+    // The older form with blanks around it, and the scrambled form of data version 7 and later.
+    reg("データパスワード", "文字", std::string("　") + kDemoDataPassword + " ");
+    reg("データパスワードV2", "文字", " " + ScramblePassword(kDemoDataPasswordV2, o.passwordKey) + "　");
+  }
+  t.Commit();
+}
+
+void AddSystemSettings(fb::Database& sys, fb::Transaction& t) {
+  Exec(sys, t, "INSERT INTO SYSTEMINI (REC, SSTR) VALUES (10, :S)",
+       {{"S", std::string("NAME=コルヴィクス会計事務所\r\nJYUSHO=東京都千代田区丸の内1-1-1\r\nTEL=03-0000-0000")}});
+  Exec(sys, t, "INSERT INTO SYSTEMINI (REC, RESERVE1) VALUES (20, 0)", {});
+  Exec(sys, t, "INSERT INTO SYSREG (OPCODE, SCODE, STYPE, STEXT) VALUES (:OP, 'データ破損チェック区', '整数', '1')",
+       {{"OP", int64_t{10000LL * 10000 + 9999}}});
+  // 経理 花子 works with amounts named by their sign, stores shared data by hand and opens branches.
+  Exec(sys, t, "INSERT INTO SYSDEF (OPCODE, KingakuPlus, Reserve4) VALUES (:OP, 1, 8)",
+       {{"OP", int64_t{10000LL * 10000 + 11}}});
+}
+
 }  // namespace
+
+std::string ProtectLibrarySource() {
+  if (const char* env = std::getenv("RENDO_QXPROTECT"); env && *env) return env;
+#ifdef RENDO_QXPROTECT_FILE
+  if (fs::exists(RENDO_QXPROTECT_FILE)) return RENDO_QXPROTECT_FILE;
+#endif
+  return JoinPath(ExtractFileDir(ExecutablePath()), kProtectLibraryName);
+}
+
+std::string ProtectText(const std::string& libraryPath, const std::string& text) {
+  using Fn = int (*)(const char*, const char*, char*, char*);
+  void* lib = dlopen(libraryPath.c_str(), RTLD_NOW | RTLD_LOCAL);
+  if (!lib) throw std::runtime_error("cannot load the protection library " + libraryPath);
+  auto fn = reinterpret_cast<Fn>(dlsym(lib, "P_Protect1"));
+  char out[256] = {}, work[256] = {};
+  int answer = fn ? fn(text.c_str(), "161", out, work) : 0;
+  dlclose(lib);
+  if (answer != 1) throw std::runtime_error("the protection library refused a text");
+  return out;
+}
 
 Layout::Layout(const std::string& r) : root(r) {
   appDir = JoinPath(root, "app");
@@ -167,6 +270,7 @@ std::vector<DataListEntry> DemoDataSets() {
   corp.end = d(2025, 3, 31);
   corp.seed = 1;
   sets.push_back(entry(1, "コルヴィクス商事 2025年3月期", corp));
+  sets.back().protectedTexts = true;
 
   DataSetPlan medical = corp;
   medical.kind = BookKind::MedicalCorporation;
@@ -186,6 +290,7 @@ std::vector<DataListEntry> DemoDataSets() {
   individual.end = d(2024, 12, 31);
   individual.seed = 3;
   sets.push_back(entry(3, "山田太郎 令和6年分", individual));
+  sets.back().withInfoFile = false;  // never opened by the suite since it was copied here
 
   DataSetPlan midYear = corp;
   midYear.dataCode = "0004";
@@ -224,6 +329,7 @@ std::vector<DataListEntry> DemoDataSets() {
   old.seed = 8;
   DataListEntry oldEntry = entry(8, "旧版データ 2025年3月期", old);
   oldEntry.listVersion = "10.0.0";  // a stale row: the list says 10, the data says 9.5
+  oldEntry.legacyColumns = true;
   sets.push_back(oldEntry);
 
   DataSetPlan broken = corp;
@@ -237,6 +343,13 @@ std::vector<DataListEntry> DemoDataSets() {
   DataSetPlan free;
   sets.push_back(entry(10, "", free));  // a registered folder without a data set
 
+  DataSetPlan refused = corp;
+  refused.dataCode = "0011";
+  refused.companyName = "株式会社コード体系不可";
+  refused.codeType = 2;  // a corporation with a code system of individuals: refused
+  refused.seed = 11;
+  sets.push_back(entry(11, "コード体系不可 2025年3月期", refused));
+
   DataSetPlan sharedSet = corp;
   sharedSet.dataCode = "0012";
   sharedSet.companyName = "株式会社共有本社";
@@ -249,6 +362,8 @@ std::vector<DataListEntry> DemoDataSets() {
   child.seed = 13;
   sharedEntry.children.push_back(child);
   sets.push_back(sharedEntry);
+  // 経理 花子 may use every data set; 監査 次郎 none (the administrator needs no grant).
+  for (auto& e : sets) e.licensed = {11};
   return sets;
 }
 
@@ -271,7 +386,10 @@ void CreateInstallation(const InstallOptions& o, const std::vector<Operator>& op
                  "[Zaimu]\nAppName=CorvixZaimu\nAppTitle=Corvix財務\nAppTitle_CL=Corvix財務 クライアント\n"
                  "RegKey=CorvixZaimu\nHomeDir=CorvixZaimu\nDataDefFile=ldaccdef.fdb\nDataFile=ldacc.fdb\nDataListCnt=120\n"
                  "[ZIziru]\nAppTitle=Corvix実績\nDataDir=ZIziru\n"
-                 "[Database]\nUser=" + o.dbUser + "\nPassword=" + o.dbPassword + "\n");
+                 "[Database]\nUser=" + o.dbUser + "\nPassword=" + o.dbPassword + "\n"
+                 "[Protect]\nPasswordKey=" + o.passwordKey + "\n");
+  std::string protectLibrary = JoinPath(l.appDir, kProtectLibraryName);
+  fs::copy_file(ProtectLibrarySource(), protectLibrary, fs::copy_options::overwrite_existing);
   WriteCp932File(l.localIni,
                  "[APPLICATION]\nCONNECT=" + std::to_string(o.serverMode) + "\n"
                  "[LOCAL]\nHOSTNAME=\nSYSDIR=" + l.sysDir + "\nUSER=" + o.dbUser + "\nPASSWORD=" + o.dbPassword +
@@ -295,6 +413,7 @@ void CreateInstallation(const InstallOptions& o, const std::vector<Operator>& op
            {{"CODE", int64_t{op.code}}, {"NAME", op.name}, {"JOB", int64_t{op.jobLevel}}, {"SALT", salt},
             {"HASH", hash}, {"ITER", int64_t{o.iterations}}});
     }
+    AddSystemSettings(sys, t);
     Exec(sys, t, "INSERT INTO DATAPLACE (DATAPLACEREC, ENTTEXT, PASNAME) VALUES (1, :N, :P)",
          {{"N", std::string("共有サーバー")}, {"P", l.sharedDir}});
     for (const auto& e : dataSets) {
@@ -308,7 +427,11 @@ void CreateInstallation(const InstallOptions& o, const std::vector<Operator>& op
       }
       std::string local = l.DataFolder(e.rec);
       std::string registered = e.shared ? JoinPath(l.sharedDir, fs::path(local).filename().string()) : local;
-      MakeDataSet(e.plan, registered, o, e.damaged);
+      MakeDataSet(e.plan, registered, o, e.damaged, e.legacyColumns);
+      if (!e.damaged) {
+        AddDataSetSettings(registered, e, o, protectLibrary);
+        if (e.withInfoFile) WriteInfoFile(registered, o);
+      }
       InsertListRow(sys, t, "DATALIST", e.rec, 0, registered, e.listName, e.plan, e.shared, e.listVersion,
                     e.children.empty() ? 0 : 1);
       int row = 0;
@@ -317,6 +440,7 @@ void CreateInstallation(const InstallOptions& o, const std::vector<Operator>& op
         char sub[16];
         std::snprintf(sub, sizeof sub, "Sub%.2d", row);
         MakeDataSet(child, JoinPath(registered, sub), o, false);
+        WriteInfoFile(JoinPath(registered, sub), o);
         InsertListRow(sys, t, "CHILD_DATALIST", e.rec, row, JoinPath(registered, sub), e.listName, child, e.shared,
                       "", 10);
       }

@@ -24,6 +24,7 @@ struct InstallOptions {
   std::string dbUser = "LEDRA";
   std::string dbPassword = "tarnel";
   int iterations = 100000;       // PBKDF2 iterations of the operators' password hashes
+  std::string passwordKey = "LedraCorvix";  // key word of the data passwords' scrambling (AppInfo.ini)
 };
 
 // Where things are in an installation made by CreateInstallation.
@@ -41,7 +42,22 @@ struct DataListEntry {
   bool shared = false;        // kept in the shared folder and worked on through a local copy
   std::string listVersion;    // the version the data list row states (empty: the data set's own)
   std::vector<DataSetPlan> children;  // children of a shared data set (folders Sub01, Sub02, ...)
+  bool legacyColumns = false;  // ACCDEF1 without the columns older data versions lack
+  bool withInfoFile = true;    // the suite has written the folder's information file
+  bool protectedTexts = false; // ＃USE/＃KEY/＃VALUE and the data passwords are set
+  std::vector<int> licensed;   // login codes granted the data set (OPLICENSE, OPDEFSISETU)
 };
+
+// The texts the demo stores protected, as the protection library gives them back.
+inline constexpr const char* kDemoMyNumberKey = "KEY-0001-ABCD";
+inline constexpr const char* kDemoMyNumberValue = "マイナンバー管理値";
+inline constexpr const char* kDemoDataPassword = "pass01";
+inline constexpr const char* kDemoDataPasswordV2 = "Secret12";
+
+// The protection library: P_Protect1 of the file, raising std::runtime_error when it fails.
+std::string ProtectText(const std::string& libraryPath, const std::string& text);
+// The protection library built with the tool (RENDO_QXPROTECT, the build tree, or beside the tool).
+std::string ProtectLibrarySource();
 
 // The operators and data sets of the demo installation.
 std::vector<Operator> DemoOperators();
