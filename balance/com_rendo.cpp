@@ -90,8 +90,11 @@ void TZaimuDataLoad::LoadZaimuData() {
   StartIndex = range.startPeriod - 1;
   EndIndex = range.endPeriod - 1;
   InitBalanceTable();
+  // The settings and the names by sign share one use of the ordinary transaction.
+  fb::TransactionGuard ordinary(db::DM().IBTransactionDAT);
   LoadBalanceTable(1, TaxMode, Jigyou, 0);
   ComputePeriodTotals(0, RangeKind, StartIndex + 1, EndIndex + 1, Jigyou);
+  ordinary.Commit();
 }
 
 int TZaimuDataLoad::BalanceRowCount() const {

@@ -80,6 +80,8 @@ class TZaimuDataLoad {
   void ReadFacilitySummaryNames(fb::Query& q, int jigyou);
   void ComputeCorporateTotals(int noOpening, int kind, int start, int end);
   void ComputeFacilityTotals(int noOpening, int kind, int start, int end, int jigyou);
+  // One past the last leaf row that can hold figures: the reader's last row, or the table's end.
+  size_t LeafEnd(int firstLeaf) const;
   void LeafRangeResults(int firstLeaf, int noOpening, int start, int end, bool priorBalanceKind);
   void FacilitySignedNames(int jigyou);
 };

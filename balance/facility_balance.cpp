@@ -132,6 +132,8 @@ void TZaimuDataLoad::ComputeFacilityTotals(int noOpening, int kind, int start, i
   std::vector<TBALANCE>& B = Balances;
   if (B.size() < static_cast<size_t>(kFacilityFirstLeafRow)) RowAt(kFacilityFirstLeafRow - 1);
 
+  const size_t leafEnd = LeafEnd(kFacilityFirstLeafRow);
+
   ClearRangeResults(B);
   if (!KnownJigyou(jigyou)) {
     ShowLinesDialog(kJigyouMissingText, MsgType::Error);
@@ -143,7 +145,7 @@ void TZaimuDataLoad::ComputeFacilityTotals(int noOpening, int kind, int start, i
   LeafRangeResults(kFacilityFirstLeafRow, noOpening, start, end, kind == 0 || kind == 1 || kind == 5);
   if (kind == 2 || kind == 3 || kind == 4 || kind == 6) {
     Amount assets, claims;
-    for (size_t i = kFacilityFirstLeafRow; i < B.size(); ++i) {
+    for (size_t i = kFacilityFirstLeafRow; i < leafEnd; ++i) {
       TBALANCE& row = B[i];
       if (row.BSPL == "P") row.RangeOpening = Amount();
       if (row.GROUPM1 < "2000") assets += GrowsWithDebits(row.TAISHAKU) ? row.RangeOpening : -row.RangeOpening;
@@ -151,10 +153,10 @@ void TZaimuDataLoad::ComputeFacilityTotals(int noOpening, int kind, int start, i
     }
     const db::TSysAccount* retained = info.SystemAccount("繰越利益剰余金");
     if (retained && !retained->KCode.empty())
-      for (size_t i = kFacilityFirstLeafRow; i < B.size(); ++i)
+      for (size_t i = kFacilityFirstLeafRow; i < leafEnd; ++i)
         if (B[i].KCODE == retained->KCode) B[i].RangeOpening = assets - claims;
   }
-  ClosingsOfLeaves(B, kFacilityFirstLeafRow);
+  ClosingsOfLeaves(B, kFacilityFirstLeafRow, leafEnd);
 
   // Summary rows 1..53 collect the leaves strictly between the previous summary code and their own.
   auto placeOf = [&](const TBALANCE& row) -> const std::string& { return ByThirdGroup(jigyou) ? row.GROUPR1 : row.GROUPM1; };
@@ -163,7 +165,7 @@ void TZaimuDataLoad::ComputeFacilityTotals(int noOpening, int kind, int start, i
     const std::string high = B[s].GROUPM1;
     if (high.empty()) continue;
     TBALANCE& target = B[s];
-    for (size_t i = kFacilityFirstLeafRow; i < B.size(); ++i) {
+    for (size_t i = kFacilityFirstLeafRow; i < leafEnd; ++i) {
       const TBALANCE& leaf = B[i];
       const std::string& code = placeOf(leaf);
       if (!(code > low && code < high)) continue;
@@ -212,7 +214,7 @@ void TZaimuDataLoad::ComputeFacilityTotals(int noOpening, int kind, int start, i
 
   FacilitySignedNames(jigyou);
 
-  ShareRows(B, [&](const TBALANCE& row) {
+  ShareRows(B, leafEnd, [&](const TBALANCE& row) {
     int code = StrToIntDef(ByThirdGroup(jigyou) ? row.GROUPR1 : row.GROUPM1, 0);
     if (code >= 1000 && code <= 1900) return 11;
     if (code >= 2000 && code <= 3900) return 24;

@@ -41,8 +41,8 @@ void ClearRangeResults(std::vector<TBALANCE>& rows);
 // Kind 0 with a start below 1 is told (and goes on); kinds 1..6 take their named range.
 void CheckPeriodRange(int kind, int& start, int& end);
 // Each leaf's closing from its opening and the range's debits and credits, in its own direction.
-void ClosingsOfLeaves(std::vector<TBALANCE>& rows, int firstLeaf);
+void ClosingsOfLeaves(std::vector<TBALANCE>& rows, size_t firstLeaf, size_t leafEnd);
 // Each row's share of the row its denominator function names (0: none).
-void ShareRows(std::vector<TBALANCE>& rows, const std::function<int(const TBALANCE&)>& denominatorOf);
+void ShareRows(std::vector<TBALANCE>& rows, size_t end, const std::function<int(const TBALANCE&)>& denominatorOf);
 
 }  // namespace rendo::balance

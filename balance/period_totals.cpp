@@ -99,8 +99,13 @@ void CheckPeriodRange(int kind, int& start, int& end) {
   ApplyNamedRange(kind, start, end);
 }
 
+size_t TZaimuDataLoad::LeafEnd(int firstLeaf) const {
+  if (LastRow >= firstLeaf - 1 && static_cast<size_t>(LastRow) < Balances.size()) return static_cast<size_t>(LastRow) + 1;
+  return Balances.size();
+}
+
 void TZaimuDataLoad::LeafRangeResults(int firstLeaf, int noOpening, int start, int end, bool priorBalanceKind) {
-  for (size_t i = static_cast<size_t>(firstLeaf); i < Balances.size(); ++i) {
+  for (size_t i = static_cast<size_t>(firstLeaf), leafEnd = LeafEnd(firstLeaf); i < leafEnd; ++i) {
     TBALANCE& row = Balances[i];
     if (noOpening == 1) {
       row.RangeOpening = Amount();
@@ -126,15 +131,16 @@ void TZaimuDataLoad::LeafRangeResults(int firstLeaf, int noOpening, int start, i
   }
 }
 
-void ClosingsOfLeaves(std::vector<TBALANCE>& rows, int firstLeaf) {
-  for (size_t i = static_cast<size_t>(firstLeaf); i < rows.size(); ++i) {
+void ClosingsOfLeaves(std::vector<TBALANCE>& rows, size_t firstLeaf, size_t leafEnd) {
+  for (size_t i = firstLeaf; i < leafEnd; ++i) {
     TBALANCE& row = rows[i];
     row.RangeClosing = row.RangeOpening + NetOfSide(row.TAISHAKU, row.RangeDebit, row.RangeCredit);
   }
 }
 
-void ShareRows(std::vector<TBALANCE>& rows, const std::function<int(const TBALANCE&)>& denominatorOf) {
-  for (TBALANCE& row : rows) {
+void ShareRows(std::vector<TBALANCE>& rows, size_t end, const std::function<int(const TBALANCE&)>& denominatorOf) {
+  for (size_t i = 0; i < end; ++i) {
+    TBALANCE& row = rows[i];
     int d = denominatorOf(row);
     if (d > 0) row.Ratio = ShareOf(row.RangeClosing, rows[static_cast<size_t>(d)].RangeClosing);
   }
@@ -145,6 +151,8 @@ void TZaimuDataLoad::ComputeCorporateTotals(int noOpening, int kind, int start, 
   std::vector<TBALANCE>& B = Balances;
   if (B.size() < static_cast<size_t>(kFirstLeafRow)) RowAt(kFirstLeafRow - 1);
 
+  const size_t leafEnd = LeafEnd(kFirstLeafRow);
+
   ClearRangeResults(B);
   CheckPeriodRange(kind, start, end);
   LeafRangeResults(kFirstLeafRow, noOpening, start, end, kind == -1 || kind == 0 || kind == 1 || kind == 5);
@@ -152,18 +160,18 @@ void TZaimuDataLoad::ComputeCorporateTotals(int noOpening, int kind, int start, 
   if (kind == 2 || kind == 3 || kind == 4 || kind == 6 || kind == 7) {
     bool keep = kind == 7 && ((info.KaisiNo == 1 && start == 1) || (info.KaisiNo > 1 && info.KaisiNo >= start));
     if (!keep)
-      for (size_t i = kFirstLeafRow; i < B.size(); ++i)
+      for (size_t i = kFirstLeafRow; i < leafEnd; ++i)
         if (B[i].BSPL == "P") B[i].RangeOpening = Amount();
   }
-  ClosingsOfLeaves(B, kFirstLeafRow);
+  ClosingsOfLeaves(B, kFirstLeafRow, leafEnd);
 
   size_t balancing = 0;
-  for (size_t i = kFirstLeafRow; i < B.size(); ++i) {
+  for (size_t i = kFirstLeafRow; i < leafEnd; ++i) {
     if (B[i].GROUPM2 != "3340") continue;
     B[i].RangeOpening = B[i].RangeClosing = B[i].PriorYear = Amount();
     balancing = i;
   }
-  for (size_t i = kFirstLeafRow; i < B.size(); ++i)
+  for (size_t i = kFirstLeafRow; i < leafEnd; ++i)
     if (int row = SummaryRowOf(B[i].GROUPM2); row > 0) AddToSummary(row, static_cast<int>(i));
 
   if (BillOffset == 1)
@@ -201,7 +209,7 @@ void TZaimuDataLoad::ComputeCorporateTotals(int noOpening, int kind, int start, 
 
   for (size_t row : {36, 38, 41, 44, 45}) B[row].KNAME = SignedTotalName(B[row].GROUPM2, B[row].KNAME, B[row].RangeClosing);
 
-  ShareRows(B, [](const TBALANCE& row) {
+  ShareRows(B, leafEnd, [](const TBALANCE& row) {
     const std::string& g = row.GROUPM2;
     if (Between(g, "1000", "1900")) return 11;
     if (Between(g, "2000", "3900")) return 27;
@@ -212,7 +220,7 @@ void TZaimuDataLoad::ComputeCorporateTotals(int noOpening, int kind, int start, 
 
   if (info.KaisiNo > 1 && (kind == -1 || kind == 7)) {
     for (size_t row : {11, 15, 16, 17, 18, 19, 20, 21, 23, 24, 25, 26, 27}) B[row].RangeOpening = Amount();
-    for (size_t i = kFirstLeafRow; i < B.size(); ++i) {
+    for (size_t i = kFirstLeafRow; i < leafEnd; ++i) {
       TBALANCE& leaf = B[i];
       if (!Between(leaf.GROUPM2, "1000", "3800")) continue;
       leaf.RangeOpening = leaf.KishuZan;

@@ -1,6 +1,8 @@
 #include "db/firebird/fb.h"
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <firebird/Interface.h>
@@ -53,9 +55,34 @@ EFbError Translate(const FbException& e) {
   return EFbError(utf8, first, sqlCode, std::move(codes));
 }
 
+// Time inside the client library, summed while the round-trip clock runs (outermost calls only).
+bool clockRunning = false;
+std::atomic<int64_t> clockNanoseconds{0};
+thread_local int callDepth = 0;
+
+class RoundTripScope {
+ public:
+  RoundTripScope() : timed_(clockRunning && callDepth == 0) {
+    ++callDepth;
+    if (timed_) start_ = std::chrono::steady_clock::now();
+  }
+  ~RoundTripScope() {
+    --callDepth;
+    if (timed_)
+      clockNanoseconds += std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - start_).count();
+  }
+  RoundTripScope(const RoundTripScope&) = delete;
+  RoundTripScope& operator=(const RoundTripScope&) = delete;
+
+ private:
+  bool timed_;
+  std::chrono::steady_clock::time_point start_;
+};
+
 // Runs a call against the client library, turning its failures into EFbError.
 template <typename F>
 auto Call(F&& f) -> decltype(f()) {
+  RoundTripScope scope;
   try {
     return f();
   } catch (const FbException& e) {
@@ -309,6 +336,12 @@ void Database::ExecuteScript(const std::string& script) {
   flush(statement);
 }
 
+// ---- Round-trip clock ---------------------------------------------------------------------------------
+
+void RoundTripClock::Run(bool on) { clockRunning = on; }
+void RoundTripClock::Reset() { clockNanoseconds = 0; }
+std::chrono::nanoseconds RoundTripClock::Elapsed() { return std::chrono::nanoseconds(clockNanoseconds.load()); }
+
 // ---- Transactions --------------------------------------------------------------------------------------
 
 Transaction::~Transaction() {
@@ -555,7 +588,11 @@ void Query::Prepare() {
     outMeta_ = statement_->getOutputMetadata(&st);
     unsigned count = outMeta_->getCount(&st);
     fieldNames_.clear();
-    for (unsigned i = 0; i < count; ++i) fieldNames_.push_back(AsciiUpper(outMeta_->getAlias(&st, i)));
+    fieldIndex_.clear();
+    for (unsigned i = 0; i < count; ++i) {
+      fieldNames_.push_back(AsciiUpper(outMeta_->getAlias(&st, i)));
+      fieldIndex_.emplace(fieldNames_.back(), i);  // the first of equal names wins
+    }
     outBuffer_.assign(outMeta_->getMessageLength(&st), 0);
   });
 }
@@ -781,17 +818,20 @@ int64_t Query::ExecSQL() {
   });
 }
 
-bool Query::HasField(const std::string& name) const {
-  std::string key = AsciiUpper(name);
-  return std::find(fieldNames_.begin(), fieldNames_.end(), key) != fieldNames_.end();
+// Names are looked up as given first: callers mostly write them in upper case already.
+const size_t* Query::FindField(const std::string& name) const {
+  auto it = fieldIndex_.find(name);
+  if (it == fieldIndex_.end()) it = fieldIndex_.find(AsciiUpper(name));
+  return it == fieldIndex_.end() ? nullptr : &it->second;
 }
 
+bool Query::HasField(const std::string& name) const { return FindField(name) != nullptr; }
+
 const Field& Query::FieldByName(const std::string& name) const {
-  std::string key = AsciiUpper(name);
-  auto it = std::find(fieldNames_.begin(), fieldNames_.end(), key);
-  if (it == fieldNames_.end()) throw EFbUsage("列 " + name + " はありません。");
+  const size_t* i = FindField(name);
+  if (!i) throw EFbUsage("列 " + name + " はありません。");
   if (eof_) throw EFbUsage("行がありません: " + name);
-  return row_[static_cast<size_t>(it - fieldNames_.begin())];
+  return row_[*i];
 }
 
 std::vector<std::string> Query::FieldNames() const { return fieldNames_; }

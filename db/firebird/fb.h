@@ -3,12 +3,14 @@
 // Texts are UTF-8 here and CP932 on the wire.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <map>
 #include <memory>
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <unordered_map>
 #include <variant>
 #include <vector>
 
@@ -213,9 +215,22 @@ class Query {
   Firebird::IMessageMetadata* inMeta_ = nullptr;
   Firebird::IMessageMetadata* outMeta_ = nullptr;
   std::vector<unsigned char> inBuffer_, outBuffer_;
+  const size_t* FindField(const std::string& name) const;
+
   std::vector<std::string> fieldNames_;
+  std::unordered_map<std::string, size_t> fieldIndex_;
   std::vector<Field> row_;
   bool eof_ = true;
+};
+
+// Time spent inside the client library (preparing, opening, fetching and decoding rows, executing,
+// starting and ending transactions), summed while it runs; the benchmarks tell the engine's own work
+// from the database round trips with it.
+class RoundTripClock {
+ public:
+  static void Run(bool on);
+  static void Reset();
+  static std::chrono::nanoseconds Elapsed();
 };
 
 // The services manager of the local engine ("service_mgr") or of a server ("host:service_mgr").
