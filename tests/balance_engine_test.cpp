@@ -155,6 +155,7 @@ TEST_F(CorporateTable, FullYearFiguresSummaryRowsAndTotals) {
   EXPECT_EQ(Leaf(*t, "0111").RangeCredit, Y(100));
   EXPECT_EQ(Leaf(*t, "0111").RangeClosing, Y(500));
   EXPECT_EQ(Leaf(*t, "0114").RangeClosing, Y(10));
+  EXPECT_EQ(Leaf(*t, "0111").PriorYear, Y(160)) << "without the previous year's periods: the year's opening";
 
   // 1110 + 1115 + the side-3 row - the side-2 row; 1120 itself in no range.
   EXPECT_EQ(B[1].RangeClosing, Y(500 + 300 + 40 - 10));
@@ -222,6 +223,25 @@ TEST_F(CorporateTable, TheFirstHalfEndsWithTheInterimClosing) {
   EXPECT_EQ(B[41].RangeClosing, Y(800));
   EXPECT_EQ(B[41].KNAME, "経常利益");
   EXPECT_EQ(B[27].RangeClosing, B[11].RangeClosing);
+}
+
+TEST_F(CorporateTable, NamedRangesAndTheCheckedStart) {
+  auto t = Load(1);
+  t->ComputePeriodTotals(0, 2, 0, 0, 0);  // periods 5..8
+  EXPECT_EQ(Leaf(*t, "0111").RangeOpening, Y(160 + 440));
+  EXPECT_EQ(Leaf(*t, "0132").RangeDebit, Y(1000));
+  EXPECT_EQ(Leaf(*t, "0411").RangeOpening, Y(0)) << "no profit and loss opening within the year";
+  EXPECT_EQ(Leaf(*t, "0411").RangeClosing, Y(1000));
+  EXPECT_TRUE(boxes_->Boxes().empty());
+
+  t->ComputePeriodTotals(0, 0, 0, 16, 0);
+  ASSERT_EQ(boxes_->Boxes().size(), 1u);
+  EXPECT_EQ(boxes_->Boxes()[0].text, "期間番号は「1～16」です。 [0-16]\r");
+  EXPECT_EQ(Leaf(*t, "0111").RangeClosing, Y(500)) << "and goes on";
+
+  t->ComputePeriodTotals(1, 7, 1, 16, 0);
+  EXPECT_EQ(Leaf(*t, "0111").RangeOpening, Y(0));
+  EXPECT_EQ(Leaf(*t, "0111").RangeClosing, Y(440 - 100));
 }
 
 TEST_F(CorporateTable, TaxInclusiveAndExclusiveDifferByTheTax) {
@@ -311,6 +331,43 @@ TEST_F(CorporateTable, AFailedReadIsReportedLoggedAndTheLoadGoesOn) {
 }
 
 using BalanceLoad = test::EngineEnvironment;
+
+TEST_F(BalanceLoad, StatementCaptionsAndAnEmptyTrialBalance) {
+  SmallBooks b;
+  b.Exec("UPDATE ACCTOTALNAME SET KESSAN_USE = 1");
+  b.Open();
+  auto t = Load(1);
+  const auto& B = t->Balances;
+  EXPECT_EQ(B[1].KNAME, "現金及び預金合計") << "no caption of its own";
+  EXPECT_EQ(B[5].KNAME, "【流動資産】");
+  EXPECT_EQ(B[6].KNAME, "（有形固定資産）");
+  EXPECT_EQ(B[19].KNAME, "資本剰余金");
+  EXPECT_EQ(B[18].KNAME, "その他資本剰余金");
+  EXPECT_EQ(B[22].KNAME, "利益剰余金");
+  EXPECT_EQ(B[21].KNAME, "その他利益剰余金");
+  EXPECT_EQ(B[29].KNAME, "当期製品製造原価");
+  EXPECT_EQ(t->LastRow, 50);
+  for (size_t r = kFirstLeafRow; r < B.size(); ++r) EXPECT_EQ(B[r].GROUPM1, "") << r;
+  for (size_t i = 1; i <= 50; ++i) EXPECT_LE(t->SortIndex[i - 1].Key, t->SortIndex[i].Key) << i;
+  EXPECT_EQ(t->SortIndex[51].Index, 51) << "not sorted";
+  EXPECT_TRUE(boxes_->Boxes().empty());
+}
+
+// A summary table of an older layout without its caption columns: told as lines, the load goes on.
+TEST_F(BalanceLoad, AMissingColumnIsToldAsLines) {
+  SmallBooks b;
+  b.Account("0111", "現金", "1110", 1);
+  b.Opening("0111", 5);
+  b.Exec("ALTER TABLE ACCTOTALNAME DROP KESSAN_USE");
+  b.Open();
+  auto t = Load(1);
+  ASSERT_EQ(boxes_->Boxes().size(), 1u);
+  EXPECT_EQ(boxes_->Boxes()[0].text, "試算表読込\r列 KESSAN_USE はありません。\r");
+  EXPECT_EQ(boxes_->Boxes()[0].type, MsgType::Error);
+  EXPECT_EQ(t->LastRow, 50);
+  EXPECT_FALSE(db::DM().IBTransactionDATSS.Active());
+  EXPECT_FALSE(std::filesystem::exists(LogDir() + "/FB_ERROR.LOG")) << "not a database engine error";
+}
 
 // Notes receivable 100 at the start, 1000 received (p3); of them 300 discounted (p5: 290 to the bank,
 // 10 charges) and 200 endorsed to a supplier (p6); 50 of last year's discounted notes still running.
