@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <functional>
 #include <optional>
 
 #include "balance/read_errors.h"
@@ -38,12 +39,6 @@ const PeriodColumns& Columns() {
   return c;
 }
 
-std::string SortKey(const std::string& group, int subrec) {
-  char b[16];
-  std::snprintf(b, sizeof b, "%2.2d", subrec);
-  return group + b;
-}
-
 // Individuals' income and expense groups move by account master number.
 void MoveIndividualGroup(TBALANCE& row, int codeType) {
   auto move = [&](const char* from, const char* to, int upperBound) {
@@ -61,8 +56,6 @@ void MoveIndividualGroup(TBALANCE& row, int codeType) {
   }
 }
 
-void Rollback(fb::Transaction& t) { db::RollbackIfStarted(t, t.Active()); }
-
 const std::string& SystemAccountCode(const char* name) {
   static const std::string none;
   const db::TSysAccount* a = db::AccInfo().SystemAccount(name);
@@ -70,6 +63,12 @@ const std::string& SystemAccountCode(const char* name) {
 }
 
 }  // namespace
+
+std::string SortKey(const std::string& group, int subrec) {
+  char b[16];
+  std::snprintf(b, sizeof b, "%2.2d", subrec);
+  return group + b;
+}
 
 int CarriedPeriodCount(int kaisiNo) {
   if (kaisiNo < 1 || kaisiNo > 12) return 0;
@@ -132,22 +131,29 @@ TBALANCE& TZaimuDataLoad::RowAt(int r) {
 
 // ---- Corporate reader ----------------------------------------------------------------------------------
 
-int TZaimuDataLoad::ReadTrialBalance(int tableKind, int taxMode, int comparison) {
+void TZaimuDataLoad::ReadInSnapshot(int firstLeaf, const std::function<void(fb::Query&)>& read) {
   db::TDM& dm = db::DM();
   fb::Transaction& t = dm.IBTransactionDATSS;
-  try {
+  RunReportingReadErrors(t, kReadContext, [&] {
     if (t.Active()) t.Commit();
     t.Start();
     auto q = dm.CreateAccQuery("ACCDAT", 1);
     InitBalanceTable();
-    LastRow = kFirstLeafRow - 1;
-    ReadSummaryNames(*q);
-    q->SetSQL("SELECT * FROM SP_SISANHYO_KESSAN( :TAX , :ZENTAX ) ");
-    q->SetParam("TAX", int64_t{taxMode});
-    q->SetParam("ZENTAX", int64_t{comparison >= 1 ? 1 : -1});
-    q->Open();
-    ReadTrialBalanceRows(*q, tableKind);
-    q->Close();
+    LastRow = firstLeaf - 1;
+    read(*q);
+    t.Commit();
+  });
+}
+
+int TZaimuDataLoad::ReadTrialBalance(int tableKind, int taxMode, int comparison) {
+  ReadInSnapshot(kFirstLeafRow, [&](fb::Query& q) {
+    ReadSummaryNames(q);
+    q.SetSQL("SELECT * FROM SP_SISANHYO_KESSAN( :TAX , :ZENTAX ) ");
+    q.SetParam("TAX", int64_t{taxMode});
+    q.SetParam("ZENTAX", int64_t{comparison >= 1 ? 1 : -1});
+    q.Open();
+    ReadTrialBalanceRows(q, tableKind);
+    q.Close();
 
     if (tableKind == 10) {
       const std::pair<int, const char*> keys[] = {
@@ -168,17 +174,7 @@ int TZaimuDataLoad::ReadTrialBalance(int tableKind, int taxMode, int comparison)
       }
     }
     SortBalanceIndex(0, LastRow);
-    t.Commit();
-  } catch (const fb::EFbError& e) {
-    Rollback(t);
-    ReportReadError(e, kReadContext);
-  } catch (const fb::EFbUsage& e) {
-    Rollback(t);
-    ShowLinesDialog(std::string(kReadContext) + "," + e.what(), MsgType::Error);
-  } catch (...) {
-    Rollback(t);
-    throw;
-  }
+  });
   return LastRow;
 }
 
@@ -222,6 +218,16 @@ void TZaimuDataLoad::ReadSummaryNames(fb::Query& q) {
   }
 }
 
+void TZaimuDataLoad::ReadAccountFields(TBALANCE& row, const fb::Query& q) {
+  row.USERCODE = q.FieldByName("USERCODE").AsString();
+  row.KCODE = q.FieldByName("KCODE").AsString();
+  row.KNAME = q.FieldByName("KNAME").AsString();
+  row.BSPL = q.FieldByName("BSPL").AsString();
+  row.TAISHAKU = q.FieldByName("TAISHAKU").AsInteger();
+  row.MSTREC = q.FieldByName("MSTREC").AsInteger();
+  row.SUBREC = q.FieldByName("SUBREC").AsInteger();
+}
+
 void TZaimuDataLoad::StoreAmounts(TBALANCE& row, const fb::Query& q) {
   const PeriodColumns& c = Columns();
   row.KAISIZAN += q.FieldByName("KAISIZAN").AsAmount();
@@ -255,13 +261,7 @@ int TZaimuDataLoad::ReadTrialBalanceRows(fb::Query& q, int tableKind) {
     LastRow = r;
     row.GROUPM1 = std::move(group);
     row.GROUPM2 = q.FieldByName("GROUPM2").AsString();
-    row.USERCODE = q.FieldByName("USERCODE").AsString();
-    row.KCODE = q.FieldByName("KCODE").AsString();
-    row.KNAME = q.FieldByName("KNAME").AsString();
-    row.BSPL = q.FieldByName("BSPL").AsString();
-    row.TAISHAKU = q.FieldByName("TAISHAKU").AsInteger();
-    row.MSTREC = q.FieldByName("MSTREC").AsInteger();
-    row.SUBREC = q.FieldByName("SUBREC").AsInteger();
+    ReadAccountFields(row, q);
     if (!row.KCODE.empty()) {
       if (row.KCODE == notesCode) notes = r;
       if (row.KCODE == discountedCode) discounted = r;

@@ -2,6 +2,7 @@
 // table, with its summary rows and print order, and aggregates it over a period range.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -74,8 +75,12 @@ class TZaimuDataLoad {
   std::string SignedTotalName(const std::string& code, const std::string& name, Amount amount);
 
  private:
+  // One use of the snapshot transaction for a reader (committed first when active), on a cleared table;
+  // database errors are reported and the load goes on with what was stored.
+  void ReadInSnapshot(int firstLeaf, const std::function<void(fb::Query&)>& read);
   // Row r, the table grown when r lies beyond its end (an account is never dropped).
   TBALANCE& RowAt(int r);
+  void ReadAccountFields(TBALANCE& row, const fb::Query& q);
   void StoreAmounts(TBALANCE& row, const fb::Query& q);
   void ReadFacilitySummaryNames(fb::Query& q, int jigyou);
   void ComputeCorporateTotals(int noOpening, int kind, int start, int end);
@@ -85,6 +90,9 @@ class TZaimuDataLoad {
   void LeafRangeResults(int firstLeaf, int noOpening, int start, int end, bool priorBalanceKind);
   void FacilitySignedNames(int jigyou);
 };
+
+// The print-order key of an account: its group followed by its order as two digits ("%s%2.2d").
+std::string SortKey(const std::string& group, int subrec);
 
 // The periods before the first bookkeeping month KAISINO that carry figures: 1 -> 0, 4 -> 4, 12 -> 14.
 int CarriedPeriodCount(int kaisiNo);

@@ -20,72 +20,45 @@ bool KnownJigyou(int jigyou) {
 // Business kinds 2 and 4 place the rows by the third group text.
 bool ByThirdGroup(int jigyou) { return jigyou == 2 || jigyou == 4; }
 
-void Rollback(fb::Transaction& t) { db::RollbackIfStarted(t, t.Active()); }
-
 }  // namespace
 
 // ---- Reader --------------------------------------------------------------------------------------------
 
 int TZaimuDataLoad::ReadFacilityTrialBalance(int taxMode, int jigyou) {
-  db::TDM& dm = db::DM();
-  fb::Transaction& t = dm.IBTransactionDATSS;
-  try {
-    if (t.Active()) t.Commit();
-    t.Start();
-    auto q = dm.CreateAccQuery("ACCDAT", 1);
-    InitBalanceTable();
-    LastRow = kFacilityFirstLeafRow - 1;
-    ReadFacilitySummaryNames(*q, jigyou);
+  ReadInSnapshot(kFacilityFirstLeafRow, [&](fb::Query& q) {
+    ReadFacilitySummaryNames(q, jigyou);
 
     const std::pair<int, int> kinds[] = {{26, 8}, {28, 4}, {30, 2}, {31, 1}};
     int kept = 0;
-    q->SetSQL("SELECT COUNT(*) AS RECCNT FROM SISETUMST WHERE MB_JIGYOU=:JIGYOU");
+    q.SetSQL("SELECT COUNT(*) AS RECCNT FROM SISETUMST WHERE MB_JIGYOU=:JIGYOU");
     for (const auto& [row, kind] : kinds) {
-      q->SetParam("JIGYOU", int64_t{kind});
-      q->Open();
-      bool present = q->FieldByName("RECCNT").AsInteger() >= 1;
-      q->Close();
+      q.SetParam("JIGYOU", int64_t{kind});
+      q.Open();
+      bool present = q.FieldByName("RECCNT").AsInteger() >= 1;
+      q.Close();
       if (present) ++kept;
       else SortIndex[static_cast<size_t>(row)].Key = kNoKey;
     }
     if (kept < 2) SortIndex[32].Key = kNoKey;
 
-    q->SetSQL("SELECT * FROM SP_SISETUHIKAKU_SISANHYO( '','' ,:TAX , 0, 0)");
-    q->SetParam("TAX", int64_t{taxMode});
+    q.SetSQL("SELECT * FROM SP_SISETUHIKAKU_SISANHYO( '','' ,:TAX , 0, 0)");
+    q.SetParam("TAX", int64_t{taxMode});
     int r = kFacilityFirstLeafRow - 1;
     LastRow = r;
-    for (q->Open(); !q->Eof(); q->Next()) {
+    for (q.Open(); !q.Eof(); q.Next()) {
       TBALANCE& row = RowAt(++r);
       LastRow = r;
-      std::string group = q->FieldByName("GROUPM3").AsString();
+      std::string group = q.FieldByName("GROUPM3").AsString();
       row.GROUPM1 = row.GROUPM2 = row.GROUPR1 = row.GROUPR2 = group;
-      row.USERCODE = q->FieldByName("USERCODE").AsString();
-      row.KCODE = q->FieldByName("KCODE").AsString();
-      row.KNAME = q->FieldByName("KNAME").AsString();
-      row.BSPL = q->FieldByName("BSPL").AsString();
-      row.TAISHAKU = q->FieldByName("TAISHAKU").AsInteger();
-      row.MSTREC = q->FieldByName("MSTREC").AsInteger();
-      row.SUBREC = q->FieldByName("SUBREC").AsInteger();
+      ReadAccountFields(row, q);
       bool capital = FundFlag && row.GROUPM1 == "3110";
       if (capital && row.KNAME == "資本金") row.KNAME = "基金";
-      StoreAmounts(row, *q);
-      char subrec[16];
-      std::snprintf(subrec, sizeof subrec, "%2.2d", row.SUBREC);
-      SortIndex[static_cast<size_t>(r)] = {(capital ? std::string("3610") : row.GROUPM2) + subrec, r};
+      StoreAmounts(row, q);
+      SortIndex[static_cast<size_t>(r)] = {SortKey(capital ? "3610" : row.GROUPM2, row.SUBREC), r};
     }
-    q->Close();
+    q.Close();
     SortBalanceIndex(1, LastRow);
-    t.Commit();
-  } catch (const fb::EFbError& e) {
-    Rollback(t);
-    ReportReadError(e, kReadContext);
-  } catch (const fb::EFbUsage& e) {
-    Rollback(t);
-    ShowLinesDialog(std::string(kReadContext) + "," + e.what(), MsgType::Error);
-  } catch (...) {
-    Rollback(t);
-    throw;
-  }
+  });
   return LastRow;
 }
 
@@ -168,20 +141,7 @@ void TZaimuDataLoad::ComputeFacilityTotals(int noOpening, int kind, int start, i
     for (size_t i = kFacilityFirstLeafRow; i < leafEnd; ++i) {
       const TBALANCE& leaf = B[i];
       const std::string& code = placeOf(leaf);
-      if (!(code > low && code < high)) continue;
-      target.SumCount += 1;
-      target.RangeDebit += leaf.RangeDebit;
-      target.RangeCredit += leaf.RangeCredit;
-      target.TAISHAKU = leaf.TAISHAKU;
-      if (leaf.TAISHAKU == 1 || leaf.TAISHAKU == 3) {
-        target.RangeOpening += leaf.RangeOpening;
-        target.RangeClosing += leaf.RangeClosing;
-      } else if (leaf.TAISHAKU == 2 || leaf.TAISHAKU == 4) {
-        target.RangeOpening -= leaf.RangeOpening;
-        target.RangeClosing -= leaf.RangeClosing;
-      }
-      if (leaf.TAISHAKU == 2 || leaf.TAISHAKU == 4) target.PriorYear -= leaf.PriorYear;
-      else target.PriorYear += leaf.PriorYear;
+      if (code > low && code < high) AddRowInto(target, leaf, true);
     }
     low = high;
   }
@@ -227,7 +187,7 @@ void TZaimuDataLoad::FacilitySignedNames(int jigyou) {
   static const std::string kSigned[] = {"3480", "6950", "7300", "8300", "9280", "9380", "9600"};
   db::TDM& dm = db::DM();
   fb::Transaction& t = dm.IBTransactionDAT;
-  try {
+  RunReportingReadErrors(t, kTotalNameContext, [&] {
     fb::TransactionGuard guard(t);
     auto q = dm.CreateAccQuery("ACCDAT", 0);
     q->SetSQL("SELECT PLUSNAME,MINUSNAME,MODIFY FROM ACCTOTALNAME WHERE (BIN_AND( MB_JIGYOU,:JIGYOU)=:JIGYOU ) AND (KGROUP=:KGROUP)");
@@ -247,13 +207,7 @@ void TZaimuDataLoad::FacilitySignedNames(int jigyou) {
       q->Close();
     }
     guard.Commit();
-  } catch (const fb::EFbError& e) {
-    Rollback(t);
-    ReportReadError(e, kTotalNameContext);
-  } catch (const fb::EFbUsage& e) {
-    Rollback(t);
-    ShowLinesDialog(std::string(kTotalNameContext) + "," + e.what(), MsgType::Error);
-  }
+  });
 }
 
 }  // namespace rendo::balance

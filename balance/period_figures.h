@@ -36,6 +36,11 @@ struct Figures {
   }
 };
 
+// A row added into a summary row: counted, its debits and credits added, its side code taken, its
+// opening, closing and previous year's figure added for side codes 1 and 3 and subtracted for 2 and 4.
+// priorOfAnySide: the previous year's figure is added for every side code but 2 and 4.
+void AddRowInto(TBALANCE& target, const TBALANCE& source, bool priorOfAnySide);
+
 // Range results of every row (and of its breakdown) back to 0.
 void ClearRangeResults(std::vector<TBALANCE>& rows);
 // Kind 0 with a start below 1 is told (and goes on); kinds 1..6 take their named range.

@@ -241,22 +241,25 @@ void TZaimuDataLoad::ComputeCorporateTotals(int noOpening, int kind, int start, 
   }
 }
 
-void TZaimuDataLoad::AddToSummary(int targetRow, int sourceRow) {
-  TBALANCE& target = Balances[static_cast<size_t>(targetRow)];
-  const TBALANCE& source = Balances[static_cast<size_t>(sourceRow)];
+void AddRowInto(TBALANCE& target, const TBALANCE& source, bool priorOfAnySide) {
   target.SumCount += 1;
   target.RangeDebit += source.RangeDebit;
   target.RangeCredit += source.RangeCredit;
   target.TAISHAKU = source.TAISHAKU;
-  if (source.TAISHAKU == 1 || source.TAISHAKU == 3) {
+  bool adds = source.TAISHAKU == 1 || source.TAISHAKU == 3, subtracts = source.TAISHAKU == 2 || source.TAISHAKU == 4;
+  if (adds) {
     target.RangeOpening += source.RangeOpening;
     target.RangeClosing += source.RangeClosing;
-    target.PriorYear += source.PriorYear;
-  } else if (source.TAISHAKU == 2 || source.TAISHAKU == 4) {
+  } else if (subtracts) {
     target.RangeOpening -= source.RangeOpening;
     target.RangeClosing -= source.RangeClosing;
-    target.PriorYear -= source.PriorYear;
   }
+  if (subtracts) target.PriorYear -= source.PriorYear;
+  else if (adds || priorOfAnySide) target.PriorYear += source.PriorYear;
+}
+
+void TZaimuDataLoad::AddToSummary(int targetRow, int sourceRow) {
+  AddRowInto(Balances[static_cast<size_t>(targetRow)], Balances[static_cast<size_t>(sourceRow)], false);
 }
 
 std::string TZaimuDataLoad::SignedTotalName(const std::string& code, const std::string& name, Amount amount) {

@@ -49,4 +49,19 @@ void ShowLinesDialog(const std::string& text, MsgType type) {
   ShowMessageBox(type, MsgButtons::Ok, shown);
 }
 
+void RunReportingReadErrors(fb::Transaction& t, const std::string& context, const std::function<void()>& read) {
+  try {
+    read();
+  } catch (const fb::EFbError& e) {
+    db::RollbackIfStarted(t, t.Active());
+    ReportReadError(e, context);
+  } catch (const fb::EFbUsage& e) {
+    db::RollbackIfStarted(t, t.Active());
+    ShowLinesDialog(context + "," + e.what(), MsgType::Error);
+  } catch (...) {
+    db::RollbackIfStarted(t, t.Active());
+    throw;
+  }
+}
+
 }  // namespace rendo::balance

@@ -2,6 +2,7 @@
 // comma-separated text shown as lines.
 #pragma once
 
+#include <functional>
 #include <string>
 
 #include "db/firebird/fb.h"
@@ -17,5 +18,10 @@ void ReportReadError(const fb::EFbError& e, const std::string& context);
 // The text split at every "," (into at most 51 pieces), each piece on a line of its own, in a box
 // of the given type with an OK button.
 void ShowLinesDialog(const std::string& text, MsgType type);
+
+// Runs a read on the transaction. A database engine error is reported with ReportReadError and another
+// error of the database layer as the lines "context,text"; both roll the transaction back and the work
+// goes on with what was read. Any other exception rolls back and goes on to the caller.
+void RunReportingReadErrors(fb::Transaction& t, const std::string& context, const std::function<void()>& read);
 
 }  // namespace rendo::balance

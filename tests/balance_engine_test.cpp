@@ -19,25 +19,12 @@ namespace {
 using test::BookSettings;
 using test::SmallBooks;
 
-Amount Y(int64_t yen) { return Amount::FromYen(yen); }
-Amount Pct(double percent) { return Amount::FromRaw(static_cast<int64_t>(percent * 10) * 1000); }
-
-const TBALANCE& Leaf(const TZaimuDataLoad& t, const std::string& kcode) {
-  for (size_t r = kFirstLeafRow; r < t.Balances.size(); ++r)
-    if (t.Balances[r].KCODE == kcode) return t.Balances[r];
-  throw std::runtime_error("no row for account " + kcode);
-}
+using test::Leaf;
+using test::Pct;
+using test::Y;
 
 // Full year (cells 0..15) or first half (cells 0..7) of a twelve-month year.
-std::unique_ptr<TZaimuDataLoad> Load(int taxMode, int endCell = 15) {
-  auto t = std::make_unique<TZaimuDataLoad>();
-  t->StartIndex = 0;
-  t->EndIndex = endCell;
-  t->LastIndex = 15;
-  t->TaxMode = taxMode;
-  t->LoadZaimuData();
-  return t;
-}
+std::unique_ptr<TZaimuDataLoad> Load(int taxMode, int endCell = 15) { return test::LoadYear(taxMode, endCell); }
 
 // A small trading company. Openings and lines, with what they come to over the year (tax-exclusive):
 //   現金 0111 (1110): 160 + 440 (p2) - 100 (p10) = 500      当座預金 0112 (1115): 300
@@ -47,11 +34,9 @@ std::unique_ptr<TZaimuDataLoad> Load(int taxMode, int endCell = 15) {
 //   売上高 0411: 400 + 1000 = 1400 (1440 with tax)   仕入高 0511 (5200, sums at 5300): 600
 //   期首仕掛品 0581 (5810): 25 (p14)   給料 0611: 100 (p10)   支払利息 0721: 2000 (p15)
 //   諸口 0999 (9900): the other side of p14 and p15, never in the table
-class CorporateTable : public test::EngineEnvironment {
- protected:
-  static void SetUpTestSuite() {
-    books_ = new SmallBooks();
-    SmallBooks& b = *books_;
+struct TradingCompany {
+  static BookSettings Settings() { return {}; }
+  static void Write(SmallBooks& b) {
     b.Account("0111", "現金", "1110", 1);
     b.Account("0112", "当座預金", "1115", 1);
     b.Account("0113", "現金過不足", "1100", 3);
@@ -81,18 +66,8 @@ class CorporateTable : public test::EngineEnvironment {
     b.Line(14, "0581", "0999", 25);
     b.Line(15, "0721", "0999", 2000);
   }
-  static void TearDownTestSuite() {
-    delete books_;
-    books_ = nullptr;
-  }
-  void SetUp() override {
-    EngineEnvironment::SetUp();
-    books_->Open();
-  }
-
-  static SmallBooks* books_;
 };
-SmallBooks* CorporateTable::books_ = nullptr;
+using CorporateTable = test::SharedBooks<TradingCompany>;
 
 TEST_F(CorporateTable, AccountsFollowTheSummaryRowsAndTheSundryAccountStaysOut) {
   auto t = Load(1);

@@ -11,14 +11,9 @@ namespace {
 using test::BookSettings;
 using test::SmallBooks;
 
-Amount Y(int64_t yen) { return Amount::FromYen(yen); }
-Amount Pct(double percent) { return Amount::FromRaw(static_cast<int64_t>(percent * 10) * 1000); }
-
-const TBALANCE& Leaf(const TZaimuDataLoad& t, const std::string& kcode) {
-  for (size_t r = kFacilityFirstLeafRow; r < t.Balances.size(); ++r)
-    if (t.Balances[r].KCODE == kcode) return t.Balances[r];
-  throw std::runtime_error("no row for account " + kcode);
-}
+using test::Leaf;
+using test::Pct;
+using test::Y;
 
 std::string KeyOf(const TZaimuDataLoad& t, int row) {
   for (const TQSORT& e : t.SortIndex)
@@ -31,13 +26,13 @@ std::string KeyOf(const TZaimuDataLoad& t, int row) {
 //   仮払金 0120: 70 at exactly 1120, the code of summary row 1     資本金 0311 (3110): 300
 //   入院診療収益 0411 (4100): 1000   給料 0622 (6200): 400   法人税等 0911 (9100): 100
 //   前期繰越利益 0931 (9300): 200 carried     諸口 0999 (9900)
-class FacilityTable : public test::EngineEnvironment {
- protected:
-  static void SetUpTestSuite() {
+struct MedicalBooks {
+  static BookSettings Settings() {
     BookSettings s;
     s.dataType = 3;
-    books_ = new SmallBooks(s);
-    SmallBooks& b = *books_;
+    return s;
+  }
+  static void Write(SmallBooks& b) {
     b.Facility("", "法人本部", 0);
     b.Facility("001", "本院", 8);
     b.Facility("002", "分院", 8);
@@ -56,28 +51,11 @@ class FacilityTable : public test::EngineEnvironment {
     b.Line(3, "0622", "0111", 400);
     b.Line(16, "0911", "0111", 100);
   }
-  static void TearDownTestSuite() {
-    delete books_;
-    books_ = nullptr;
-  }
-  void SetUp() override {
-    EngineEnvironment::SetUp();
-    books_->Open();
-  }
-  std::unique_ptr<TZaimuDataLoad> Load(int jigyou) {
-    auto t = std::make_unique<TZaimuDataLoad>();
-    t->StartIndex = 0;
-    t->EndIndex = 15;
-    t->LastIndex = 15;
-    t->TaxMode = 1;
-    t->Jigyou = jigyou;
-    t->LoadZaimuData();
-    return t;
-  }
-
-  static SmallBooks* books_;
 };
-SmallBooks* FacilityTable::books_ = nullptr;
+
+using FacilityTable = test::SharedBooks<MedicalBooks>;
+
+std::unique_ptr<TZaimuDataLoad> Load(int jigyou) { return test::LoadYear(1, 15, jigyou); }
 
 TEST_F(FacilityTable, TheReaderNamesAndHidesRowsOfTheWholeCorporation) {
   ASSERT_TRUE(db::AccInfo().IsFacilityBased());

@@ -120,6 +120,24 @@ void SmallBooks::Open() {
   ASSERT_TRUE(db::fnGetAccInfo());
 }
 
+const balance::TBALANCE& Leaf(const balance::TZaimuDataLoad& t, const std::string& kcode) {
+  size_t first = db::AccInfo().IsFacilityBased() ? balance::kFacilityFirstLeafRow : balance::kFirstLeafRow;
+  for (size_t r = first; r < t.Balances.size(); ++r)
+    if (t.Balances[r].KCODE == kcode) return t.Balances[r];
+  throw std::runtime_error("no row for account " + kcode);
+}
+
+std::unique_ptr<balance::TZaimuDataLoad> LoadYear(int taxMode, int endCell, int jigyou) {
+  auto t = std::make_unique<balance::TZaimuDataLoad>();
+  t->StartIndex = 0;
+  t->EndIndex = endCell;
+  t->LastIndex = 15;
+  t->TaxMode = taxMode;
+  t->Jigyou = jigyou;
+  t->LoadZaimuData();
+  return t;
+}
+
 void EngineEnvironment::SetUp() {
   SetMessageService(boxes_);
   app::ResetSystemDef();

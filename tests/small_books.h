@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "balance/com_rendo.h"
 #include "db/firebird/fb.h"
 #include "platform/messages.h"
 #include "tests/test_support.h"
@@ -61,6 +62,15 @@ class SmallBooks {
   int mstrec_ = 100;
 };
 
+// Whole yen, and a share in percent with one decimal, as the table holds them.
+inline Amount Y(int64_t yen) { return Amount::FromYen(yen); }
+inline Amount Pct(double percent) { return Amount::FromRaw(static_cast<int64_t>(percent * 10) * 1000); }
+// The leaf row of an account in the table of the open data set's kind; raises when there is none.
+const balance::TBALANCE& Leaf(const balance::TZaimuDataLoad& t, const std::string& kcode);
+
+// LoadZaimuData from the first cell of a twelve-month year to endCell (15: the full year).
+std::unique_ptr<balance::TZaimuDataLoad> LoadYear(int taxMode, int endCell = 15, int jigyou = 0);
+
 // The process-wide values the engine reads, a data module and a scripted message service for one test;
 // the application's parent folder (where the error logs go) is a temporary folder.
 class EngineEnvironment : public ::testing::Test {
@@ -71,6 +81,26 @@ class EngineEnvironment : public ::testing::Test {
 
   TempDir logs_;
   std::shared_ptr<ScriptedMessageService> boxes_ = std::make_shared<ScriptedMessageService>();
+};
+
+// A fixture whose books are written once per test suite: Books::Settings() and Books::Write(SmallBooks&).
+template <typename Books>
+class SharedBooks : public EngineEnvironment {
+ protected:
+  static void SetUpTestSuite() {
+    books_ = new SmallBooks(Books::Settings());
+    Books::Write(*books_);
+  }
+  static void TearDownTestSuite() {
+    delete books_;
+    books_ = nullptr;
+  }
+  void SetUp() override {
+    EngineEnvironment::SetUp();
+    books_->Open();
+  }
+
+  static inline SmallBooks* books_ = nullptr;
 };
 
 }  // namespace rendo::test
