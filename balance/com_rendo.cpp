@@ -92,6 +92,8 @@ void TZaimuDataLoad::LoadZaimuData() {
   // The settings and the names by sign share one use of the ordinary transaction.
   fb::TransactionGuard ordinary(db::DM().IBTransactionDAT);
   LoadBalanceTable(1, TaxMode, Jigyou, 0);
+  // The reader has told what failed; statements from part of the trial balance would look whole.
+  if (!ReadComplete) throw EBalanceReadError();
   ComputePeriodTotals(0, RangeKind, StartIndex + 1, EndIndex + 1, Jigyou);
   ordinary.Commit();
 }
@@ -134,7 +136,7 @@ TBALANCE& TZaimuDataLoad::RowAt(int r) {
 void TZaimuDataLoad::ReadInSnapshot(int firstLeaf, const std::function<void(fb::Query&)>& read) {
   db::TDM& dm = db::DM();
   fb::Transaction& t = dm.IBTransactionDATSS;
-  RunReportingReadErrors(t, kReadContext, [&] {
+  ReadComplete = RunReportingReadErrors(t, kReadContext, [&] {
     if (t.Active()) t.Commit();
     t.Start();
     auto q = dm.CreateAccQuery("ACCDAT", 1);

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <functional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -25,6 +26,13 @@ inline constexpr const char* kPeriodNumberText = "期間番号は「1～16」で
 inline constexpr const char* kJigyouMissingText = "事業区分の設定が必要です。";
 inline constexpr const char* kReadContext = "試算表読込";
 inline constexpr const char* kTotalNameContext = "合計名称読込";
+inline constexpr const char* kReadIncompleteText = "試算表を読み込めなかったため、残高を集計できません。";
+
+// The trial balance was not read whole; the reader has reported why.
+class EBalanceReadError : public std::runtime_error {
+ public:
+  EBalanceReadError() : std::runtime_error(kReadIncompleteText) {}
+};
 
 class TZaimuDataLoad {
  public:
@@ -48,8 +56,10 @@ class TZaimuDataLoad {
   int BillOffset = 0;     // 決算書手形相殺区分: 1 offsets discounted and endorsed notes
   bool FundFlag = false;  // the medical corporation has a fund (基金) in place of capital
   int LastRow = 0;        // the last row the reader stored
+  bool ReadComplete = false;  // the last read stored the whole trial balance
 
-  // Builds and aggregates the table for StartIndex..EndIndex; raises what the steps raise.
+  // Builds and aggregates the table for StartIndex..EndIndex; raises what the steps raise, and
+  // EBalanceReadError after a reported read failure.
   void LoadZaimuData();
 
   int BalanceRowCount() const;

@@ -49,9 +49,10 @@ void ShowLinesDialog(const std::string& text, MsgType type) {
   ShowMessageBox(type, MsgButtons::Ok, shown);
 }
 
-void RunReportingReadErrors(fb::Transaction& t, const std::string& context, const std::function<void()>& read) {
+bool RunReportingReadErrors(fb::Transaction& t, const std::string& context, const std::function<void()>& read) {
   try {
     read();
+    return true;
   } catch (const fb::EFbError& e) {
     db::RollbackIfStarted(t, t.Active());
     ReportReadError(e, context);
@@ -62,6 +63,7 @@ void RunReportingReadErrors(fb::Transaction& t, const std::string& context, cons
     db::RollbackIfStarted(t, t.Active());
     throw;
   }
+  return false;
 }
 
 }  // namespace rendo::balance

@@ -21,7 +21,7 @@ void ShowLinesDialog(const std::string& text, MsgType type);
 
 // Runs a read on the transaction. A database engine error is reported with ReportReadError and another
 // error of the database layer as the lines "context,text"; both roll the transaction back and the work
-// goes on with what was read. Any other exception rolls back and goes on to the caller.
-void RunReportingReadErrors(fb::Transaction& t, const std::string& context, const std::function<void()>& read);
+// goes on with what was read (false). Any other exception rolls back and goes on to the caller.
+bool RunReportingReadErrors(fb::Transaction& t, const std::string& context, const std::function<void()>& read);
 
 }  // namespace rendo::balance

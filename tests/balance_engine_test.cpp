@@ -279,8 +279,14 @@ TEST_F(CorporateTable, WithoutAssetsNoAssetRowGetsAShare) {
   for (size_t r : {11, 27, 28}) EXPECT_EQ(B[r].Ratio, Pct(100.0)) << r;
 }
 
-TEST_F(CorporateTable, AFailedReadIsReportedLoggedAndTheLoadGoesOn) {
-  auto t = Load(2);  // the procedure refuses a tax mode other than 0 and 1
+// The reader reports a failed read and stops; the load then refuses to aggregate part of a trial balance.
+TEST_F(CorporateTable, AFailedReadIsReportedLoggedAndNoStatementIsMadeOfPartOfIt) {
+  TZaimuDataLoad t;
+  t.StartIndex = 0;
+  t.EndIndex = 15;
+  t.LastIndex = 15;
+  t.TaxMode = 2;  // the procedure refuses a tax mode other than 0 and 1
+  EXPECT_THROW(t.LoadZaimuData(), EBalanceReadError);
   ASSERT_EQ(boxes_->Boxes().size(), 1u);
   const auto& box = boxes_->Boxes()[0];
   EXPECT_EQ(box.type, MsgType::Error);
@@ -294,15 +300,18 @@ TEST_F(CorporateTable, AFailedReadIsReportedLoggedAndTheLoadGoesOn) {
   EXPECT_NE(txt.find("PG_VERSION[0.1.0]\r\n"), std::string::npos);
   EXPECT_NE(txt.find("DatabaseName[" + books_->Path() + "]\r\n"), std::string::npos);
   EXPECT_NE(txt.find("\r\nPC-TEST\r\n100000010\r\n"), std::string::npos);
-  Load(2);
+  EXPECT_THROW(t.LoadZaimuData(), EBalanceReadError);
   std::string log = FromCp932(test::ReadBytes(LogDir() + "/FB_ERROR.LOG"));
   EXPECT_EQ(log.size(), 2 * txt.size()) << "appended";
   EXPECT_FALSE(db::DM().IBTransactionDATSS.Active());
+  EXPECT_FALSE(db::DM().IBTransactionDAT.Active());
 
-  // What was read before the failure stays; the aggregation still ran.
-  EXPECT_EQ(t->Balances[1].KNAME, "現金及び預金合計");
-  EXPECT_EQ(t->LastRow, kFirstLeafRow - 1);
-  EXPECT_EQ(t->Balances[11].Ratio, Pct(100.0));
+  // The reader itself goes on with what it stored before the failure.
+  EXPECT_EQ(t.ReadTrialBalance(10, 2, 0), kFirstLeafRow - 1);
+  EXPECT_FALSE(t.ReadComplete);
+  EXPECT_EQ(t.Balances[1].KNAME, "現金及び預金合計");
+  EXPECT_EQ(t.ReadTrialBalance(10, 1, 0), 66);
+  EXPECT_TRUE(t.ReadComplete);
 }
 
 using BalanceLoad = test::EngineEnvironment;
@@ -328,18 +337,20 @@ TEST_F(BalanceLoad, StatementCaptionsAndAnEmptyTrialBalance) {
   EXPECT_TRUE(boxes_->Boxes().empty());
 }
 
-// A summary table of an older layout without its caption columns: told as lines, the load goes on.
+// A summary table of an older layout without its caption column: told as lines, nothing logged.
 TEST_F(BalanceLoad, AMissingColumnIsToldAsLines) {
   SmallBooks b;
   b.Account("0111", "現金", "1110", 1);
   b.Opening("0111", 5);
   b.Exec("ALTER TABLE ACCTOTALNAME DROP KESSAN_USE");
   b.Open();
-  auto t = Load(1);
+  TZaimuDataLoad t;
+  t.EndIndex = 15;
+  EXPECT_THROW(t.LoadZaimuData(), EBalanceReadError);
   ASSERT_EQ(boxes_->Boxes().size(), 1u);
   EXPECT_EQ(boxes_->Boxes()[0].text, "試算表読込\r列 KESSAN_USE はありません。\r");
   EXPECT_EQ(boxes_->Boxes()[0].type, MsgType::Error);
-  EXPECT_EQ(t->LastRow, 50);
+  EXPECT_EQ(t.LastRow, 50);
   EXPECT_FALSE(db::DM().IBTransactionDATSS.Active());
   EXPECT_FALSE(std::filesystem::exists(LogDir() + "/FB_ERROR.LOG")) << "not a database engine error";
 }
