@@ -46,35 +46,6 @@ std::function<void()>& Terminate() {
 app::TSystemDef& Def() { return app::SystemDef(); }
 int Mode() { return app::App().ServerMode; }
 
-// CP932 for the logs; a character CP932 lacks is written as "?" there.
-std::string LogBytes(const std::string& utf8) {
-  try {
-    return ToCp932(utf8);
-  } catch (const ECodecError&) {
-    std::string out;
-    for (size_t i = 0; i < utf8.size();) {
-      unsigned char c = static_cast<unsigned char>(utf8[i]);
-      size_t len = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : 4;
-      try {
-        out += ToCp932(utf8.substr(i, len));
-      } catch (const ECodecError&) {
-        out += '?';
-      }
-      i += len;
-    }
-    return out;
-  }
-}
-
-std::string Now() {
-  std::time_t t = std::time(nullptr);
-  std::tm tm{};
-  localtime_r(&t, &tm);
-  char b[32];
-  std::strftime(b, sizeof b, "%Y/%m/%d %H:%M:%S", &tm);
-  return b;
-}
-
 void ShowFatal(const std::string& text) {
   std::string shown = text;
   if (Mode() == 0) shown += kStandAloneFatalNote;
@@ -661,13 +632,13 @@ void TDM::ReportIBError(const fb::EFbError& e, const std::string& where, const s
   if (!Fatal()) {
     std::string explanation = GetIBErrorText(e.Status, e.SqlCode);
     char head[2048];
-    std::snprintf(head, sizeof head, "%s,%s,%d,%s,%s,%s,%s", Now().c_str(), Def().PcName.c_str(), Def().OpCode,
+    std::snprintf(head, sizeof head, "%s,%s,%d,%s,%s,%s,%s", LocalTimeStamp().c_str(), Def().PcName.c_str(), Def().OpCode,
                   "Serial=", ("AppVer=" + std::string(RENDO_VERSION)).c_str(),
                   ("DBName=" + Def().HostName + ":" + (IBDatabaseDAT.Connected() ? IBDatabaseDAT.Name() : attemptedDat_)).c_str(),
                   ("DataVer=" + Def().DataVersion).c_str());
     std::string line2 = "Error=" + where + " [" + std::to_string(e.Status) + "] (" + std::to_string(e.SqlCode) + ") " +
                         explanation + "," + e.what();
-    std::string lines = LogBytes(std::string(head) + "\r\n" + line2 + "\r\n");
+    std::string lines = ToCp932Lossy(std::string(head) + "\r\n" + line2 + "\r\n");
     try {
       fs::create_directories(Def().AppParentDir);
       std::ofstream log(JoinPath(Def().AppParentDir, "FB_ERROR.LOG"), std::ios::binary | std::ios::app);

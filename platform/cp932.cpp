@@ -75,6 +75,21 @@ std::string ToCp932(std::string_view utf8) {
   return out;
 }
 
+std::string ToCp932Lossy(std::string_view utf8) {
+  std::string out;
+  size_t failedAt = 0;
+  if (ToCp932Converter().Run(utf8, out, failedAt)) return out;
+  out.clear();
+  for (size_t i = 0; i < utf8.size();) {
+    unsigned char c = static_cast<unsigned char>(utf8[i]);
+    size_t len = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : 4;
+    std::string one;
+    out += ToCp932Converter().Run(utf8.substr(i, len), one, failedAt) ? one : "?";
+    i += len;
+  }
+  return out;
+}
+
 std::string FromCp932(std::string_view bytes) {
   std::string out;
   size_t failedAt = 0;

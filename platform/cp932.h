@@ -14,6 +14,8 @@ class ECodecError : public std::runtime_error {
 
 // UTF-8 to CP932 bytes; a character CP932 cannot hold raises ECodecError naming it.
 std::string ToCp932(std::string_view utf8);
+// The same for logs: a character CP932 lacks becomes "?".
+std::string ToCp932Lossy(std::string_view utf8);
 // CP932 bytes to UTF-8; a byte sequence that is not CP932 raises ECodecError.
 std::string FromCp932(std::string_view bytes);
 // Number of CP932 bytes the text takes.

@@ -85,4 +85,13 @@ IClock& Clock() {
 
 void SetClock(const IClock* clock) { CurrentClock() = clock; }
 
+std::string LocalTimeStamp() {
+  std::time_t t = std::time(nullptr);
+  std::tm tm{};
+  localtime_r(&t, &tm);
+  char b[32];
+  std::strftime(b, sizeof b, "%Y/%m/%d %H:%M:%S", &tm);
+  return b;
+}
+
 }  // namespace rendo

@@ -40,6 +40,9 @@ class Date {
 bool IsLeapYear(int year);
 int DaysInMonth(int year, int month);
 
+// The local time now as "yyyy/mm/dd hh:nn:ss", for logs.
+std::string LocalTimeStamp();
+
 // The clock, to be moved by tests.
 class IClock {
  public:

@@ -1,0 +1,97 @@
+// The balance loader: reads the closing trial balance of the connected data set into the balance
+// table, with its summary rows and print order, and aggregates it over a period range.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "balance/acc_record.h"
+
+namespace rendo::fb {
+class Query;
+}
+
+namespace rendo::balance {
+
+// The corporate table: summary rows 1..50, the scratch row 0, leaf rows from 51.
+inline constexpr int kCorporateRows = 500;
+inline constexpr int kFirstLeafRow = 51;
+// The facility-based table: summary rows 1..60, leaf rows from 61.
+inline constexpr int kFacilityRows = 700;
+inline constexpr int kFacilityFirstLeafRow = 61;
+
+inline constexpr const char* kPeriodNumberText = "期間番号は「1～16」です。 [%d-%d]";
+inline constexpr const char* kJigyouMissingText = "事業区分の設定が必要です。";
+inline constexpr const char* kReadContext = "試算表読込";
+inline constexpr const char* kTotalNameContext = "合計名称読込";
+
+class TZaimuDataLoad {
+ public:
+  TZaimuDataLoad() = default;
+  virtual ~TZaimuDataLoad() = default;
+  TZaimuDataLoad(const TZaimuDataLoad&) = delete;
+  TZaimuDataLoad& operator=(const TZaimuDataLoad&) = delete;
+
+  int StartIndex = 0;   // first selected cell of the period selector
+  int EndIndex = 0;     // last selected cell
+  int LastIndex = 15;   // the selector's year-end closing cell
+  int TaxMode = 0;      // 0 tax-inclusive, 1 tax-exclusive amounts
+  int RangeKind = 7;
+  int Jigyou = 0;       // business-kind mask: 16 for a medical corporation, else 0
+  int EndMonth = 0;     // month ordinal of the last selected period
+  int RowCount = 0;
+  std::vector<TQSORT> SortIndex;
+  std::vector<TBALANCE> Balances;
+
+  // Statement settings of the data set, read by the load.
+  int BillOffset = 0;     // 決算書手形相殺区分: 1 offsets discounted and endorsed notes
+  bool FundFlag = false;  // the medical corporation has a fund (基金) in place of capital
+  int LastRow = 0;        // the last row the reader stored
+
+  // Builds and aggregates the table for StartIndex..EndIndex; raises what the steps raise.
+  void LoadZaimuData();
+
+  int BalanceRowCount() const;
+  void InitBalanceTable();
+  // Reads the table with the reader of the data set's kind.
+  void LoadBalanceTable(int tableKind, int taxMode, int jigyou, int comparison);
+
+  // Corporate reader. tableKind 10 for the closing statements, 30 with the previous year.
+  int ReadTrialBalance(int tableKind, int taxMode, int comparison);
+  void ReadSummaryNames(fb::Query& q);
+  int ReadTrialBalanceRows(fb::Query& q, int tableKind);
+  int FindAccountRow(const std::string& kcode) const;
+  void MergeBillRow(int target, int source, int destination);
+  // Sorts SortIndex[first..last] by key, byte-wise.
+  void SortBalanceIndex(int first, int last);
+
+  // Facility reader.
+  int ReadFacilityTrialBalance(int taxMode, int jigyou);
+
+  // Range results, summary rows, totals, signed names and shares for periods start..end.
+  void ComputePeriodTotals(int noOpening, int kind, int start, int end, int jigyou);
+  void AddToSummary(int target, int source);
+  std::string SignedTotalName(const std::string& code, const std::string& name, Amount amount);
+
+ private:
+  // Row r, the table grown when r lies beyond its end (an account is never dropped).
+  TBALANCE& RowAt(int r);
+  void StoreAmounts(TBALANCE& row, const fb::Query& q);
+  void ReadFacilitySummaryNames(fb::Query& q, int jigyou);
+  void ComputeCorporateTotals(int noOpening, int kind, int start, int end);
+  void ComputeFacilityTotals(int noOpening, int kind, int start, int end, int jigyou);
+  void LeafRangeResults(int firstLeaf, int noOpening, int start, int end, bool priorBalanceKind);
+  void FacilitySignedNames(int jigyou);
+};
+
+// The periods before the first bookkeeping month KAISINO that carry figures: 1 -> 0, 4 -> 4, 12 -> 14.
+int CarriedPeriodCount(int kaisiNo);
+
+// Named period ranges 1..6 replace start and end; other kinds keep them.
+void ApplyNamedRange(int kind, int& start, int& end);
+
+// A share in tenths of a percent of a denominator, as the table holds it (percent with one decimal):
+// 1000 * part / whole rounded half away from zero, divided by 10, within -999.0..9999.0.
+Amount ShareOf(Amount part, Amount whole);
+
+}  // namespace rendo::balance

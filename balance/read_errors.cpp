@@ -1,0 +1,52 @@
+#include "balance/read_errors.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+
+#include "app/system_def.h"
+#include "db/acc_info.h"
+#include "db/data_module.h"
+#include "db/ib_error_text.h"
+#include "platform/cp932.h"
+#include "platform/dates.h"
+#include "platform/folders.h"
+#include "platform/ini_file.h"
+
+namespace rendo::balance {
+
+void ReportReadError(const fb::EFbError& e, const std::string& context) {
+  char codes[96];
+  std::snprintf(codes, sizeof codes, "ErrCode<%lld>  SQLCODE<%d>", static_cast<long long>(e.Status), e.SqlCode);
+  std::string text = context + "\r\n" + codes + "\r\n" + e.what() + "\r" + "\r\n" + db::GetIBErrorText(e.Status, e.SqlCode) + "\r\n";
+  ShowMessageBox(MsgType::Error, MsgButtons::Ok, text);
+
+  const app::TSystemDef& def = app::SystemDef();
+  std::string databaseName = db::HasDM() ? db::DM().IBDatabaseDAT.Name() : std::string();
+  std::string log = text + "PG_VERSION[" RENDO_VERSION "]\r\n" + "DB_VERSION[" + def.DataVersion + "]\r\n" + "Serial[" +
+                    db::AccInfo().Serial + "]\r\n" + "Server[" + def.HostName + "]\r\n" + "DatabaseName[" + databaseName +
+                    "]\r\n" + LocalTimeStamp() + "\r\n" + def.PcName + "\r\n" + std::to_string(def.OpCode) + "\r\n";
+  std::string bytes = ToCp932Lossy(log);
+  // The logs are a help for the support; a folder that cannot take them does not stop the work.
+  if (def.AppParentDir.empty()) return;
+  try {
+    std::filesystem::create_directories(def.AppParentDir);
+    WriteFileAtomically(JoinPath(def.AppParentDir, "FB_ERROR.TXT"), bytes);
+    std::ofstream(JoinPath(def.AppParentDir, "FB_ERROR.LOG"), std::ios::binary | std::ios::app) << bytes;
+  } catch (const std::exception&) {
+  }
+}
+
+void ShowLinesDialog(const std::string& text, MsgType type) {
+  std::string shown;
+  size_t from = 0;
+  for (int piece = 1;; ++piece) {
+    size_t comma = piece < 51 ? text.find(',', from) : std::string::npos;
+    shown += text.substr(from, comma == std::string::npos ? std::string::npos : comma - from) + "\r";
+    if (comma == std::string::npos) break;
+    from = comma + 1;
+  }
+  ShowMessageBox(type, MsgButtons::Ok, shown);
+}
+
+}  // namespace rendo::balance
