@@ -109,7 +109,9 @@ void THojinZeiDataMake::AddTotalRow(int level, const std::string& key, const std
 void THojinZeiDataMake::AddAccountRow(int level, const std::string& key, const std::string& nodeName,
                                       const std::string& label, const TBALANCE& row, bool isItem, bool reverse) {
   if (nodeName == kItem && row.RangeClosing.IsZero()) return;
-  bool negate = balanceSheetSign_ ? (row.TAISHAKU == 2 || row.TAISHAKU == 4)
+  // A summary row printed among the net-asset items (資本剰余金合計 and the like) carries the side
+  // code of the last account added into it, not a direction of its own: its total is already signed.
+  bool negate = balanceSheetSign_ ? !row.KCODE.empty() && (row.TAISHAKU == 2 || row.TAISHAKU == 4)
                                   : reverse && (row.TAISHAKU == 1 || row.TAISHAKU == 3);
   Amount amount = negate ? -row.RangeClosing : row.RangeClosing;
   WorkRows.push_back({key, level, isItem, nodeName, StripSpaces(label), FormatAmount(amount)});
