@@ -93,7 +93,8 @@ std::string StripSpaces(const std::string& text) { return Without(text, {" ", "ã
 std::string HeiseiDate(int year, int month, int day) {
   char text[64];
   std::snprintf(text, sizeof text, "%.2d%.2d%.2d", year, month, day);
-  if (std::string(text).size() != 6) return "";
+  // Year 0 is no year of Heisei: the registers' default "0" gives no date.
+  if (std::string(text).size() != 6 || year < 1) return "";
   auto date = Date::Encode(year + 1988, month, day);
   return date ? date->Format("yyyy-mm-dd") : "";
 }
@@ -420,13 +421,17 @@ int32_t THojinZeiDataMake::MakeData(TXmlSaveDoc& doc) {
   } else if (DataType == 3) {
     MakeAppropriation();
   }
+  WriteData(doc);
+  return ResultCode;
+}
+
+void THojinZeiDataMake::WriteData(TXmlSaveDoc& doc) {
   slots_ = {};
   slots_[0] = doc.AddNode(XmlNode(), "DATA");
   WriteRows(doc, "BalanceSheet", BalanceSheetRows);
   WriteRows(doc, "IncomeStatement", IncomeStatementRows);
   WriteRows(doc, "ScheduleCostGoodsManufactured", CostStatementRows);
   if (DataType == 3) WriteAppropriation(doc);
-  return ResultCode;
 }
 
 }  // namespace rendo

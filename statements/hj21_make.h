@@ -72,6 +72,8 @@ class THojinZeiDataMake : public balance::TZaimuDataLoad {
   // statement's assignments are inconsistent (nothing written). Raises EDataExportError code 2 for
   // an empty print name.
   int32_t MakeData(TXmlSaveDoc& doc);
+  // Writes DATA with the statements built so far under the document's root.
+  void WriteData(TXmlSaveDoc& doc);
 
   void MakeBalanceSheet();
   void MakeIncomeStatement();
