@@ -137,20 +137,19 @@ class NotesOfDataSet : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     root_ = new TempDir();
-    standin::InstallOptions o;
-    o.root = *root_ / "root";
-    o.iterations = 1000;
+    standin::InstallOptions options;
+    options.root = *root_ / "root";
+    options.iterations = 1000;
     standin::DataListEntry corp;
     corp.rec = 1;
     corp.listName = "注記";
     corp.plan.companyName = "株式会社注記商事";
     corp.plan.start = *Date::Encode(2024, 4, 1);
     corp.plan.end = *Date::Encode(2025, 3, 31);
-    corp.plan.seed = 3;
-    standin::CreateInstallation(o, {{10, "管理者", "admin", 9}}, {corp});
+    standin::CreateInstallation(options, {{10, "管理者", "admin", 9}}, {corp});
     // A copy to be made into a data set of an older version.
     std::filesystem::create_directories(*root_ / "older");
-    std::filesystem::copy_file(standin::Layout(o.root).DataFolder(1) + "/ldacc.fdb", *root_ / "older/ldacc.fdb");
+    std::filesystem::copy_file(standin::Layout(*root_ / "root").DataFolder(1) + "/ldacc.fdb", *root_ / "older/ldacc.fdb");
   }
   static void TearDownTestSuite() {
     delete root_;
@@ -158,17 +157,9 @@ class NotesOfDataSet : public ::testing::Test {
   }
 
   void SetUp() override {
-    SetMessageService(boxes_);
-    app::ResetSystemDef();
-    app::ResetAppValues();
-    db::ResetFatalDbError();
     layout_ = std::make_unique<standin::Layout>(*root_ / "root");
-    auto& def = app::SystemDef();
-    def.SysDir = layout_->sysDir;
-    def.DbUser = "LEDRA";
-    def.DbPassword = "tarnel";
-    def.AppParentDir = layout_->root;
-    def.LogDir = layout_->appDataDir + "/log";
+    test::UseStandInInstallation(layout_->root, layout_->sysDir, layout_->appDataDir, boxes_);
+    db::ResetFatalDbError();
     db::CreateDM();
     ASSERT_TRUE(DM().fnAccDatConnected("", layout_->DataFolder(1), 0));
   }
