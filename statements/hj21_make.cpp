@@ -418,6 +418,7 @@ int32_t THojinZeiDataMake::MakeData(TXmlSaveDoc& doc) {
   MakeIncomeStatement();
   if (DataType == 1) {
     MakeCostStatement();
+    if (LoadNotes(NotesTemplate, NotesReader)) ResultCode = 1;
   } else if (DataType == 3) {
     MakeAppropriation();
   }
@@ -431,6 +432,7 @@ void THojinZeiDataMake::WriteData(TXmlSaveDoc& doc) {
   WriteRows(doc, "BalanceSheet", BalanceSheetRows);
   WriteRows(doc, "IncomeStatement", IncomeStatementRows);
   WriteRows(doc, "ScheduleCostGoodsManufactured", CostStatementRows);
+  if (DataType == 1) WriteNotes(doc, slots_[0], NotesTemplate, NotesReader, LineList);
   if (DataType == 3) WriteAppropriation(doc);
 }
 

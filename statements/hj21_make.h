@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "balance/com_rendo.h"
+#include "statements/chukihyo.h"
 #include "export/xml_save_doc.h"
 
 namespace rendo {
@@ -67,6 +68,9 @@ class THojinZeiDataMake : public balance::TZaimuDataLoad {
   int32_t NetAssetsFlag = 0;  // 1: build the statement of changes in equity
   std::vector<THojinZeiItemValue> WorkRows, BalanceSheetRows, IncomeStatementRows, CostStatementRows;
   TRiekiSyobunKeisansyoItemValue Appropriation;
+  std::string NotesTemplate;
+  TChukihyoRendoIO NotesReader;
+  std::vector<std::string> LineList;
 
   // Builds every statement and writes DATA under the document's root: 1 built, 9 the equity
   // statement's assignments are inconsistent (nothing written). Raises EDataExportError code 2 for

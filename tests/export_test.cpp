@@ -158,6 +158,9 @@ TEST_F(Export, TheDemoDataSetsBalanceAndTheirFilesAddUp) {
       EXPECT_EQ(Yen(*net->Attribute("Amount")), Yen(*before->Attribute("Amount")) - Yen(*taxes->Attribute("Amount")));
       EXPECT_NE(data.Child("ScheduleCostGoodsManufactured")->Child("MaterialCost"), nullptr);
       EXPECT_EQ(data.Child("StatementAppropriationRetainedEarnings"), nullptr);
+      ASSERT_NE(data.Child("ListNotesNonConsolidated"), nullptr) << "the corporations' template links the notes";
+      EXPECT_FALSE(data.Child("ListNotesNonConsolidated")->Children.empty());
+      EXPECT_EQ(data.Children.back().Name, "ListNotesNonConsolidated");
     } else {
       EXPECT_TRUE(data.Child("ScheduleCostGoodsManufactured")->Children.empty());
       EXPECT_NE(data.Child("StatementAppropriationRetainedEarnings"), nullptr);
