@@ -13,13 +13,24 @@ std::unique_ptr<fb::Query> DataQuery(const std::string& sql) {
   return q;
 }
 
-void CommitAfterError(fb::Transaction& t, bool started) noexcept {
-  if (!started || !t.Active()) return;
+void InDataTransaction(const std::function<void()>& work) {
+  fb::Transaction& t = db::DM().IBTransactionDAT;
+  bool started = !t.Active();
+  if (started) t.Start();
   try {
-    t.Commit();
+    work();
   } catch (...) {
-    db::RollbackIfStarted(t, true);
+    if (started && t.Active()) {
+      // The first error is the one passed on; a commit that fails too is rolled back.
+      try {
+        t.Commit();
+      } catch (...) {
+        db::RollbackIfStarted(t, true);
+      }
+    }
+    throw;
   }
+  if (started) t.Commit();
 }
 
 }  // namespace rendo

@@ -1,6 +1,7 @@
 // Queries on the connected data set for the statement builders.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -11,8 +12,8 @@ namespace rendo {
 // A query on the data database in IBTransactionDAT, with its text set.
 std::unique_ptr<fb::Query> DataQuery(const std::string& sql);
 
-// Ends a transaction this operation started, on the way out of an error: committed where the
-// operation only read or its work is to be kept, rolled back when the commit fails too.
-void CommitAfterError(fb::Transaction& t, bool started) noexcept;
+// Runs the work in IBTransactionDAT, started and committed here when it was not active. The commit is
+// made also when the work fails (it reads, or what it did stands), and the error is passed on.
+void InDataTransaction(const std::function<void()>& work);
 
 }  // namespace rendo

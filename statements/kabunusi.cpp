@@ -1,6 +1,7 @@
 #include "statements/kabunusi.h"
 
 #include <bitset>
+#include <functional>
 #include <initializer_list>
 #include <utility>
 
@@ -142,11 +143,18 @@ const std::array<ItemSet, ReasonNames.size()>& CombinationTable() {
   return table;
 }
 
-// The error box of a failed load.
-void ShowLoadError(const std::exception& e) {
-  bool database = dynamic_cast<const fb::EFbError*>(&e) != nullptr;
-  ShowMessageBox(MsgType::Error, MsgButtons::Ok,
-                 std::string(database ? kDatabaseErrorPrefix : kExceptionErrorPrefix) + e.what() + "\r\r");
+// Runs a load in IBTransactionDAT (started and committed here when not active, also after an
+// error). A failure is shown in its error box and gives false.
+bool RunLoad(const std::function<void()>& load) {
+  try {
+    InDataTransaction(load);
+    return true;
+  } catch (const std::exception& e) {
+    bool database = dynamic_cast<const fb::EFbError*>(&e) != nullptr;
+    ShowMessageBox(MsgType::Error, MsgButtons::Ok,
+                   std::string(database ? kDatabaseErrorPrefix : kExceptionErrorPrefix) + e.what() + "\r\r");
+    return false;
+  }
 }
 
 }  // namespace
@@ -179,10 +187,7 @@ std::string WithoutSpaces(std::string_view text) {
 
 bool THojinZeiKabunusiSihonHendouKeisansyo::LoadAccountItems() {
   AccountItems.clear();
-  db::TDM& dm = db::DM();
-  bool started = !dm.IBTransactionDAT.Active();
-  try {
-    if (started) dm.IBTransactionDAT.Start();
+  bool loaded = RunLoad([this] {
     auto names = DataQuery(
         "SELECT K.KNAME FROM KAMOKUMST K\n"
         "INNER JOIN EXTERKS KS ON (K.EXT1_KS = KS.REC)\n"
@@ -217,22 +222,14 @@ bool THojinZeiKabunusiSihonHendouKeisansyo::LoadAccountItems() {
       AccountItems.push_back(std::move(item));
     }
     list->Close();
-    if (started) dm.IBTransactionDAT.Commit();
-    return true;
-  } catch (const std::exception& e) {
-    CommitAfterError(dm.IBTransactionDAT, started);
-    if (AccountItems.size() < kAccountListSize) AccountItems.resize(kAccountListSize);
-    ShowLoadError(e);
-    return false;
-  }
+  });
+  if (!loaded && AccountItems.size() < kAccountListSize) AccountItems.resize(kAccountListSize);
+  return loaded;
 }
 
 bool THojinZeiKabunusiSihonHendouKeisansyo::LoadChangeReasons() {
   ChangeReasons.clear();
-  db::TDM& dm = db::DM();
-  bool started = !dm.IBTransactionDAT.Active();
-  try {
-    if (started) dm.IBTransactionDAT.Start();
+  return RunLoad([this] {
     auto q = DataQuery(
         "SELECT COUNT(REC) AS RECCNT FROM KES_HENDOUKEISAN\n"
         "WHERE (JIYUU<>'')");
@@ -240,29 +237,22 @@ bool THojinZeiKabunusiSihonHendouKeisansyo::LoadChangeReasons() {
     int64_t count = q->FieldByName("RECCNT").AsInt64();
     q->Close();
     ChangeReasons.resize(static_cast<size_t>(count));
-    if (count > 0) {
-      q->SetSQL(
-          "SELECT REC,SORTKEY,JIYUU FROM KES_HENDOUKEISAN\n"
-          "WHERE (JIYUU<>'')\n"
-          "ORDER BY SORTKEY");
-      size_t i = 0;
-      for (q->Open(); !q->Eof(); q->Next(), ++i) {
-        // A reason added between the count and the list is kept too.
-        if (i == ChangeReasons.size()) ChangeReasons.emplace_back();
-        THojinZeiWariateItem& r = ChangeReasons[i];
-        r.Code = std::to_string(q->FieldByName("REC").AsInt64());
-        r.SourceName = q->FieldByName("JIYUU").AsString();
-      }
-      q->Close();
-      ChangeReasons.resize(i);
+    if (count == 0) return;
+    q->SetSQL(
+        "SELECT REC,SORTKEY,JIYUU FROM KES_HENDOUKEISAN\n"
+        "WHERE (JIYUU<>'')\n"
+        "ORDER BY SORTKEY");
+    size_t i = 0;
+    for (q->Open(); !q->Eof(); q->Next(), ++i) {
+      // A reason added between the count and the list is kept too.
+      if (i == ChangeReasons.size()) ChangeReasons.emplace_back();
+      THojinZeiWariateItem& r = ChangeReasons[i];
+      r.Code = std::to_string(q->FieldByName("REC").AsInt64());
+      r.SourceName = q->FieldByName("JIYUU").AsString();
     }
-    if (started) dm.IBTransactionDAT.Commit();
-    return true;
-  } catch (const std::exception& e) {
-    CommitAfterError(dm.IBTransactionDAT, started);
-    ShowLoadError(e);
-    return false;
-  }
+    q->Close();
+    ChangeReasons.resize(i);
+  });
 }
 
 void THojinZeiKabunusiSihonHendouKeisansyo::LoadAssignments(const std::string& iniPath) {

@@ -18,24 +18,24 @@ void SetStoreKey(fb::Query& q) {
   q.SetParam("FKEY", std::string(kStoreKey));
 }
 
+// A select on the stored form's row, opened.
+std::unique_ptr<fb::Query> OpenStoreRow(const std::string& sql) {
+  auto q = DataQuery(sql);
+  SetStoreKey(*q);
+  q->Open();
+  return q;
+}
+
 // The text the blank facility still keeps in XSTR7 (the last row's); empty when none.
 std::string OldPlaceText() {
-  db::TDM& dm = db::DM();
-  bool started = !dm.IBTransactionDAT.Active();
-  if (started) dm.IBTransactionDAT.Start();
   std::string text;
-  try {
+  InDataTransaction([&text] {
     auto q = DataQuery(
         "SELECT XSTR7 FROM SISETUMST\n"
         "WHERE SCODE=' '");
     for (q->Open(); !q->Eof(); q->Next()) text = q->FieldByName("XSTR7").AsString();
     q->Close();
-  } catch (...) {
-    // Only read here: the transaction is committed also after an error, and the error passed on.
-    CommitAfterError(dm.IBTransactionDAT, started);
-    throw;
-  }
-  if (started) dm.IBTransactionDAT.Commit();
+  });
   return text;
 }
 
@@ -53,11 +53,9 @@ std::string AssignmentFilePath() {
 std::optional<std::string> ReadStoredAssignments() {
   db::TDM& dm = db::DM();
   fb::TransactionGuard guard(dm.IBTransactionDAT);
-  auto q = DataQuery(
+  auto q = OpenStoreRow(
       "SELECT FGROUP,FKEY,FTYPE,FVALUE FROM ACCREG_BLOB_BINARY\n"
       "WHERE FGROUP=:FGROUP AND FKEY=:FKEY");
-  SetStoreKey(*q);
-  q->Open();
   std::optional<std::string> text;
   if (!q->Eof() && q->FieldByName("FTYPE").AsString() == kStoreType) text = q->FieldByName("FVALUE").AsString();
   q->Close();
@@ -68,11 +66,9 @@ std::optional<std::string> ReadStoredAssignments() {
 void StoreAssignments(const std::string& cp932Text) {
   db::TDM& dm = db::DM();
   fb::TransactionGuard guard(dm.IBTransactionDAT);
-  auto q = DataQuery(
+  auto q = OpenStoreRow(
       "SELECT COUNT(FGROUP) AS RECCNT FROM ACCREG_BLOB_BINARY\n"
       "WHERE (FGROUP=:FGROUP) AND (FKEY=:FKEY)");
-  SetStoreKey(*q);
-  q->Open();
   bool exists = q->FieldByName("RECCNT").AsInt64() > 0;
   q->Close();
   q->SetSQL(exists ? "UPDATE ACCREG_BLOB_BINARY SET FTYPE=:FTYPE,FVALUE=:FVALUE\n"

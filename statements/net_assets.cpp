@@ -133,10 +133,7 @@ TNetAssetsResult MakeNetAssetsChanges(const std::vector<balance::TBALANCE>& bala
   result.NetAssetsFlag = model.SakuseiKubun;
   if (model.SakuseiKubun == 0) return result;
 
-  db::TDM& dm = db::DM();
-  bool started = !dm.IBTransactionDAT.Active();
-  if (started) dm.IBTransactionDAT.Start();
-  try {
+  InDataTransaction([&] {
     Amount netIncome = balances.size() > kNetIncomeRow ? balances[kNetIncomeRow].RangeClosing : Amount();
     TNetAssetsWalk walk(model, netIncome);
     std::map<int, int> counters;
@@ -147,11 +144,7 @@ TNetAssetsResult MakeNetAssetsChanges(const std::vector<balance::TBALANCE>& bala
       if (counter != counters.end()) walk.AddNetAssetsRow(counter->second, row);
     }
     result.Items = std::move(walk.Items);
-  } catch (...) {
-    CommitAfterError(dm.IBTransactionDAT, started);
-    throw;
-  }
-  if (started) dm.IBTransactionDAT.Commit();
+  });
 
   for (const auto& item : result.Items) {
     if (!item.HasAmounts) continue;

@@ -17,9 +17,9 @@
 #include "statements/kabunusi.h"
 #include "statements/kr_rendo_store.h"
 #include "statements/net_assets.h"
+#include "tests/standin_session.h"
 #include "tests/test_support.h"
 #include "tools/standin/books.h"
-#include "tools/standin/installation.h"
 
 namespace rendo {
 namespace {
@@ -214,7 +214,7 @@ TEST(EquityAssignments, FileTextJoinsEveryLineWithCrLf) {
 class EquityData : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    root_ = new TempDir();
+    root_ = std::make_unique<TempDir>();
     fb::Database db;
     db.Create(*root_ / "ldacc.fdb", kEmbedded);
     db.ExecuteScript(ReadWholeFile(JoinPath(standin::SchemaFolder(), "data.sql")));
@@ -223,10 +223,7 @@ class EquityData : public ::testing::Test {
     bare.Create(*root_ / "bare.fdb", kEmbedded);
     bare.Disconnect();
   }
-  static void TearDownTestSuite() {
-    delete root_;
-    root_ = nullptr;
-  }
+  static void TearDownTestSuite() { root_.reset(); }
 
   void SetUp() override {
     SetMessageService(boxes_);
@@ -334,7 +331,7 @@ class EquityData : public ::testing::Test {
     return FromCp932(doc.SaveToString());
   }
 
-  static TempDir* root_;
+  static std::unique_ptr<TempDir> root_;
   TempDir dir_;
   std::string ini_;
   Table table_;
@@ -342,7 +339,7 @@ class EquityData : public ::testing::Test {
   std::vector<std::pair<std::string, Params>> pending_;
   std::shared_ptr<ScriptedMessageService> boxes_ = std::make_shared<ScriptedMessageService>();
 };
-TempDir* EquityData::root_ = nullptr;
+std::unique_ptr<TempDir> EquityData::root_;
 
 TEST_F(EquityData, AccountListNamesPositionsAndFilters) {
   Line("3400", 1, "自己株式", "0341", "自己株式");
@@ -679,47 +676,15 @@ TEST_F(EquityData, AnErrorOfTheWalkReachesTheCallerAndEndsTheTransaction) {
 class EquityCorporation : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    root_ = new TempDir();
-    standin::InstallOptions o;
-    o.root = *root_ / "root";
-    o.iterations = 1000;
-    standin::DataListEntry corp;
-    corp.rec = 1;
-    corp.listName = "法人データ";
-    corp.plan.kind = standin::BookKind::Corporation;
-    corp.plan.dataCode = "001";
-    corp.plan.companyName = "株式会社試験商事";
-    corp.plan.start = *Date::Encode(2024, 4, 1);
-    corp.plan.end = *Date::Encode(2025, 3, 31);
-    corp.plan.seed = 5;
-    corp.licensed = {11};
-    standin::CreateInstallation(o, {{11, "経理 花子", "hanako", 1}}, {corp});
+    installation_.Create({{11, "経理 花子", "hanako", 1}}, {test::DataSetEntry(1, standin::BookKind::Corporation, 1, 5)});
   }
-  static void TearDownTestSuite() {
-    delete root_;
-    root_ = nullptr;
-  }
+  static void TearDownTestSuite() { installation_.Remove(); }
 
   void SetUp() override {
     SetMessageService(boxes_);
-    app::ResetSystemDef();
-    app::ResetAppValues();
-    db::ResetFatalDbError();
-    layout_ = std::make_unique<standin::Layout>(*root_ / "root");
-    auto& def = app::SystemDef();
-    def.SysDir = layout_->sysDir;
-    def.AppDir = layout_->appDir;
-    def.DbUser = "LEDRA";
-    def.DbPassword = "tarnel";
-    def.AppParentDir = layout_->root;
-    def.LogDir = layout_->appDataDir + "/log";
-    def.OpCode = 100000011;
-    def.OpName = "経理 花子";
-    def.WinTempDir = temp_.Path();
-    app::TAppInfoRec info;
-    ASSERT_EQ(app::ReadAppInfo(layout_->appDir, info), 1);
-    app::CopyAppInfo(info, false);
-    db::CreateDM();
+    layout_ = std::make_unique<standin::Layout>(installation_.Root());
+    test::BeginOperatorSession(*layout_, 100000011, "経理 花子");
+    app::SystemDef().WinTempDir = temp_.Path();
     ASSERT_TRUE(db::DM().fnAccDatConnected("", layout_->DataFolder(1), 0));
     ASSERT_TRUE(db::fnGetAccInfo());
     loader_.StartIndex = 0;
@@ -742,13 +707,13 @@ class EquityCorporation : public ::testing::Test {
     throw std::out_of_range(group);
   }
 
-  static TempDir* root_;
+  static test::SuiteInstallation installation_;
   TempDir temp_;
   std::unique_ptr<standin::Layout> layout_;
   balance::TZaimuDataLoad loader_;
   std::shared_ptr<ScriptedMessageService> boxes_ = std::make_shared<ScriptedMessageService>();
 };
-TempDir* EquityCorporation::root_ = nullptr;
+test::SuiteInstallation EquityCorporation::installation_;
 
 // Assigns every account and reason whose name is in the product's lists, stores the file as the
 // Finish does, and builds the statement from what a restore gives back.
