@@ -137,6 +137,7 @@ int TZaimuDataLoad::ReadTrialBalance(int tableKind, int taxMode, int comparison)
     t.Start();
     auto q = dm.CreateAccQuery("ACCDAT", 1);
     InitBalanceTable();
+    LastRow = kFirstLeafRow - 1;
     ReadSummaryNames(*q);
     q->SetSQL("SELECT * FROM SP_SISANHYO_KESSAN( :TAX , :ZENTAX ) ");
     q->SetParam("TAX", int64_t{taxMode});

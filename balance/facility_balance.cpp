@@ -34,6 +34,7 @@ int TZaimuDataLoad::ReadFacilityTrialBalance(int taxMode, int jigyou) {
     t.Start();
     auto q = dm.CreateAccQuery("ACCDAT", 1);
     InitBalanceTable();
+    LastRow = kFacilityFirstLeafRow - 1;
     ReadFacilitySummaryNames(*q, jigyou);
 
     const std::pair<int, int> kinds[] = {{26, 8}, {28, 4}, {30, 2}, {31, 1}};

@@ -1314,6 +1314,37 @@ void AddMedicalChart(Writer& w) {
   for (const auto& [name, kcode] : system) AddSystemAccount(w, name, kcode);
 }
 
+// Accounts added to a corporation's chart, spread over groups of assets, liabilities, revenue and
+// expenses; their codes ("90001" …) in order.
+std::vector<std::string> AddExtraAccounts(Writer& w, int count) {
+  struct Group {
+    const char* group;
+    int side;
+  };
+  const Group groups[] = {{"1110", 1}, {"1140", 1}, {"1300", 1}, {"2130", 3}, {"4100", 3},
+                          {"6100", 1}, {"6100", 1}, {"7100", 3}, {"7200", 1}};
+  std::map<std::string, int> order;
+  std::vector<std::string> codes;
+  for (int i = 0; i < count; ++i) {
+    const Group& g = groups[static_cast<size_t>(i) % std::size(groups)];
+    char code[16];
+    std::snprintf(code, sizeof code, "9%04d", i + 1);
+    AddAccount(w, 1001 + i, code, "追加科目" + std::to_string(i + 1), g.group, g.side, 100 + order[g.group]++, "");
+    codes.push_back(code);
+  }
+  return codes;
+}
+
+// A line a month for each added account, against the bank account.
+void PostExtraAccounts(Journal& j, const Chart& chart, const std::vector<std::string>& codes, Rng& rng) {
+  for (const std::string& code : codes) {
+    bool debit = chart.at(code).side == 1;
+    for (int m = 0; m < j.Cal().Months(); ++m)
+      j.Post(j.Cal().At(m, 14), debit ? code : corp::kBank, debit ? corp::kBank : code, rng.Around(30000, 50, 100),
+             Tax::None, "追加科目の取引");
+  }
+}
+
 // A sole proprietor keeps the corporate chart with the owner's accounts and without the shareholders'.
 void AdaptChartToSoleProprietor(Writer& w) {
   int number = 0;
@@ -1688,7 +1719,17 @@ void WriteNotes(Writer& w, const Chart& chart, const Journal& j, const Corporate
            {{"K", std::string(key)}, {"R", int64_t{++row * 10}}, {"T", std::string(type)}, {"V", value}});
 }
 
+void RunSchemaScripts(fb::Database& db, const std::string& folder, BookKind kind) {
+  db.ExecuteScript(ReadScript(folder, "data.sql"));
+  db.ExecuteScript(ReadScript(folder, kind == BookKind::MedicalCorporation ? "seed_totals_facility.sql" : "seed_totals.sql"));
+}
+
 }  // namespace
+
+void CreateDataSchema(fb::Database& db, BookKind kind) {
+  SetForcedWrites(db.Name(), false);
+  RunSchemaScripts(db, SchemaFolder(), kind);
+}
 
 std::string SchemaFolder() {
   if (const char* env = std::getenv("RENDO_SCHEMA_DIR"); env && *env) return env;
@@ -1709,19 +1750,21 @@ BooksSummary CreateDataSet(fb::Database& db, const DataSetPlan& plan) {
       if (changed) SetForcedWrites(path, true);
     }
   } writeMode{db.Name(), SetForcedWrites(db.Name(), false)};
-  db.ExecuteScript(ReadScript(folder, "data.sql"));
-  if (medical) {
-    db.ExecuteScript(ReadScript(folder, "seed_totals_facility.sql"));
-  } else {
-    db.ExecuteScript(ReadScript(folder, "seed_totals.sql"));
-    db.ExecuteScript(ReadScript(folder, "seed_accounts.sql"));
-  }
+  RunSchemaScripts(db, folder, plan.kind);
+  if (!medical) db.ExecuteScript(ReadScript(folder, "seed_accounts.sql"));
 
   fb::Transaction t(db, fb::TransactionKind::Snapshot);
   t.Start();
   Writer w(db, t);
   if (medical) AddMedicalChart(w);
   if (plan.kind == BookKind::Individual) AdaptChartToSoleProprietor(w);
+  std::vector<std::string> extraAccounts;
+  if (plan.kind == BookKind::Corporation && plan.accountCount > 0) {
+    fb::Query q(w.Db(), w.Tr());
+    q.SetSQL("SELECT COUNT(*) AS N FROM KAMOKUMST");
+    q.Open();
+    extraAccounts = AddExtraAccounts(w, std::max(0, plan.accountCount - q.FieldByName("N").AsInteger()));
+  }
   Chart chart = ReadChart(w);
 
   Calendar current(plan.start, plan.end, plan.closingDay);
@@ -1748,6 +1791,7 @@ BooksSummary CreateDataSet(fb::Database& db, const DataSetPlan& plan) {
   business->Run(lastYear, false);
   Journal thisYear(current, tax, business->CarryForward(lastYear));
   business->Run(thisYear, true);
+  PostExtraAccounts(thisYear, chart, extraAccounts, rng);
 
   WriteOpenings(w, chart, thisYear.Opening(), lastYear.Opening());
   PeriodSums lastYearSums;

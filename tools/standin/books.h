@@ -25,6 +25,9 @@ struct DataSetPlan {
   int kaisiNo = 1;          // KAISINO: 1 normal, above 1 the books start in that month of the year
   bool billOffset = false;  // the bill-offset setting of the statements
   std::string version = "10.0.0";  // data version (ACCVERSION)
+  // A corporation's chart grown to this many accounts (0: the standard 124), the added ones spread over
+  // a few groups with a line in every month, for data sets of a larger size.
+  int accountCount = 0;
   unsigned seed = 1;        // journals are generated from this seed, the same every time
 };
 
@@ -38,6 +41,10 @@ struct BooksSummary {
 // Fills a new, empty data database (created with the default character set SJIS_0208) with the data
 // schema, its seed rows and the books of the plan. Deterministic for the same plan.
 BooksSummary CreateDataSet(fb::Database& db, const DataSetPlan& plan);
+
+// An empty data database of the kind: the schema and its summary rows, no accounts, settings or books.
+// Forced writes stay off (a throw-away data set for tests and benchmarks).
+void CreateDataSchema(fb::Database& db, BookKind kind);
 
 // The folder holding the data schema scripts (schema/ of the source tree, or installed beside the tool).
 std::string SchemaFolder();
