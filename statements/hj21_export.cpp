@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "statements/hj21_make.h"
+#include "statements/kabunusi.h"
 
 namespace rendo {
 
@@ -11,7 +12,7 @@ void THojinZeiDataExport::ExportData(TXmlSaveDoc& doc) {
   make->DataType = DataType;
   make->TaxMode = TaxExcluded;
   make->Jigyou = DataType == 3 ? 16 : 0;
-  make->NetAssetsFlag = 0;
+  make->NetAssetsFlag = Calculator ? Calculator->SakuseiKubun : 0;
   make->StartIndex = StartPeriod;
   make->EndIndex = EndPeriod;
   make->LastIndex = LastPeriod;

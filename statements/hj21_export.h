@@ -22,7 +22,8 @@ class THojinZeiDataExport : public TComDataExport {
   // assignments are inconsistent.
   void ExportData(TXmlSaveDoc& doc) override;
 
-  // Owned by the wizard, created right after the frame and freed before it.
+  // Owned by the wizard, created right after the frame and freed before it; without it no statement
+  // of changes in equity is built.
   THojinZeiKabunusiSihonHendouKeisansyo* Calculator = nullptr;
 };
 

@@ -418,6 +418,13 @@ int32_t THojinZeiDataMake::MakeData(TXmlSaveDoc& doc) {
   MakeIncomeStatement();
   if (DataType == 1) {
     MakeCostStatement();
+    if (NetAssetsFlag == 1) {
+      // Inconsistent assignments: nothing at all is written.
+      TNetAssetsResult r = MakeNetAssetsChanges(Balances, SortIndex);
+      NetAssetsFlag = r.NetAssetsFlag;
+      if (r.ResultCode == kNetAssetsInconsistent) return ResultCode = kNetAssetsInconsistent;
+      NetAssetsItems = std::move(r.Items);
+    }
     if (LoadNotes(NotesTemplate, NotesReader)) ResultCode = 1;
   } else if (DataType == 3) {
     MakeAppropriation();
@@ -432,6 +439,7 @@ void THojinZeiDataMake::WriteData(TXmlSaveDoc& doc) {
   WriteRows(doc, "BalanceSheet", BalanceSheetRows);
   WriteRows(doc, "IncomeStatement", IncomeStatementRows);
   WriteRows(doc, "ScheduleCostGoodsManufactured", CostStatementRows);
+  if (DataType == 1 && NetAssetsFlag == 1) WriteNetAssetsChanges(doc, slots_[0], NetAssetsItems);
   if (DataType == 1) WriteNotes(doc, slots_[0], NotesTemplate, NotesReader, LineList);
   if (DataType == 3) WriteAppropriation(doc);
 }

@@ -10,6 +10,7 @@
 
 #include "balance/com_rendo.h"
 #include "statements/chukihyo.h"
+#include "statements/net_assets.h"
 #include "export/xml_save_doc.h"
 
 namespace rendo {
@@ -67,6 +68,7 @@ class THojinZeiDataMake : public balance::TZaimuDataLoad {
   int32_t DataType = 0;       // 1 corporation, 3 medical corporation
   int32_t NetAssetsFlag = 0;  // 1: build the statement of changes in equity
   std::vector<THojinZeiItemValue> WorkRows, BalanceSheetRows, IncomeStatementRows, CostStatementRows;
+  std::vector<THojinZeiKabunusiSisanItemValue> NetAssetsItems;
   TRiekiSyobunKeisansyoItemValue Appropriation;
   std::string NotesTemplate;
   TChukihyoRendoIO NotesReader;

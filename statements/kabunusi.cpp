@@ -284,4 +284,36 @@ void THojinZeiKabunusiSihonHendouKeisansyo::SaveAssignments(const std::string& i
   ini.EndUpdate();
 }
 
+void THojinZeiKabunusiSihonHendouKeisansyo::ApplyAutomaticMatching() {
+  auto match = [](std::vector<THojinZeiWariateItem>& items, int none, auto indexOf, auto nameOf) {
+    for (auto& item : items) {
+      if (!WithoutSpaces(item.AssignedName).empty()) continue;
+      item.AssignedName = kNoAssignment;
+      item.AssignedIndex = none;
+      int found = indexOf(nameOf(WithoutSpaces(item.SourceName)));
+      if (found >= 0) {
+        item.AssignedIndex = found;
+        item.AssignedName = none == kItemNoAssignment ? ItemNames[static_cast<size_t>(found)]
+                                                      : ReasonNames[static_cast<size_t>(found)];
+      }
+    }
+  };
+  match(AccountItems, kItemNoAssignment, ItemIndex, [](std::string n) { return n; });
+  match(ChangeReasons, kReasonNoAssignment, ReasonIndex, [](std::string n) {
+    return n == "当期純損失" || n == "当期純利益金額" || n == "当期純損失金額" ? std::string("当期純利益") : n;
+  });
+}
+
+std::string THojinZeiKabunusiSihonHendouKeisansyo::AssignmentRefusal() const {
+  auto refusal = [](const std::vector<THojinZeiWariateItem>& items, const char* list) -> std::string {
+    for (const auto& item : items)
+      if (item.AssignedName.empty())
+        return std::string(list) + "\"" + WithoutSpaces(item.SourceName) + "\"の割り当てが行われていません。\r\r" +
+               "全ての項目を割り当ててから[次へ]をｸﾘｯｸしてください。\r";
+    return "";
+  };
+  std::string text = refusal(AccountItems, "[勘定科目]リストで");
+  return text.empty() ? refusal(ChangeReasons, "[変動事由]リストで") : text;
+}
+
 }  // namespace rendo

@@ -78,6 +78,14 @@ class THojinZeiKabunusiSihonHendouKeisansyo {
   // Writes SakuseiKubun and the names of the assigned entries; keys of unassigned entries are left
   // as they are. Raises EIniError.
   void SaveAssignments(const std::string& iniPath) const;
+
+  // What the assignment page does when it shows the lists: an entry without a name gets "do not
+  // assign", then the list entry that its name (without spaces) equals, when there is one; reasons
+  // printed as a net loss or with 金額 match 当期純利益.
+  void ApplyAutomaticMatching();
+  // The page's check with SakuseiKubun 1: the refusal of the first unassigned account, else of the
+  // first unassigned reason; empty when every entry is assigned.
+  std::string AssignmentRefusal() const;
 };
 
 }  // namespace rendo

@@ -676,7 +676,9 @@ TEST_F(EquityData, AnErrorOfTheWalkReachesTheCallerAndEndsTheTransaction) {
 class EquityCorporation : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    installation_.Create({{11, "経理 花子", "hanako", 1}}, {test::DataSetEntry(1, standin::BookKind::Corporation, 1, 5)});
+    auto corporation = test::DataSetEntry(1, standin::BookKind::Corporation, 1, 5);
+    corporation.storedAssignments = false;  // the wizard has never run on it
+    installation_.Create({{11, "経理 花子", "hanako", 1}}, {corporation});
   }
   static void TearDownTestSuite() { installation_.Remove(); }
 

@@ -16,6 +16,7 @@
 #include "db/acc_info.h"
 #include "db/data_module.h"
 #include "export/linkage_reader.h"
+#include "platform/cp932.h"
 #include "platform/ini_file.h"
 #include "statements/hj21_make.h"
 #include "tests/test_support.h"
@@ -306,6 +307,23 @@ TEST_F(Export, TheCommandWritesTheFileAndReleasesEverything) {
   EXPECT_EQ(file.Name, "REPORT");
   EXPECT_EQ(file.Child("BASIC")->Child("KOMONSAKINAME")->Text, "株式会社コルヴィクス商事");
   EXPECT_NE(file.Child("DATA")->Child("BalanceSheet"), nullptr);
+  const LinkageElement* equity = file.Child("DATA")->Child("StatementChangesNetAssets");
+  ASSERT_NE(equity, nullptr) << "the stored assignments build the statement of changes in equity";
+  EXPECT_FALSE(equity->Descendants("ChangesNetAssetsItem").empty());
+  // The assignments went back into the data set, the matched names included.
+  ASSERT_TRUE(db::DM().fnAccDatConnected("", folder, 0));
+  db::DM().IBTransactionDAT.Start();
+  fb::Query stored(db::DM().IBDatabaseDAT, db::DM().IBTransactionDAT);
+  stored.SetSQL("SELECT FVALUE FROM ACCREG_BLOB_BINARY WHERE FGROUP='カルデン連動' AND FKEY='設定情報'");
+  stored.Open();
+  ASSERT_FALSE(stored.Eof());
+  std::string text = FromCp932(std::get<fb::Bytes>(stored.FieldByName("FVALUE").Raw()).data);
+  stored.Close();
+  db::DM().IBTransactionDAT.Commit();
+  db::DM().AccDatDisConnect("", 0, 0);
+  EXPECT_NE(text.find("SakuseiKubun=1"), std::string::npos);
+  EXPECT_NE(text.find("HJ21_Kamoku_"), std::string::npos) << text;
+  EXPECT_NE(text.find("=株主資本以外の項目の当期変動額(純額)"), std::string::npos) << text;
   // Released: the data set is normal again and no logon is left behind.
   EXPECT_EQ(IniFile(folder + "/ldacc.ini").ReadString("DATASTS", "STATUS"), "1");
   ASSERT_TRUE(db::DM().fnAccDefConnected("", 1));
@@ -314,6 +332,28 @@ TEST_F(Export, TheCommandWritesTheFileAndReleasesEverything) {
   q.SetSQL("SELECT COUNT(*) AS N FROM LOGONUSERLIST");
   q.Open();
   EXPECT_EQ(q.FieldByName("N").AsInteger(), 0);
+}
+
+TEST_F(Export, InconsistentEquityAssignmentsStopWithTheirMessageAndNoFile) {
+  std::string folder = layout_->DataFolder(5);
+  ASSERT_TRUE(db::DM().fnAccDatConnected("", folder, 0));
+  {
+    fb::TransactionGuard guard(db::DM().IBTransactionDAT);
+    fb::Query q(db::DM().IBDatabaseDAT, db::DM().IBTransactionDAT);
+    q.SetSQL("DELETE FROM ACCREG_BLOB_BINARY WHERE FGROUP='カルデン連動'");
+    q.ExecSQL();
+    guard.Commit();
+  }
+  db::DM().AccDatDisConnect("", 0, 0);
+  TempDir out;
+  CommandRun r = RunExport(layout_->root, "--operator 10 --data " + folder + " --output " + (out / "x.xml"), "admin");
+  EXPECT_EQ(r.status, 3) << r.err;
+  EXPECT_NE(r.err.find("株主資本等変動計算書の[勘定科目]または[変動事由]の割り当てが正しく行われていません。"), std::string::npos);
+  EXPECT_NE(r.err.find("株主資本等変動計算書に項目の不整合がありました。"), std::string::npos);
+  EXPECT_EQ(r.err.find("中間ファイルの作成に失敗しました。"), std::string::npos) << "an information, not a failure";
+  EXPECT_FALSE(fs::exists(out / "x.xml"));
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(IniFile(folder + "/ldacc.ini").ReadString("DATASTS", "STATUS"), "1");
 }
 
 TEST_F(Export, TheCommandRefusesWithTheSystemsMessages) {

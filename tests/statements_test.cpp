@@ -4,6 +4,7 @@
 #include "export/com_data_export.h"
 #include "platform/cp932.h"
 #include "statements/hj21_make.h"
+#include "statements/kabunusi.h"
 
 namespace rendo {
 namespace {
@@ -233,6 +234,28 @@ TEST(Statements, AmountsAndDates) {
   } cases[] = {{21, 6, 30, "2009-06-30"}, {0, 6, 30, ""}, {100, 6, 30, ""}, {21, 2, 30, ""}, {1, 1, 8, "1989-01-08"},
                {31, 4, 30, "2019-04-30"}, {-1, 1, 1, ""}};
   for (const auto& c : cases) EXPECT_EQ(HeiseiDate(c.y, c.m, c.d), c.date) << c.y << "/" << c.m << "/" << c.d;
+}
+
+TEST(EquityAssignments, MatchedByNameAsThePageShowsThemAndCheckedAsItsNextDoes) {
+  THojinZeiKabunusiSihonHendouKeisansyo c;
+  c.AccountItems = {{"31001", "資 本 金", "", -1}, {"33401", "繰越利益", "", -1}, {"33601", "自己株式", "資本金", 0}};
+  c.ChangeReasons = {{"1", "当期純損失", "", -1}, {"2", "剰余金の配当", "", -1}, {"3", "独自の事由", "", -1}};
+  c.ApplyAutomaticMatching();
+  EXPECT_EQ(c.AccountItems[0].AssignedName, "資本金");
+  EXPECT_EQ(c.AccountItems[0].AssignedIndex, 0);
+  EXPECT_EQ(c.AccountItems[1].AssignedName, kNoAssignment) << "no entry of that name: do not assign";
+  EXPECT_EQ(c.AccountItems[1].AssignedIndex, kItemNoAssignment);
+  EXPECT_EQ(c.AccountItems[2].AssignedName, "資本金") << "an assignment made is kept";
+  EXPECT_EQ(c.ChangeReasons[0].AssignedName, "当期純利益");
+  EXPECT_EQ(c.ChangeReasons[1].AssignedName, "剰余金の配当");
+  EXPECT_EQ(c.ChangeReasons[2].AssignedIndex, kReasonNoAssignment);
+  EXPECT_EQ(c.AssignmentRefusal(), "");
+  c.ChangeReasons[1].AssignedName.clear();
+  c.AccountItems[1].AssignedName.clear();
+  EXPECT_EQ(c.AssignmentRefusal(),
+            "[勘定科目]リストで\"繰越利益\"の割り当てが行われていません。\r\r全ての項目を割り当ててから[次へ]をｸﾘｯｸしてください。\r");
+  c.AccountItems[1].AssignedName = kNoAssignment;
+  EXPECT_EQ(c.AssignmentRefusal().rfind("[変動事由]リストで\"剰余金の配当\"", 0), 0u);
 }
 
 }  // namespace

@@ -7,6 +7,8 @@
 #include "db/acc_info.h"
 #include "export/xml_save_doc.h"
 #include "platform/messages.h"
+#include "statements/kabunusi.h"
+#include "statements/kr_rendo_store.h"
 
 namespace rendo::wizard {
 
@@ -57,6 +59,19 @@ bool ApplyCorporatePeriod(TComDataExport& frame, int chosenEndCell) {
   return changed;
 }
 
+bool PrepareAssignments(THojinZeiKabunusiSihonHendouKeisansyo& calculator, int32_t dataType) {
+  std::string iniPath = AssignmentFilePath();
+  RestoreAssignmentFile(iniPath);
+  if (dataType == 3) {
+    calculator.SakuseiKubun = 0;
+    return true;
+  }
+  if (!calculator.LoadAccountItems() || !calculator.LoadChangeReasons()) return false;
+  calculator.LoadAssignments(iniPath);
+  calculator.ApplyAutomaticMatching();
+  return true;
+}
+
 int32_t CreateLinkageFile(TComDataExport& frame) {
   try {
     auto doc = std::make_unique<TXmlSaveDoc>("1.0", "", "Shift_JIS");
@@ -78,7 +93,24 @@ int32_t CreateLinkageFile(TComDataExport& frame) {
 }
 
 int32_t FinishExport(THojinZeiDataExport& frame, bool launched) {
-  int32_t result = CreateLinkageFile(frame);
+  // The equity statement's assignments go to the working file before the build and back into the
+  // data set after it, whatever the build's outcome.
+  bool equity = frame.Calculator && (frame.Kind == "HJ" || frame.Kind == "RC");
+  std::string iniPath = equity ? AssignmentFilePath() : "";
+  int32_t result = kFailed;
+  try {
+    if (equity) frame.Calculator->SaveAssignments(iniPath);
+    result = CreateLinkageFile(frame);
+  } catch (const std::exception& e) {
+    ShowMessageBox(MsgType::Error, MsgButtons::Ok, e.what());
+  }
+  if (equity) {
+    try {
+      SaveAssignmentFile(iniPath);
+    } catch (const std::exception& e) {
+      ShowMessageBox(MsgType::Error, MsgButtons::Ok, e.what());
+    }
+  }
   switch (result) {
     case kCreated:
       if (!launched) ShowMessageBox(MsgType::Information, MsgButtons::Ok, kFileCreatedText);

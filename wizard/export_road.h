@@ -31,8 +31,16 @@ bool ApplyCorporatePeriod(TComDataExport& frame, int chosenEndCell);
 // its message and gives 4.
 int32_t CreateLinkageFile(TComDataExport& frame);
 
-// The Finish without its window: builds the file and tells the outcome (the success message only
-// when stand-alone). Returns the WizardResult: 0 created, 1 stopped with information, 2 failed.
+// The Finish without its window: the equity assignments saved to the working file (corporate kinds
+// with a calculator), the file built, the assignments stored back into the data set, the outcome
+// told (the success message only when stand-alone). Returns the WizardResult: 0 created, 1 stopped
+// with information, 2 failed.
 int32_t FinishExport(THojinZeiDataExport& frame, bool launched);
+
+// The equity statement's assignments of the connected data set as the assignment page prepares them:
+// the stored text restored into the working file, the lists loaded, the stored assignments read and
+// the unassigned entries matched by name; medical corporations build no equity statement. False when
+// the lists could not be loaded (the boxes have been shown). Errors of the stored text propagate.
+bool PrepareAssignments(THojinZeiKabunusiSihonHendouKeisansyo& calculator, int32_t dataType);
 
 }  // namespace rendo::wizard

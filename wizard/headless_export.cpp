@@ -8,6 +8,7 @@
 #include "platform/caller_window.h"
 #include "platform/messages.h"
 #include "selection/logon.h"
+#include "statements/kabunusi.h"
 #include "wizard/export_road.h"
 #include "wizard/form1_logic.h"
 
@@ -66,7 +67,17 @@ int Export(TForm1Logic& form, const HeadlessOptions& o) {
     ShowMessageBox(MsgType::Information, MsgButtons::Ok, kMidYearFullYearNotice);
   if (o.taxExcluded >= 0) frame.TaxExcluded = o.taxExcluded;
   frame.OutputPath = o.outputPath;
+
+  // The equity statement as the assignment page leaves it when Next is pressed without changes.
+  THojinZeiKabunusiSihonHendouKeisansyo calculator;
+  if (!PrepareAssignments(calculator, db::AccInfo().DataType)) return 1;
+  if (calculator.SakuseiKubun == 1) {
+    std::string refusal = calculator.AssignmentRefusal();
+    if (!refusal.empty()) return Refuse(refusal);
+  }
+  frame.Calculator = &calculator;
   form.WizardResult = FinishExport(frame, false);
+  frame.Calculator = nullptr;
   return form.WizardResult == 0 ? 0 : form.WizardResult == 1 ? 3 : 1;
 }
 
