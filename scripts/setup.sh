@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Sets up a fresh Debian 12 machine and runs the main job on a demo installation:
 # installs the packages, builds Rendo, creates the stand-in installation ./demo (embedded engine)
-# and writes a linkage file there.
+# and exports the linkage files of its corporation, medical corporation, mid-year start and short
+# year with the headless command, as the wizard's Finish would.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -13,9 +14,14 @@ scripts/install-udr.sh build  # the engine loads the server plugin from its own 
 root="$PWD/demo"
 rm -rf "$root"
 build/tools/rendo-standin --root "$root"
-out="$root/Documents/linkage.xml"
-CORVIX_ROOT="$root" build/tools/rendo-envelope \
-  --company "株式会社コルヴィクス商事" --from 20240401 --to 20250331 --out "$out"
-echo "--- $out (Shift_JIS, shown as UTF-8) ---"
-iconv -f CP932 -t UTF-8 "$out"
-xmllint --noout "$out" && echo "well-formed"
+data="$root/ProgramData/CorvixZaimu/data"
+for rec in 0001 0002 0004 0005; do
+  out="$root/Documents/linkage-$rec.xml"
+  # 管理者 (login code 10) of the demo installation; the password never goes on the command line.
+  CORVIX_ROOT="$root" RENDO_PASSWORD=admin build/tools/rendo-export \
+    --operator 10 --data "$data/$rec" --output "$out"
+  xmllint --noout "$out" && echo "  well-formed"
+done
+out="$root/Documents/linkage-0001.xml"
+echo "--- $out (Shift_JIS, shown as UTF-8, first 40 lines) ---"
+xmllint --format "$out" | iconv -f CP932 -t UTF-8 | head -40

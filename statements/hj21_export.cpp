@@ -1,7 +1,28 @@
 #include "statements/hj21_export.h"
 
+#include <memory>
+
+#include "statements/hj21_make.h"
+#include "statements/kabunusi.h"
+
 namespace rendo {
 
-void THojinZeiDataExport::ExportData(TXmlSaveDoc&) {}
+void THojinZeiDataExport::ExportData(TXmlSaveDoc& doc) {
+  auto make = std::make_unique<THojinZeiDataMake>();
+  make->DataType = DataType;
+  make->TaxMode = TaxExcluded;
+  make->Jigyou = DataType == 3 ? 16 : 0;
+  make->NetAssetsFlag = Calculator ? Calculator->SakuseiKubun : 0;
+  make->StartIndex = StartPeriod;
+  make->EndIndex = EndPeriod;
+  make->LastIndex = LastPeriod;
+  try {
+    make->LoadZaimuData();
+  } catch (const std::exception& e) {
+    // The cause goes with the place, so the box tells what failed.
+    throw EDataExportError(kAggregationFailed, std::string("LoadZaimuData: ") + e.what(), 1);
+  }
+  if (make->MakeData(doc) == 9) throw EDataExportError(kEquityInconsistent, "", 6);
+}
 
 }  // namespace rendo

@@ -8,14 +8,22 @@ namespace rendo {
 
 class THojinZeiKabunusiSihonHendouKeisansyo;  // the equity statement calculator
 
+inline constexpr const char* kAggregationFailed = "決算書の集計処理に失敗しました。";
+inline constexpr const char* kEquityInconsistent =
+    "株主資本等変動計算書に項目の不整合がありました。\rウィザード画面の[戻る]ボタンで設定ページに戻り、不整合項目を見直して下さい。\r\r"
+    "見直さずに終了するには、ウィザード画面の[キャンセル]ボタンを押してください。";
+
 class THojinZeiDataExport : public TComDataExport {
  public:
   using TComDataExport::TComDataExport;
 
-  // The statement builder is not part of the program yet: nothing is written into DATA.
+  // DATA from the statement builder over the selected periods. Raises EDataExportError: code 1 when
+  // the balances cannot be aggregated, 2 for an empty print name, 6 when the equity statement's
+  // assignments are inconsistent.
   void ExportData(TXmlSaveDoc& doc) override;
 
-  // Owned by the wizard, created right after the frame and freed before it.
+  // Owned by the wizard, created right after the frame and freed before it; without it no statement
+  // of changes in equity is built.
   THojinZeiKabunusiSihonHendouKeisansyo* Calculator = nullptr;
 };
 

@@ -13,6 +13,7 @@
 #include "platform/cp932.h"
 #include "platform/ini_file.h"
 #include "platform/protect.h"
+#include "tests/standin_session.h"
 #include "tests/test_support.h"
 #include "tools/standin/installation.h"
 
@@ -24,66 +25,28 @@ using test::TempDir;
 
 Date D(int y, int m, int d) { return *Date::Encode(y, m, d); }
 
-standin::DataListEntry Entry(int rec, standin::BookKind kind, int codeType, unsigned seed) {
-  standin::DataListEntry e;
-  e.rec = rec;
-  e.listName = "データ" + std::to_string(rec);
-  e.plan.kind = kind;
-  e.plan.codeType = codeType;
-  e.plan.dataCode = "00" + std::to_string(rec);
-  e.plan.companyName = "会社" + std::to_string(rec);
-  e.plan.start = D(2024, 4, 1);
-  e.plan.end = D(2025, 3, 31);
-  e.plan.seed = seed;
-  e.licensed = {11};
-  return e;
-}
-
 // Corporation 1 with protected texts, medical corporation 2, individual clinic 3 without an
 // information file, an old data set 8 without the newer ACCDEF1 columns, a refused corporation 11.
 class DataInfo : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    root_ = new TempDir();
-    standin::InstallOptions o;
-    o.root = *root_ / "root";
-    o.iterations = 1000;
-    auto corp = Entry(1, standin::BookKind::Corporation, 1, 1);
+    auto corp = test::DataSetEntry(1, standin::BookKind::Corporation, 1, 1);
     corp.protectedTexts = true;
-    auto medical = Entry(2, standin::BookKind::MedicalCorporation, 1, 2);
-    auto clinic = Entry(3, standin::BookKind::Individual, 3, 3);
+    auto medical = test::DataSetEntry(2, standin::BookKind::MedicalCorporation, 1, 2);
+    auto clinic = test::DataSetEntry(3, standin::BookKind::Individual, 3, 3);
     clinic.withInfoFile = false;
-    auto old = Entry(8, standin::BookKind::Corporation, 1, 8);
+    auto old = test::DataSetEntry(8, standin::BookKind::Corporation, 1, 8);
     old.plan.version = "9.5.0";
     old.legacyColumns = true;
-    auto refused = Entry(11, standin::BookKind::Corporation, 2, 11);
-    standin::CreateInstallation(o, {{10, "管理者", "admin", 9}, {11, "経理 花子", "hanako", 1}},
-                                {corp, medical, clinic, old, refused});
+    auto refused = test::DataSetEntry(11, standin::BookKind::Corporation, 2, 11);
+    installation_.Create({{10, "管理者", "admin", 9}, {11, "経理 花子", "hanako", 1}}, {corp, medical, clinic, old, refused});
   }
-  static void TearDownTestSuite() {
-    delete root_;
-    root_ = nullptr;
-  }
+  static void TearDownTestSuite() { installation_.Remove(); }
 
   void SetUp() override {
     SetMessageService(boxes_);
-    app::ResetSystemDef();
-    app::ResetAppValues();
-    ResetFatalDbError();
-    layout_ = std::make_unique<standin::Layout>(*root_ / "root");
-    auto& def = app::SystemDef();
-    def.SysDir = layout_->sysDir;
-    def.AppDir = layout_->appDir;
-    def.DbUser = "LEDRA";
-    def.DbPassword = "tarnel";
-    def.AppParentDir = layout_->root;
-    def.LogDir = layout_->appDataDir + "/log";
-    def.OpCode = 100000011;
-    def.OpName = "経理 花子";
-    app::TAppInfoRec info;
-    ASSERT_EQ(app::ReadAppInfo(layout_->appDir, info), 1);
-    app::CopyAppInfo(info, false);
-    CreateDM();
+    layout_ = std::make_unique<standin::Layout>(installation_.Root());
+    test::BeginOperatorSession(*layout_, 100000011, "経理 花子");
   }
   void TearDown() override {
     FreeDM();
@@ -96,11 +59,11 @@ class DataInfo : public ::testing::Test {
   }
   std::string FirstBox() const { return boxes_->Boxes().empty() ? "" : boxes_->Boxes()[0].text; }
 
-  static TempDir* root_;
+  static test::SuiteInstallation installation_;
   std::unique_ptr<standin::Layout> layout_;
   std::shared_ptr<ScriptedMessageService> boxes_ = std::make_shared<ScriptedMessageService>();
 };
-TempDir* DataInfo::root_ = nullptr;
+test::SuiteInstallation DataInfo::installation_;
 
 TEST(DataKinds, NamesAndRefusals) {
   struct Case {

@@ -52,7 +52,9 @@ class ServerRestart : public ::testing::Test {
     ASSERT_TRUE(DM().fnAccDatConnected("", def.DataPath, 1));
   }
   void TearDown() override {
-    Server("start");  // whatever the test did, the server runs again for the others
+    // Whatever the test did, the server runs again for the others; a skipped test leaves the machine's
+    // server alone.
+    if (std::getenv("RENDO_TEST_SERVER")) Server("start");
     FreeDM();
     SetTerminateRequest(nullptr);
     SetMessageService(nullptr);

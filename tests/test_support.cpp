@@ -154,4 +154,17 @@ void Installation::TearDown() {
   app::ProcessHooks() = {};
 }
 
+void UseStandInInstallation(const std::string& root, const std::string& sysDir, const std::string& appDataDir,
+                            std::shared_ptr<ScriptedMessageService> boxes) {
+  SetMessageService(std::move(boxes));
+  app::ResetSystemDef();
+  app::ResetAppValues();
+  auto& def = app::SystemDef();
+  def.SysDir = sysDir;
+  def.DbUser = "LEDRA";
+  def.DbPassword = "tarnel";
+  def.AppParentDir = root;
+  def.LogDir = appDataDir + "/log";
+}
+
 }  // namespace rendo::test

@@ -52,6 +52,12 @@ void WriteCp932(const std::string& path, const std::string& utf8);
 void WriteBytes(const std::string& path, const std::string& bytes);
 std::string ReadBytes(const std::string& path);
 
+// Starts a test on a stand-in installation (the folders of standin::Layout): the process-wide values
+// reset, the installation's folders and database user (LEDRA) set, the boxes answered by script.
+// The test then creates the data module.
+void UseStandInInstallation(const std::string& root, const std::string& sysDir, const std::string& appDataDir,
+                            std::shared_ptr<ScriptedMessageService> boxes);
+
 // An installation under a temporary root, with AppInfo.ini, the registry file and the local settings
 // file of a typical installed accounting program (version 10.2.1). Installs itself as the process's
 // folders and resets the process-wide values.

@@ -1657,8 +1657,8 @@ void WriteEquityChanges(Writer& w, const Chart& chart, const std::vector<EquityC
             {"K", Amount::FromYen(yen)}});
 }
 
-// Notes to the statements: texts of several lines, amounts, share counts, dates, ratios and a
-// repeated group.
+// Notes to the statements: texts of several lines (one with an empty line between paragraphs),
+// amounts, share counts, dates, ratios and repeated groups, one nested in another.
 void WriteNotes(Writer& w, const Chart& chart, const Journal& j, const CorporateFacts& f) {
   int64_t netAssets = 0;
   for (const auto& [key, raw] : j.Balances())
@@ -1677,6 +1677,9 @@ void WriteNotes(Writer& w, const Chart& chart, const Journal& j, const Corporate
        "有形固定資産　定率法（ただし、建物は定額法）\r\n無形固定資産　定額法（自社利用のソフトウェアは５年）"},
       {"RecordingBasisReserves", "文字", "貸倒引当金　債権の貸倒れによる損失に備えるため、一般債権について貸倒実績率により計上しています。"},
       {"AccountingMethodConsumptionTaxes", "文字", "税抜方式によっています。"},
+      {"ChangesPresentation", "文字",
+       "（損益計算書）\r\n前期まで営業外収益の「雑収入」に含めていた「受取保険金」は、重要性が増したため区分掲記しています。"
+       "\r\n\r\n（貸借対照表）\r\n前期まで流動資産の「その他」に含めていた「前払費用」は、区分掲記しています。"},
       {"DepreciationTangibleAssets", "金額", std::to_string(j.Cr(corp::kAccumulatedDepreciation))},
       {"AmountNotesReceivableDiscounted", "金額", std::to_string(j.Cr(corp::kDiscounted))},
       {"AmountNotesReceivableEndorsed", "金額", std::to_string(j.Cr(corp::kEndorsed))},

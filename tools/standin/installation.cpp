@@ -181,6 +181,17 @@ void AddDataSetSettings(const std::string& folder, const DataListEntry& e, const
     reg("データパスワード", "文字", std::string("　") + kDemoDataPassword + " ");
     reg("データパスワードV2", "文字", " " + ScramblePassword(kDemoDataPasswordV2, o.passwordKey) + "　");
   }
+  if (e.plan.kind == BookKind::Corporation && e.storedAssignments) {
+    fb::Query q(db, t);
+    q.SetSQL("SELECT REC FROM KES_HENDOUKEISAN WHERE JIYUU = :J");
+    q.SetParam("J", std::string("株主資本以外の項目の当期変動額（純額）"));
+    q.Open();
+    std::string text = "[HJ_株主資本等変動計算書]\r\nSakuseiKubun=1\r\n";
+    if (!q.Eof()) text += "HJ21_Jiyuu_" + q.FieldByName("REC").AsString() + "=株主資本以外の項目の当期変動額(純額)\r\n";
+    q.Close();
+    Exec(db, t, "INSERT INTO ACCREG_BLOB_BINARY (FGROUP, FKEY, FTYPE, FVALUE) VALUES ('カルデン連動', '設定情報', 'メモ', :V)",
+         {{"V", fb::Bytes{ToCp932(text)}}});
+  }
   t.Commit();
 }
 

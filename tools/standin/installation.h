@@ -46,6 +46,9 @@ struct DataListEntry {
   bool withInfoFile = true;    // the suite has written the folder's information file
   bool protectedTexts = false; // ＃USE/＃KEY/＃VALUE and the data passwords are set
   std::vector<int> licensed;   // login codes granted the data set (OPLICENSE, OPDEFSISETU)
+  // Corporations: the equity statement's assignments saved by an earlier run of the wizard (the one
+  // reason whose name matches no entry of the product's list by itself is assigned).
+  bool storedAssignments = true;
 };
 
 // The texts the demo stores protected, as the protection library gives them back.

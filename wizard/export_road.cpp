@@ -1,0 +1,126 @@
+#include "wizard/export_road.h"
+
+#include <memory>
+
+#include "balance/kikan_panel.h"
+#include "balance/wareki.h"
+#include "db/acc_info.h"
+#include "export/xml_save_doc.h"
+#include "platform/messages.h"
+#include "statements/kabunusi.h"
+#include "statements/kr_rendo_store.h"
+
+namespace rendo::wizard {
+
+namespace {
+
+// The selector laid onto the connected data set's fiscal year.
+balance::TxKikanPanel16 PanelOfDataSet() {
+  const db::TAccInfoRec& a = db::AccInfo();
+  balance::TxKikanPanel16 panel;
+  panel.SetKikanDates(a.Sime, a.Kishu, a.Kimatu, a.Kaisi);
+  panel.SetKikanMove(false);
+  panel.SetStno(balance::MonthToSlot(a.KaisiNo));
+  panel.SetEdno(balance::ClosingSlotAfter(a.Sime, a.Kimatu, a.Kishu));
+  return panel;
+}
+
+}  // namespace
+
+void CopyDataSetToFrame(TComDataExport& frame, const std::string& dataPath) {
+  const db::TAccInfoRec& a = db::AccInfo();
+  balance::TxKikanPanel16 panel = PanelOfDataSet();
+  frame.DataPath = dataPath;
+  frame.CompanyName = a.Shougou;
+  frame.FiscalYear = a.Nendo;
+  frame.StartDate = a.Kishu;
+  frame.EndDate = a.Kimatu;
+  frame.ClosingDay = a.Sime;
+  frame.StartPeriod = panel.Stno();
+  frame.EndPeriod = frame.LastPeriod = panel.Edno();
+  frame.TaxExcluded = a.TaxDefuh;
+  frame.SimplifiedTax = a.TaxKanni;
+  frame.TaxBusiness = a.TaxJigyou;
+  frame.StackMethod = false;
+  frame.DataType = a.DataType;
+  frame.CodeType = a.CodeType;
+  frame.IncomeKind = 0;
+  if (a.DataType == 2) frame.IncomeKind = a.CodeType == 2 ? 3 : a.CodeType == 4 ? 4 : 1;
+}
+
+bool ApplyCorporatePeriod(TComDataExport& frame, int chosenEndCell) {
+  balance::TxKikanPanel16 panel = PanelOfDataSet();
+  int startSlot = panel.Stno();
+  panel.SetEdno(chosenEndCell);
+  bool changed = balance::ApplyCorporatePeriodRule(panel, startSlot, db::AccInfo().KaisiNo);
+  frame.StartPeriod = panel.Stno();
+  frame.EndPeriod = panel.Edno();
+  frame.LastPeriod = panel.LastNo();
+  return changed;
+}
+
+bool PrepareAssignments(THojinZeiKabunusiSihonHendouKeisansyo& calculator, int32_t dataType) {
+  std::string iniPath = AssignmentFilePath();
+  RestoreAssignmentFile(iniPath);
+  if (dataType == 3) {
+    calculator.SakuseiKubun = 0;
+    return true;
+  }
+  if (!calculator.LoadAccountItems() || !calculator.LoadChangeReasons()) return false;
+  calculator.LoadAssignments(iniPath);
+  calculator.ApplyAutomaticMatching();
+  return true;
+}
+
+int32_t CreateLinkageFile(TComDataExport& frame) {
+  try {
+    auto doc = std::make_unique<TXmlSaveDoc>("1.0", "", "Shift_JIS");
+    frame.SetSystemNode(*doc);
+    frame.SetBasicNode(*doc);
+    frame.ExportData(*doc);
+    doc->SaveToFile(frame.OutputPath);
+    return kCreated;
+  } catch (const EDataExportError& e) {
+    std::string text = std::string(e.what()) + "\r" + e.ErrorPlace + "\r";
+    bool information = e.ErrorCode == 16 || e.ErrorCode == 6;
+    ShowMessageBox(information ? MsgType::Information : MsgType::Error, MsgButtons::Ok, text);
+    return information ? kStayed : kFailed;
+  } catch (const std::exception& e) {
+    // Not an export error: still a failure, told with its own message.
+    ShowMessageBox(MsgType::Error, MsgButtons::Ok, e.what());
+    return kFailed;
+  }
+}
+
+int32_t FinishExport(THojinZeiDataExport& frame, bool launched) {
+  // The equity statement's assignments go to the working file before the build and back into the
+  // data set after it, whatever the build's outcome.
+  bool equity = frame.Calculator && (frame.Kind == "HJ" || frame.Kind == "RC");
+  std::string iniPath = equity ? AssignmentFilePath() : "";
+  int32_t result = kFailed;
+  try {
+    if (equity) frame.Calculator->SaveAssignments(iniPath);
+    result = CreateLinkageFile(frame);
+  } catch (const std::exception& e) {
+    ShowMessageBox(MsgType::Error, MsgButtons::Ok, e.what());
+  }
+  if (equity) {
+    try {
+      SaveAssignmentFile(iniPath);
+    } catch (const std::exception& e) {
+      ShowMessageBox(MsgType::Error, MsgButtons::Ok, e.what());
+    }
+  }
+  switch (result) {
+    case kCreated:
+      if (!launched) ShowMessageBox(MsgType::Information, MsgButtons::Ok, kFileCreatedText);
+      return 0;
+    case kStayed:
+      return 1;
+    default:
+      ShowMessageBox(MsgType::Error, MsgButtons::Ok, kFileFailedText);
+      return 2;
+  }
+}
+
+}  // namespace rendo::wizard

@@ -1,0 +1,105 @@
+#include "wizard/headless_export.h"
+
+#include "app/process_start.h"
+#include "app/system_def.h"
+#include "app/version.h"
+#include "db/acc_info.h"
+#include "db/data_module.h"
+#include "platform/caller_window.h"
+#include "platform/messages.h"
+#include "selection/logon.h"
+#include "statements/kabunusi.h"
+#include "wizard/export_road.h"
+#include "wizard/form1_logic.h"
+
+namespace rendo::wizard {
+
+namespace {
+
+int Refuse(const std::string& text) {
+  ShowMessageBox(MsgType::Warning, MsgButtons::Ok, text);
+  return 1;
+}
+
+// Connects the folder's data set as the wizard's connect loop does; the refusal's message has been
+// shown when false.
+bool ConnectDataSet(TForm1Logic& form, const std::string& folder) {
+  auto& def = app::SystemDef();
+  db::TDM& dm = db::DM();
+  def.DataPath = folder;
+  if (!dm.fnAccDatConnected(def.HostName, folder, 1)) {
+    Refuse(kConnectFailed);
+    return false;
+  }
+  form.DataConnected = true;
+  if (!db::fnGetAccInfo()) {
+    Refuse(kConnectFailed);
+    return false;
+  }
+  if (!dm.fnCheckDataAuthority()) {
+    Refuse(kNoAuthority);
+    return false;
+  }
+  def.DataVersion = dm.fnGetDataBaseVer();
+  if (!app::CheckVersion(def.DataVersion, form.Frame->MinimumVersion)) {
+    Refuse("このプログラムで処理できるデータバージョンに達していません。\rデータバージョン:" + form.Frame->MinimumVersion +
+           "以降のデータを選択して下さい。\r");
+    return false;
+  }
+  return true;
+}
+
+int Export(TForm1Logic& form, const HeadlessOptions& o) {
+  if (!form.FormCreate({}) || !form.InitApplication()) return 1;
+  form.ShowLogonDialog = [&] {
+    selection::TLogonModel logon;
+    logon.SetMode(o.serverMode);
+    return logon.Ok(o.operatorCode, o.password) == selection::TLogonModel::Result::LoggedOn ? 1 : 2;
+  };
+  if (!form.FirstShown()) return 1;
+  if (!ConnectDataSet(form, o.dataFolder)) return 1;
+  // The corporate statements are built for corporations and medical corporations only.
+  if (db::AccInfo().DataType != 1 && db::AccInfo().DataType != 3) return Refuse(kNotCorporateData);
+
+  THojinZeiDataExport& frame = *form.Frame;
+  CopyDataSetToFrame(frame, o.dataFolder);
+  if (ApplyCorporatePeriod(frame, o.firstHalf ? 7 : 15))
+    ShowMessageBox(MsgType::Information, MsgButtons::Ok, kMidYearFullYearNotice);
+  if (o.taxExcluded >= 0) frame.TaxExcluded = o.taxExcluded;
+  frame.OutputPath = o.outputPath;
+
+  // The equity statement as the assignment page leaves it when Next is pressed without changes.
+  THojinZeiKabunusiSihonHendouKeisansyo calculator;
+  if (!PrepareAssignments(calculator, db::AccInfo().DataType)) return 1;
+  if (calculator.SakuseiKubun == 1) {
+    std::string refusal = calculator.AssignmentRefusal();
+    if (!refusal.empty()) return Refuse(refusal);
+  }
+  frame.Calculator = &calculator;
+  form.WizardResult = FinishExport(frame, false);
+  frame.Calculator = nullptr;
+  return form.WizardResult == 0 ? 0 : form.WizardResult == 1 ? 3 : 1;
+}
+
+}  // namespace
+
+int RunHeadlessExport(const HeadlessOptions& o) {
+  auto mutex = app::AcquireWizardMutex();
+  if (!mutex) return 1;
+  SocketCallerWindow caller;
+  TForm1Logic form(o.executablePath, caller);
+  int status = 1;
+  try {
+    status = Export(form, o);
+  } catch (const std::exception& e) {
+    ShowMessageBox(MsgType::Error, MsgButtons::Ok, e.what());
+    status = 1;
+  }
+  // The data set is marked free again and the logon removed, whatever happened.
+  form.CloseConnections();
+  form.FormDestroy();
+  db::FreeDM();
+  return status;
+}
+
+}  // namespace rendo::wizard
