@@ -2,7 +2,6 @@
 // balances and the profit rows hold what the income and expense accounts add up to.
 #include <gtest/gtest.h>
 
-#include "app/system_def.h"
 #include "balance/com_rendo.h"
 #include "balance/wareki.h"
 #include "db/acc_info.h"
@@ -57,12 +56,8 @@ class DemoBooks : public test::EngineEnvironment {
   }
   void SetUp() override {
     EngineEnvironment::SetUp();
-    standin::Layout l(*root_ / "root");
-    layout_ = std::make_unique<standin::Layout>(l);
-    auto& def = app::SystemDef();
-    def.SysDir = l.sysDir;
-    def.DbUser = "LEDRA";
-    def.DbPassword = "tarnel";
+    layout_ = std::make_unique<standin::Layout>(*root_ / "root");
+    test::UseStandInInstallation(layout_->root, layout_->sysDir, layout_->appDataDir, boxes_);
     ASSERT_TRUE(db::DM().fnAccDefConnected("", 1));
   }
   void Open(int rec) {
