@@ -109,8 +109,9 @@ void ExpectGroupsAddUp(const LinkageElement& statement) {
   for (const auto& group : statement.Children) {
     std::function<void(const LinkageElement&)> check = [&](const LinkageElement& e) {
       if (e.Name == "Item") return;
-      if (const std::string* amount = e.Attribute("Amount"); amount && !e.Children.empty())
+      if (const std::string* amount = e.Attribute("Amount"); amount && !e.Children.empty()) {
         EXPECT_EQ(Yen(*amount), items(e)) << e.Name << " " << *e.Attribute("Label");
+      }
       for (const auto& c : e.Children) check(c);
     };
     check(group);
@@ -380,7 +381,9 @@ TEST_F(Export, TheCommandRefusesWithTheSystemsMessages) {
     CommandRun r = RunExport(root, c.args + " --output " + (out / "x.xml"), c.password);
     EXPECT_EQ(r.status, c.status) << r.err;
     EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
-    if (c.status != 0) EXPECT_EQ(r.out, "");
+    if (c.status != 0) {
+      EXPECT_EQ(r.out, "");
+    }
   }
   for (int rec : {1, 4, 8, 11}) EXPECT_EQ(IniFile(layout_->DataFolder(rec) + "/ldacc.ini").ReadString("DATASTS", "STATUS"), "1") << rec;
   CommandRun help = RunExport(root, "--help", "");

@@ -237,9 +237,17 @@ TEST(Statements, AmountsAndDates) {
 }
 
 TEST(EquityAssignments, MatchedByNameAsThePageShowsThemAndCheckedAsItsNextDoes) {
+  auto entry = [](const char* code, const char* name, const char* assigned = "", int index = -1) {
+    THojinZeiWariateItem item;
+    item.Code = code;
+    item.SourceName = name;
+    item.AssignedName = assigned;
+    item.AssignedIndex = index;
+    return item;
+  };
   THojinZeiKabunusiSihonHendouKeisansyo c;
-  c.AccountItems = {{"31001", "資 本 金", "", -1}, {"33401", "繰越利益", "", -1}, {"33601", "自己株式", "資本金", 0}};
-  c.ChangeReasons = {{"1", "当期純損失", "", -1}, {"2", "剰余金の配当", "", -1}, {"3", "独自の事由", "", -1}};
+  c.AccountItems = {entry("31001", "資 本 金"), entry("33401", "繰越利益"), entry("33601", "自己株式", "資本金", 0)};
+  c.ChangeReasons = {entry("1", "当期純損失"), entry("2", "剰余金の配当"), entry("3", "独自の事由")};
   c.ApplyAutomaticMatching();
   EXPECT_EQ(c.AccountItems[0].AssignedName, "資本金");
   EXPECT_EQ(c.AccountItems[0].AssignedIndex, 0);
