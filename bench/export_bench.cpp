@@ -1,0 +1,206 @@
+// rendo-export-bench: times the export of a data set phase by phase (connect, trial-balance fetch,
+// other queries, aggregation, build, save) on the demo corporation and on a corporation of 1,000
+// accounts, and reports the process's peak memory.
+#include <sys/resource.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/app_info.h"
+#include "app/system_def.h"
+#include "balance/wareki.h"
+#include "db/acc_info.h"
+#include "db/data_module.h"
+#include "platform/messages.h"
+#include "platform/text.h"
+#include "statements/hj21_make.h"
+#include "statements/kabunusi.h"
+#include "statements/kr_rendo_store.h"
+#include "tools/standin/installation.h"
+#include "wizard/export_road.h"
+
+namespace {
+
+using namespace rendo;
+using Clock = std::chrono::steady_clock;
+using Nanos = std::chrono::nanoseconds;
+namespace fs = std::filesystem;
+
+constexpr const char* kUsage =
+    "usage: rendo-export-bench [--runs N]\n"
+    "\n"
+    "Creates a stand-in installation in a temporary folder with the demo corporation and a corporation\n"
+    "of 1,000 accounts, then exports each N times (default 20) on the road of the wizard's Finish and\n"
+    "prints the median of each phase: connect (open, mark in use, basic information), trial-balance\n"
+    "fetch (the load's database round trips), aggregation (the load's own work), other queries (the\n"
+    "build's round trips: equity, notes, registers), build (the builder's own work) and save; then the\n"
+    "share of the phases that are not database round trips and the process's peak memory.\n";
+
+double Ms(Nanos d) { return std::chrono::duration<double, std::milli>(d).count(); }
+
+double Median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  size_t n = v.size();
+  return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
+// Wall time of fn and the part of it spent inside the client library.
+template <typename Fn>
+std::pair<Nanos, Nanos> Timed(Fn fn) {
+  fb::RoundTripClock::Reset();
+  fb::RoundTripClock::Run(true);
+  auto start = Clock::now();
+  fn();
+  Nanos wall = Clock::now() - start;
+  fb::RoundTripClock::Run(false);
+  return {wall, fb::RoundTripClock::Elapsed()};
+}
+
+struct Phases {
+  std::vector<double> connect, fetch, aggregate, queries, build, save, total;
+};
+
+bool ExportOnce(const std::string& folder, const std::string& out, Phases& p) {
+  bool ok = true;
+  auto [connectWall, connectDb] = Timed([&] {
+    ok = db::DM().fnAccDatConnected("", folder, 1) && db::fnGetAccInfo() && db::DM().fnCheckDataAuthority();
+  });
+  if (!ok) return false;
+  const db::TAccInfoRec& a = db::AccInfo();
+  THojinZeiKabunusiSihonHendouKeisansyo calculator;
+  if (!wizard::PrepareAssignments(calculator, a.DataType)) return false;
+  calculator.SaveAssignments(AssignmentFilePath());
+
+  THojinZeiDataMake make;
+  make.DataType = a.DataType;
+  make.Jigyou = a.DataType == 3 ? 16 : 0;
+  make.NetAssetsFlag = calculator.SakuseiKubun;
+  make.StartIndex = balance::MonthToSlot(a.KaisiNo);
+  make.EndIndex = make.LastIndex = balance::ClosingSlotAfter(a.Sime, a.Kimatu, a.Kishu);
+  auto [loadWall, loadDb] = Timed([&] { make.LoadZaimuData(); });
+  TXmlSaveDoc doc("1.0", "", "Shift_JIS");
+  doc.CreateRootNode("REPORT", "");
+  int result = 0;
+  auto [buildWall, buildDb] = Timed([&] { result = make.MakeData(doc); });
+  auto [saveWall, saveDb] = Timed([&] { doc.SaveToFile(out); });
+  db::DM().AccDatDisConnect(folder, 1, 0);
+  if (result != 1) return false;
+
+  p.connect.push_back(Ms(connectWall));
+  p.fetch.push_back(Ms(loadDb));
+  p.aggregate.push_back(Ms(loadWall - loadDb));
+  p.queries.push_back(Ms(buildDb));
+  p.build.push_back(Ms(buildWall - buildDb));
+  p.save.push_back(Ms(saveWall));
+  p.total.push_back(Ms(connectWall + loadWall + buildWall + saveWall));
+  return true;
+}
+
+bool Measure(const std::string& folder, const std::string& out, int runs) {
+  Phases warm, p;
+  for (int i = 0; i < 2; ++i)
+    if (!ExportOnce(folder, out, warm)) return false;
+  for (int i = 0; i < runs; ++i)
+    if (!ExportOnce(folder, out, p)) return false;
+  double connect = Median(p.connect), fetch = Median(p.fetch), aggregate = Median(p.aggregate),
+         queries = Median(p.queries), build = Median(p.build), save = Median(p.save), total = Median(p.total);
+  std::printf("%s: %d runs, file of %ju bytes\n", db::AccInfo().Shougou.c_str(), runs,
+              static_cast<uintmax_t>(fs::file_size(out)));
+  std::printf("  connect                 median %8.2f ms\n", connect);
+  std::printf("  trial-balance fetch     median %8.2f ms\n", fetch);
+  std::printf("  aggregation             median %8.2f ms\n", aggregate);
+  std::printf("  other queries           median %8.2f ms\n", queries);
+  std::printf("  build                   median %8.2f ms\n", build);
+  std::printf("  save                    median %8.2f ms\n", save);
+  std::printf("  whole export            median %8.2f ms\n", total);
+  double own = aggregate + build + save;
+  std::printf("  not database round trips: %.2f ms, %.1f %% of the export (target < 10 %%)\n", own, 100 * own / total);
+  std::fflush(stdout);
+  return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  int runs = 20;
+  for (int i = 1; i < argc; ++i) {
+    std::string a = argv[i];
+    if (a == "--runs" && i + 1 < argc) {
+      auto n = ParseInt32(argv[++i]);
+      if (!n || *n < 1) {
+        std::fputs(kUsage, stderr);
+        return 2;
+      }
+      runs = *n;
+    } else {
+      std::fputs(kUsage, a == "--help" || a == "-h" ? stdout : stderr);
+      return a == "--help" || a == "-h" ? 0 : 2;
+    }
+  }
+  std::string tmpl = (fs::temp_directory_path() / "rendo-export-bench-XXXXXX").string();
+  if (!::mkdtemp(tmpl.data())) {
+    std::perror("mkdtemp");
+    return 1;
+  }
+  struct Cleanup {
+    std::string path;
+    ~Cleanup() {
+      std::error_code ec;
+      fs::remove_all(path, ec);
+    }
+  } cleanup{tmpl};
+
+  int status = 0;
+  try {
+    standin::InstallOptions o;
+    o.root = tmpl + "/root";
+    o.iterations = 1000;
+    std::vector<standin::DataListEntry> sets;
+    for (const auto& e : standin::DemoDataSets())
+      if (e.rec == 1) sets.push_back(e);
+    standin::DataListEntry large = sets.front();
+    large.rec = 2;
+    large.listName = "千科目 2025年3月期";
+    large.plan.dataCode = "0011";
+    large.plan.companyName = "株式会社千科目";
+    large.plan.accountCount = 1000;
+    sets.push_back(large);
+    std::printf("creating the data sets in %s ...\n", tmpl.c_str());
+    std::fflush(stdout);
+    standin::CreateInstallation(o, {{10, "管理者", "admin", 9}}, sets);
+
+    SetMessageService(std::make_shared<ConsoleMessageService>());
+    standin::Layout layout(o.root);
+    auto& def = app::SystemDef();
+    def.SysDir = layout.sysDir;
+    def.AppDir = layout.appDir;
+    def.DbUser = o.dbUser;
+    def.DbPassword = o.dbPassword;
+    def.AppParentDir = o.root;
+    def.WinTempDir = tmpl;
+    def.OpCode = 100000010;
+    def.OpName = "管理者";
+    def.JobLevel = 9;
+    app::TAppInfoRec info;
+    app::ReadAppInfo(layout.appDir, info);
+    app::CopyAppInfo(info, false);
+    db::CreateDM();
+    if (!db::DM().fnAccDefConnected("", 1)) status = 1;
+    for (int rec : {1, 2})
+      if (status == 0 && !Measure(layout.DataFolder(rec), tmpl + "/out.xml", runs)) status = 1;
+    db::FreeDM();
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "%s\n", e.what());
+    status = 1;
+  }
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  std::printf("peak memory of the process: %.1f MB (target < 64 MB)\n", usage.ru_maxrss / 1024.0);
+  return status;
+}
