@@ -23,7 +23,13 @@
 #include "statements/kr_rendo_store.h"
 #include "tests/test_support.h"
 #include "tools/standin/installation.h"
+#include "wizard/form1.h"
+#include "wizard/kikan_panel_widget.h"
 #include "wizard/wizard_logic.h"
+
+#include <QApplication>
+#include <QPushButton>
+#include <QKeyEvent>
 
 namespace rendo {
 namespace {
@@ -426,12 +432,80 @@ TEST_F(WizardPages, FinishWritesTheSameBytesAsTheHeadlessCommand) {
 
   std::string cmd = "CORVIX_ROOT='" + layout_->root + "' RENDO_PASSWORD=admin " + RENDO_EXPORT_BINARY +
                     " --operator 10 --data '" + layout_->DataFolder(1) + "' --period half --tax exclusive --output '" +
-                    (out / "headless.xml") + "' >/dev/null 2>&1";
+                    (out / "headless.xml") + "' >/dev/null 2>'" + (out / "err") + "'";
   int status = std::system(cmd.c_str());
-  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << test::ReadBytes(out / "err");
   std::string wizardBytes = test::ReadBytes(out / "wizard.xml");
   EXPECT_FALSE(wizardBytes.empty());
   EXPECT_EQ(wizardBytes, test::ReadBytes(out / "headless.xml"));
+}
+
+// The window shows the pages and forwards the buttons and the selector's keys to the same logic.
+TEST_F(WizardPages, TheWindowWalksThePagesWithItsButtons) {
+  static int argc = 1;
+  static char name[] = "wizard_pages_test";
+  static char* argv[] = {name, nullptr};
+  static QApplication* application = new QApplication(argc, argv);
+  (void)application;
+  TempDir out;
+  wizard::TForm1 window(layout_->appDir + "/rendo", caller_);
+  auto& logic = window.Logic();
+  ASSERT_TRUE(logic.FormCreate({}));
+  ASSERT_TRUE(logic.InitApplication());
+  logic.ShowLogonDialog = [] {
+    selection::TLogonModel logon;
+    logon.SetMode(0);
+    return logon.Ok("10", "admin") == selection::TLogonModel::Result::LoggedOn ? 1 : 2;
+  };
+  window.ShowWizard();
+  QApplication::processEvents();
+  ASSERT_TRUE(logic.LoggedOn);
+  app::ProcessHooks().LaunchHook = [&](const std::string&, int, const std::string&) {
+    app::SystemDef().DataPath = layout_->DataFolder(1);
+    return 1;
+  };
+  auto* next = window.findChild<QPushButton*>("next");
+  auto* back = window.findChild<QPushButton*>("back");
+  ASSERT_TRUE(next && back);
+  EXPECT_FALSE(back->isVisible());
+  next->click();
+  EXPECT_TRUE(window.Page("page2")->isVisible());
+  window.findChild<QPushButton*>("btnDataSentaku")->click();
+  next->click();
+  ASSERT_TRUE(window.Page("page3")->isVisible());
+  auto* kikan = window.findChild<wizard::TxKikanPanelWidget*>("xKikanPanel3a");
+  ASSERT_NE(kikan, nullptr);
+  kikan->setFocus();
+  for (int key : {Qt::Key_Left, Qt::Key_Return}) {
+    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
+    QApplication::sendEvent(kikan, &press);
+  }
+  EXPECT_EQ(window.Wizard().Kikan.Stno(), 0);
+  EXPECT_EQ(window.Wizard().Kikan.Edno(), 7) << "the first month is the first half";
+  for (int i = 0; i < 9; ++i) {
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_Right, Qt::NoModifier);
+    QApplication::sendEvent(kikan, &press);
+  }
+  QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+  QApplication::sendEvent(kikan, &enter);
+  EXPECT_EQ(window.Wizard().Kikan.Stno(), 0);
+  EXPECT_EQ(window.Wizard().Kikan.Edno(), 15) << "a cell of the second half is the full year";
+  next->click();
+  ASSERT_TRUE(window.Page("page9")->isVisible());
+  next->click();
+  ASSERT_TRUE(window.Page("page4")->isVisible());
+  window.Wizard().OutputEdit = out / "window.xml";
+  window.Refresh();
+  next->click();
+  ASSERT_TRUE(window.Page("page5")->isVisible());
+  EXPECT_EQ(next->text().toStdString(), "完了(&F)");
+  boxes_->Clear();
+  next->click();
+  EXPECT_FALSE(window.isVisible());
+  EXPECT_EQ(logic.WizardResult, 0);
+  EXPECT_EQ(Texts(), std::vector<std::string>{"中間ファイルが作成されました。\r"});
+  EXPECT_TRUE(fs::exists(out / "window.xml"));
+  EXPECT_EQ(Status(1), "1") << "closing the window let go of the data set";
 }
 
 }  // namespace
