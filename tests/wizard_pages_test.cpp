@@ -21,6 +21,7 @@
 #include "platform/ini_file.h"
 #include "selection/logon.h"
 #include "statements/kr_rendo_store.h"
+#include "tests/standin_session.h"
 #include "tests/test_support.h"
 #include "tools/standin/installation.h"
 #include "wizard/form1.h"
@@ -58,22 +59,15 @@ class RecordingCaller : public ICallerWindow {
 class WizardPages : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    root_ = new TempDir();
-    standin::InstallOptions o;
-    o.root = *root_ / "root";
-    o.iterations = 1000;
     std::vector<standin::DataListEntry> sets;
     for (auto& e : standin::DemoDataSets())
       if (e.rec == 1 || e.rec == 2 || e.rec == 4 || e.rec == 5 || e.rec == 6 || e.rec == 8) sets.push_back(e);
-    standin::CreateInstallation(o, standin::DemoOperators(), sets);
+    suite_.Create(standin::DemoOperators(), sets);
   }
-  static void TearDownTestSuite() {
-    delete root_;
-    root_ = nullptr;
-  }
+  static void TearDownTestSuite() { suite_.Remove(); }
 
   void SetUp() override {
-    layout_ = std::make_unique<standin::Layout>(*root_ / "root");
+    layout_ = std::make_unique<standin::Layout>(suite_.Root());
     setenv("CORVIX_ROOT", layout_->root.c_str(), 1);
     SetFolders(DetectFolders(layout_->appDir + "/rendo"));
     SetMessageService(boxes_);
@@ -134,7 +128,7 @@ class WizardPages : public ::testing::Test {
   }
   std::string Status(int rec) const { return IniFile(layout_->DataFolder(rec) + "/ldacc.ini").ReadString("DATASTS", "STATUS"); }
 
-  static TempDir* root_;
+  static test::SuiteInstallation suite_;
   std::unique_ptr<standin::Layout> layout_;
   std::shared_ptr<ScriptedMessageService> boxes_ = std::make_shared<ScriptedMessageService>();
   RecordingCaller caller_;
@@ -144,7 +138,7 @@ class WizardPages : public ::testing::Test {
   std::vector<std::string> launches_;
   int focused_ = 0;
 };
-TempDir* WizardPages::root_ = nullptr;
+test::SuiteInstallation WizardPages::suite_;
 
 TEST_F(WizardPages, StandAloneRoadOfTheConsolidatedKindWritesTheFile) {
   Start();
