@@ -92,7 +92,7 @@ int32_t CreateLinkageFile(TComDataExport& frame) {
   }
 }
 
-int32_t FinishExport(THojinZeiDataExport& frame, bool launched) {
+int32_t FinishExport(THojinZeiDataExport& frame, bool launched, const std::function<void()>& beforeOutcome) {
   // The equity statement's assignments go to the working file before the build and back into the
   // data set after it, whatever the build's outcome.
   bool equity = frame.Calculator && (frame.Kind == "HJ" || frame.Kind == "RC");
@@ -111,6 +111,7 @@ int32_t FinishExport(THojinZeiDataExport& frame, bool launched) {
       ShowMessageBox(MsgType::Error, MsgButtons::Ok, e.what());
     }
   }
+  if (beforeOutcome) beforeOutcome();
   switch (result) {
     case kCreated:
       if (!launched) ShowMessageBox(MsgType::Information, MsgButtons::Ok, kFileCreatedText);

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "statements/hj21_export.h"
@@ -34,8 +35,9 @@ int32_t CreateLinkageFile(TComDataExport& frame);
 // The Finish without its window: the equity assignments saved to the working file (corporate kinds
 // with a calculator), the file built, the assignments stored back into the data set, the outcome
 // told (the success message only when stand-alone). Returns the WizardResult: 0 created, 1 stopped
-// with information, 2 failed.
-int32_t FinishExport(THojinZeiDataExport& frame, bool launched);
+// with information, 2 failed. beforeOutcome runs once the work is done, before the outcome is told
+// (the wizard closes its progress dialog there).
+int32_t FinishExport(THojinZeiDataExport& frame, bool launched, const std::function<void()>& beforeOutcome = {});
 
 // The equity statement's assignments of the connected data set as the assignment page prepares them:
 // the stored text restored into the working file, the lists loaded, the stored assignments read and

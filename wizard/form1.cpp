@@ -1,19 +1,83 @@
 #include "wizard/form1.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QCloseEvent>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QFontDatabase>
 #include <QFrame>
+#include <QGroupBox>
 #include <QHBoxLayout>
+#include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRadioButton>
+#include <QStackedWidget>
+#include <QTableWidget>
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include "app/system_def.h"
+#include "platform/messages.h"
 #include "selection/logon_box.h"
+#include "wizard/jiyuu_list.h"
+#include "wizard/kikan_panel_widget.h"
+#include "wizard/progress_box.h"
 
 namespace rendo::wizard {
 
-TForm1::TForm1(const std::string& executablePath, ICallerWindow& callerWindow) : logic_(executablePath, callerWindow) {
+namespace {
+
+QString Q(const std::string& s) { return QString::fromStdString(s); }
+
+QLabel* Label(const QString& text, QWidget* parent) {
+  auto* l = new QLabel(text, parent);
+  l->setWordWrap(true);
+  return l;
+}
+
+// The Delete key on a grid's item row.
+class DeleteKeyFilter : public QObject {
+ public:
+  DeleteKeyFilter(QObject* parent, std::function<void()> onDelete) : QObject(parent), onDelete_(std::move(onDelete)) {}
+  bool eventFilter(QObject* o, QEvent* e) override {
+    if (e->type() == QEvent::KeyRelease) {
+      auto* k = static_cast<QKeyEvent*>(e);
+      if (k->key() == Qt::Key_Delete && (k->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier)) == 0) {
+        onDelete_();
+        return true;
+      }
+    }
+    return QObject::eventFilter(o, e);
+  }
+
+ private:
+  std::function<void()> onDelete_;
+};
+
+QTableWidget* Grid(QWidget* parent) {
+  auto* g = new QTableWidget(1, 2, parent);
+  g->verticalHeader()->hide();
+  g->setColumnWidth(0, 200);
+  g->setColumnWidth(1, 200);
+  g->verticalHeader()->setDefaultSectionSize(g->fontMetrics().height() + 8);
+  g->setWordWrap(false);
+  g->horizontalHeader()->setStretchLastSection(true);
+  g->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  g->setSelectionBehavior(QAbstractItemView::SelectRows);
+  g->setSelectionMode(QAbstractItemView::SingleSelection);
+  return g;
+}
+
+}  // namespace
+
+TForm1::TForm1(const std::string& executablePath, ICallerWindow& callerWindow)
+    : logic_(executablePath, callerWindow), wizard_(logic_) {
+  setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::WindowMinimizeButtonHint);
   auto* layout = new QVBoxLayout(this);
   auto* heading = new QLabel(QStringLiteral("連動データの作成ウィザード"), this);
   QFont font = heading->font();
@@ -21,25 +85,54 @@ TForm1::TForm1(const std::string& executablePath, ICallerWindow& callerWindow) :
   font.setPointSizeF(font.pointSizeF() * 1.3);
   heading->setFont(font);
   layout->addWidget(heading);
-  auto* pageArea = new QFrame(this);
-  pageArea->setFrameShape(QFrame::StyledPanel);
-  pageArea->setMinimumSize(520, 320);
-  layout->addWidget(pageArea, 1);
+  auto* rule = new QFrame(this);
+  rule->setFrameShape(QFrame::HLine);
+  rule->setFrameShadow(QFrame::Sunken);
+  layout->addWidget(rule);
 
+  stack_ = new QStackedWidget(this);
+  stack_->setMinimumSize(600, 400);
+  layout->addWidget(stack_, 1);
+  pages_["page1"] = MakePage1();
+  pages_["page2"] = MakePage2();
+  pages_["page3"] = MakePage3();
+  pages_["page10"] = MakeSimplePage(QStringLiteral("連動先の法人事業概況説明書の様式を選択してください。"));
+  pages_["page9"] = MakePage9();
+  pages_["page4"] = MakePage4();
+  pages_["page5"] = MakePage5();
+  for (auto& [caption, page] : pages_) {
+    page->setObjectName(Q(caption));
+    stack_->addWidget(page);
+  }
+
+  auto* rule2 = new QFrame(this);
+  rule2->setFrameShape(QFrame::HLine);
+  rule2->setFrameShadow(QFrame::Sunken);
+  layout->addWidget(rule2);
   auto* buttons = new QHBoxLayout();
   buttons->addStretch(1);
   back_ = new QPushButton(QStringLiteral("< 戻る(&B)"), this);
   next_ = new QPushButton(QStringLiteral("次へ(&N) >"), this);
   cancel_ = new QPushButton(QStringLiteral("ｷｬﾝｾﾙ"), this);
+  back_->setObjectName("back");
+  next_->setObjectName("next");
   cancel_->setObjectName("cancel");
-  back_->hide();  // hidden on the first page
-  next_->setEnabled(false);
+  next_->setDefault(true);
   buttons->addWidget(back_);
   buttons->addWidget(next_);
+  buttons->addSpacing(12);
   buttons->addWidget(cancel_);
   layout->addLayout(buttons);
+  connect(next_, &QPushButton::clicked, this, &TForm1::NextClicked);
+  connect(back_, &QPushButton::clicked, this, &TForm1::BackClicked);
   connect(cancel_, &QPushButton::clicked, this, &TForm1::CancelClicked);
+
+  progress_ = new TProgressBox(this);
   logic_.ShowLogonDialog = [this] { return selection::ShowLogon(this); };
+  wizard_.SetFocus = [this](FocusTarget) { dataButton_->setFocus(); };
+  wizard_.ShowProgress = [this](const std::string& caption, const std::string& text) { progress_->Start(Q(caption), Q(text)); };
+  wizard_.CloseProgress = [this] { progress_->Stop(); };
+  Refresh();
 }
 
 TForm1::~TForm1() {
@@ -47,14 +140,294 @@ TForm1::~TForm1() {
   logic_.FormDestroy();
 }
 
+QWidget* TForm1::MakeSimplePage(const QString& text) {
+  auto* page = new QWidget(stack_);
+  auto* l = new QVBoxLayout(page);
+  l->addWidget(Label(text, page));
+  auto* oldForm = new QRadioButton(QStringLiteral("法人事業概況説明書　【旧様式】"), page);
+  auto* newForm = new QRadioButton(QStringLiteral("法人事業概況説明書　【新様式】"), page);
+  newForm->setChecked(true);
+  l->addWidget(oldForm);
+  l->addWidget(newForm);
+  l->addStretch(1);
+  l->addWidget(Label(QStringLiteral("様式の種類が正しく指定されているか確認し、[次へ]をクリックしてください。"), page));
+  return page;
+}
+
+QWidget* TForm1::MakePage1() {
+  auto* page = new QWidget(stack_);
+  auto* l = new QVBoxLayout(page);
+  memo1a_ = Label("", page);
+  memo1b_ = Label("", page);
+  l->addWidget(memo1a_);
+  l->addSpacing(16);
+  l->addWidget(memo1b_);
+  l->addStretch(1);
+  return page;
+}
+
+QWidget* TForm1::MakePage2() {
+  auto* page = new QWidget(stack_);
+  auto* l = new QVBoxLayout(page);
+  label2a_ = Label("", page);
+  l->addWidget(label2a_);
+  dataButton_ = new QPushButton(QStringLiteral("データ選択を開く"), page);
+  dataButton_->setObjectName("btnDataSentaku");
+  auto* row = new QHBoxLayout();
+  row->addWidget(dataButton_);
+  row->addStretch(1);
+  l->addLayout(row);
+  dataInfo_ = new QTableWidget(0, 2, page);
+  dataInfo_->setObjectName("listDataInfo");
+  dataInfo_->setHorizontalHeaderLabels({QStringLiteral("項目"), QStringLiteral("内容")});
+  dataInfo_->verticalHeader()->hide();
+  dataInfo_->setColumnWidth(0, 140);
+  dataInfo_->horizontalHeader()->setStretchLastSection(true);
+  dataInfo_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  dataInfo_->setSelectionMode(QAbstractItemView::NoSelection);
+  l->addWidget(dataInfo_, 1);
+  l->addWidget(Label(QStringLiteral("対象のデータが正しく指定されているか確認し、[次へ]をクリックしてください。"), page));
+  connect(dataButton_, &QPushButton::clicked, this, [this] {
+    try {
+      wizard_.DataSentakuClick();
+    } catch (const std::exception& e) {
+      ShowMessageBox(MsgType::Error, MsgButtons::Ok, e.what());
+    }
+    Refresh();
+  });
+  return page;
+}
+
+QWidget* TForm1::MakePage3() {
+  auto* page = new QWidget(stack_);
+  auto* l = new QVBoxLayout(page);
+  label3a_ = Label("", page);
+  l->addWidget(label3a_);
+  auto* periodGroup = new QGroupBox(QStringLiteral("計算対象期間"), page);
+  auto* pl = new QVBoxLayout(periodGroup);
+  kikan_ = new TxKikanPanelWidget(wizard_.Kikan, periodGroup);
+  kikan_->setObjectName("xKikanPanel3a");
+  kikan_->MouseUp = [this] {
+    wizard_.KikanMouseUp();
+    kikan_->update();
+  };
+  pl->addWidget(kikan_);
+  kikanComment_ = Label(QStringLiteral("期首月～６ヶ月目までを選ぶと上期、７ヶ月目以降を選ぶと通期として処理します。"), periodGroup);
+  pl->addWidget(kikanComment_);
+  l->addWidget(periodGroup);
+  taxGroup_ = new QGroupBox(QStringLiteral("消費税計算区分"), page);
+  auto* tl = new QHBoxLayout(taxGroup_);
+  taxIncluded_ = new QRadioButton(QStringLiteral("税込み"), taxGroup_);
+  taxExcluded_ = new QRadioButton(QStringLiteral("税抜き"), taxGroup_);
+  tl->addWidget(taxIncluded_);
+  tl->addWidget(taxExcluded_);
+  tl->addStretch(1);
+  connect(taxExcluded_, &QRadioButton::toggled, this, [this](bool on) { wizard_.TaxExcludedChecked = on; });
+  l->addWidget(taxGroup_);
+  l->addStretch(1);
+  label3b_ = Label("", page);
+  l->addWidget(label3b_);
+  return page;
+}
+
+QWidget* TForm1::MakePage9() {
+  auto* page = new QWidget(stack_);
+  auto* outer = new QVBoxLayout(page);
+  sakusei_ = new QCheckBox(QStringLiteral("株主資本等変動計算書を作成する"), page);
+  sakusei_->setObjectName("SakuseiCheck9");
+  outer->addWidget(sakusei_);
+  connect(sakusei_, &QCheckBox::clicked, this, &TForm1::SakuseiClicked);
+
+  equityArea_ = new QWidget(page);
+  auto* l = new QVBoxLayout(equityArea_);
+  l->setContentsMargins(0, 0, 0, 0);
+  l->addWidget(Label(QStringLiteral("株主資本等変動計算書で使用する勘定科目と変動事由の割り当てを設定します。"), equityArea_));
+  auto* grids = new QHBoxLayout();
+  grid9a_ = Grid(equityArea_);
+  grid9b_ = Grid(equityArea_);
+  grid9a_->setObjectName("KamokuList9a");
+  grid9b_->setObjectName("KamokuList9b");
+  for (auto [grid, title, accounts] : {std::tuple{grid9a_, "[勘定科目]", true}, std::tuple{grid9b_, "[変動事由]", false}}) {
+    auto* column = new QVBoxLayout();
+    column->addWidget(new QLabel(QString::fromUtf8(title), equityArea_));
+    column->addWidget(grid, 1);
+    grids->addLayout(column);
+    QTableWidget* g = grid;
+    bool a = accounts;
+    connect(g, &QTableWidget::cellDoubleClicked, this, [this, g, a](int row, int) { GridDoubleClicked(g, a, row); });
+    g->installEventFilter(new DeleteKeyFilter(g, [this, g, a] {
+      int row = g->currentRow();
+      if (row < 0 || static_cast<size_t>(row) >= wizard_.Items(a).size()) return;
+      wizard_.Unassign(a, static_cast<size_t>(row));
+      FillGrid(g, a);
+      g->setCurrentCell(row, 1);
+    }));
+  }
+  l->addLayout(grids, 1);
+  l->addWidget(Label(QStringLiteral("設定方法について:\n  割り当てる行をダブルクリックすると、使用できる勘定科目・変動事由の一覧が表示されます。\n"
+                                    "  割り当てを解除するには、行を選択して[Delete]キーを押してください。"),
+                     equityArea_));
+  l->addWidget(Label(QStringLiteral("勘定科目、変動事由が正しく割り当てられているか確認し、[次へ]をクリックしてください。"), equityArea_));
+  outer->addWidget(equityArea_, 1);
+
+  notice_ = new QFrame(page);
+  notice_->setObjectName("pnlHojinIryou");
+  auto* nl = new QVBoxLayout(notice_);
+  nl->addWidget(new QLabel(QStringLiteral("※ 注意 ※"), notice_));
+  nl->addWidget(new QLabel(QStringLiteral("損益計算書の 「剰余金増加額」 または 「剰余金減少額」の 科目残高が発生して\n"
+                                          "いる場合は該当科目の連動は行われません。"),
+                           notice_));
+  nl->addWidget(new QLabel(QStringLiteral("データ連動後に、「法人税のカルデン」より残高を入力する必要があります。"), notice_));
+  nl->addStretch(1);
+  outer->addWidget(notice_, 1);
+  return page;
+}
+
+QWidget* TForm1::MakePage4() {
+  auto* page = new QWidget(stack_);
+  auto* l = new QVBoxLayout(page);
+  label4a_ = Label("", page);
+  l->addWidget(label4a_);
+  auto* group = new QGroupBox(QStringLiteral("中間ﾌｧｲﾙ"), page);
+  auto* gl = new QHBoxLayout(group);
+  edit4a_ = new QLineEdit(group);
+  edit4a_->setObjectName("Edit4a");
+  auto* browse = new QPushButton(QStringLiteral("参照"), group);
+  gl->addWidget(edit4a_, 1);
+  gl->addWidget(browse);
+  connect(edit4a_, &QLineEdit::textEdited, this, [this](const QString& t) { wizard_.OutputEdit = t.toStdString(); });
+  connect(browse, &QPushButton::clicked, this, &TForm1::BrowseClicked);
+  l->addWidget(group);
+  l->addStretch(1);
+  l->addWidget(Label(QStringLiteral("中間ファイル名が正しく指定されているか確認し、[次へ]をクリックしてください。"), page));
+  return page;
+}
+
+QWidget* TForm1::MakePage5() {
+  auto* page = new QWidget(stack_);
+  auto* l = new QVBoxLayout(page);
+  l->addWidget(Label(QStringLiteral("以上で設定が完了しました。"), page));
+  l->addWidget(Label(QStringLiteral("内容を確認し、よろしければ[完了]をクリックしてください。"), page));
+  memo5b_ = new QPlainTextEdit(page);
+  memo5b_->setObjectName("Memo5b");
+  memo5b_->setReadOnly(true);
+  memo5b_->setLineWrapMode(QPlainTextEdit::NoWrap);
+  memo5b_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+  memo5b_->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+  l->addWidget(memo5b_, 1);
+  return page;
+}
+
+void TForm1::SetUpPages() { wizard_.SetUpPages(); Refresh(); }
+
+QWidget* TForm1::Page(const std::string& caption) const {
+  auto it = pages_.find(caption);
+  return it == pages_.end() ? nullptr : it->second;
+}
+
+void TForm1::FillGrid(QTableWidget* grid, bool accounts) {
+  const auto& items = wizard_.Items(accounts);
+  auto header = wizard_.GridHeader(accounts);
+  grid->setHorizontalHeaderLabels({Q(header.first), Q(header.second)});
+  grid->setRowCount(static_cast<int>(items.size()));
+  for (size_t i = 0; i < items.size(); ++i) {
+    grid->setItem(static_cast<int>(i), 0, new QTableWidgetItem(Q(items[i].SourceName)));
+    grid->setItem(static_cast<int>(i), 1, new QTableWidgetItem(Q(items[i].AssignedName)));
+  }
+}
+
+void TForm1::GridDoubleClicked(QTableWidget* grid, bool accounts, int row) {
+  if (row < 0 || !wizard_.ConfirmAssign(accounts, static_cast<size_t>(row))) return;
+  const auto& item = wizard_.Items(accounts)[static_cast<size_t>(row)];
+  TJiyuuSentakuDialog dialog(this, item.SourceName, accounts ? "Kamoku" : "Jiyuu");
+  dialog.Preselect(item.AssignedName);
+  if (dialog.exec() != QDialog::Accepted) return;
+  wizard_.Assign(accounts, static_cast<size_t>(row), dialog.ChosenIndex());
+  FillGrid(grid, accounts);
+}
+
+void TForm1::SakuseiClicked() {
+  wizard_.SakuseiChecked = sakusei_->isChecked();
+  Refresh();
+}
+
+void TForm1::Refresh() {
+  const std::string page = wizard_.CurrentPage();
+  if (QWidget* w = Page(page.empty() ? "page1" : page)) stack_->setCurrentWidget(w);
+  back_->setVisible(wizard_.BackVisible());
+  next_->setText(Q(wizard_.NextCaption()));
+  next_->setEnabled(!page.empty());
+  memo1a_->setText(Q(wizard_.Memo1a));
+  memo1b_->setText(Q(wizard_.Memo1b));
+  label2a_->setText(Q(wizard_.Label2a));
+  label3a_->setText(Q(wizard_.Label3a));
+  label3b_->setText(Q(wizard_.Label3b));
+  label4a_->setText(Q(wizard_.Label4a));
+  dataInfo_->setRowCount(static_cast<int>(wizard_.DataInfo.size()));
+  for (size_t i = 0; i < wizard_.DataInfo.size(); ++i) {
+    dataInfo_->setItem(static_cast<int>(i), 0, new QTableWidgetItem(Q(wizard_.DataInfo[i].first)));
+    dataInfo_->setItem(static_cast<int>(i), 1, new QTableWidgetItem(Q(wizard_.DataInfo[i].second)));
+  }
+  kikanComment_->setVisible(wizard_.KikanCommentVisible);
+  taxGroup_->setVisible(wizard_.TaxGroupVisible);
+  (wizard_.TaxExcludedChecked ? taxExcluded_ : taxIncluded_)->setChecked(true);
+  kikan_->update();
+  sakusei_->setChecked(wizard_.SakuseiChecked);
+  sakusei_->setEnabled(wizard_.SakuseiEnabled);
+  notice_->setVisible(wizard_.NoticeVisible);
+  equityArea_->setVisible(!wizard_.NoticeVisible);
+  equityArea_->setEnabled(wizard_.SakuseiChecked);
+  if (page == "page9") {
+    FillGrid(grid9a_, true);
+    FillGrid(grid9b_, false);
+  }
+  if (edit4a_->text().toStdString() != wizard_.OutputEdit) edit4a_->setText(Q(wizard_.OutputEdit));
+  QStringList lines;
+  for (const auto& line : wizard_.Summary) lines << Q(line);
+  memo5b_->setPlainText(lines.join('\n'));
+}
+
 void TForm1::ShowWizard() {
-  setWindowTitle(QString::fromStdString(logic_.Caption));
-  QApplication::setApplicationDisplayName(QString::fromStdString(logic_.Caption));
+  if (wizard_.Pages().empty() && logic_.Frame) SetUpPages();
+  setWindowTitle(Q(logic_.Caption));
+  resize(920, 600);
+  QApplication::setApplicationDisplayName(Q(logic_.Caption));
   show();
+}
+
+void TForm1::NextClicked() {
+  NextOutcome outcome = NextOutcome::Refused;
+  try {
+    outcome = wizard_.Next();
+  } catch (const std::exception& e) {
+    ShowMessageBox(MsgType::Error, MsgButtons::Ok, e.what());
+  }
+  Refresh();
+  if (outcome == NextOutcome::Close) CloseByProgram();
+}
+
+void TForm1::BackClicked() {
+  wizard_.Back();
+  Refresh();
+}
+
+void TForm1::BrowseClicked() {
+  QFileDialog dialog(this, QStringLiteral("中間ﾌｧｲﾙの指定"), Q(logic_.InitialFileDir),
+                     QStringLiteral("中間ﾌｧｲﾙ (*.xml *.XML);;すべてのﾌｧｲﾙ(*.*) (*)"));
+  dialog.setAcceptMode(QFileDialog::AcceptSave);
+  dialog.setDefaultSuffix("xml");
+  if (QFileInfo::exists(edit4a_->text())) dialog.selectFile(edit4a_->text());
+  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return;
+  wizard_.OutputEdit = dialog.selectedFiles().first().toStdString();
+  Refresh();
 }
 
 void TForm1::CancelClicked() {
   if (!logic_.CancelClicked()) return;
+  CloseByProgram();
+}
+
+void TForm1::CloseByProgram() {
   closingByProgram_ = true;
   close();
 }

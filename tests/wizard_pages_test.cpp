@@ -1,0 +1,506 @@
+// The wizard's pages without a display: the road through the pages stand-alone and launched, the page
+// checks, the period rule, the data selection loop, the equity page, the summary and the Finish, on
+// the demo's data sets.
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+#include "app/app_info.h"
+#include "app/hooks.h"
+#include "app/system_def.h"
+#include "db/acc_info.h"
+#include "db/firebird/fb.h"
+#include "db/data_module.h"
+#include "db/system_settings.h"
+#include "export/linkage_reader.h"
+#include "platform/cp932.h"
+#include "platform/folders.h"
+#include "platform/ini_file.h"
+#include "selection/logon.h"
+#include "statements/kr_rendo_store.h"
+#include "tests/standin_session.h"
+#include "tests/test_support.h"
+#include "tools/standin/installation.h"
+#include "wizard/form1.h"
+#include "wizard/kikan_panel_widget.h"
+#include "wizard/wizard_logic.h"
+
+#include <QApplication>
+#include <QPushButton>
+#include <QKeyEvent>
+
+namespace rendo {
+namespace {
+
+namespace fs = std::filesystem;
+using test::TempDir;
+using wizard::NextOutcome;
+
+class RecordingCaller : public ICallerWindow {
+ public:
+  void Disable(uint32_t) override {}
+  void Enable(uint32_t) override {}
+  void BringToForeground(uint32_t) override {}
+  void PostMessage(uint32_t window, int32_t message, int32_t wparam, int32_t lparam) override {
+    posts.push_back({window, message, wparam, lparam});
+  }
+  struct Post {
+    uint32_t window;
+    int32_t message, wparam, lparam;
+  };
+  std::vector<Post> posts;
+};
+
+// The demo's corporation, medical corporation, mid-year start, short year, closing day 20 and its
+// data set of version 9.5.
+class WizardPages : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    std::vector<standin::DataListEntry> sets;
+    for (auto& e : standin::DemoDataSets())
+      if (e.rec == 1 || e.rec == 2 || e.rec == 4 || e.rec == 5 || e.rec == 6 || e.rec == 8) sets.push_back(e);
+    suite_.Create(standin::DemoOperators(), sets);
+  }
+  static void TearDownTestSuite() { suite_.Remove(); }
+
+  void SetUp() override {
+    layout_ = std::make_unique<standin::Layout>(suite_.Root());
+    setenv("CORVIX_ROOT", layout_->root.c_str(), 1);
+    SetFolders(DetectFolders(layout_->appDir + "/rendo"));
+    SetMessageService(boxes_);
+    app::ResetAppValues();
+    app::ResetSystemDef();
+    app::ProcessHooks() = {};
+    db::ResetFatalDbError();
+  }
+  void TearDown() override {
+    End();
+    SetMessageService(nullptr);
+    unsetenv("CORVIX_ROOT");
+  }
+
+  // Start-up and logon as the window runs them, with operator 10.
+  void Start(const std::vector<std::string>& args = {}) {
+    form_ = std::make_unique<wizard::TForm1Logic>(layout_->appDir + "/rendo", caller_);
+    ASSERT_TRUE(form_->FormCreate(args));
+    ASSERT_TRUE(form_->InitApplication());
+    form_->ShowLogonDialog = [] {
+      selection::TLogonModel logon;
+      logon.SetMode(0);
+      return logon.Ok("10", "admin") == selection::TLogonModel::Result::LoggedOn ? 1 : 2;
+    };
+    ASSERT_TRUE(form_->FirstShown());
+    w_ = std::make_unique<wizard::TWizardLogic>(*form_);
+    w_->SetUpPages();
+    // The data selection dialog: confirms the folder chosen by the test, or is cancelled.
+    app::ProcessHooks().LaunchHook = [this](const std::string& name, int mode, const std::string& params) {
+      launches_.push_back(name + "|" + std::to_string(mode) + "|" + params);
+      if (choice_.empty()) return 2;
+      app::SystemDef().DataPath = choice_;
+      return 1;
+    };
+    w_->SetFocus = [this](wizard::FocusTarget) { ++focused_; };
+  }
+  void End() {
+    if (!form_) return;
+    w_.reset();
+    form_->CloseConnections();
+    form_->FormDestroy();
+    form_.reset();
+    db::FreeDM();
+  }
+  void Choose(int rec) {
+    choice_ = layout_->DataFolder(rec);
+    w_->DataSentakuClick();
+  }
+  // Next on each page up to the named one.
+  void NextTo(const std::string& page) {
+    for (int i = 0; i < 8 && w_->CurrentPage() != page; ++i) ASSERT_EQ(w_->Next(), NextOutcome::Moved) << w_->CurrentPage();
+    ASSERT_EQ(w_->CurrentPage(), page);
+  }
+  std::vector<std::string> Texts() const {
+    std::vector<std::string> t;
+    for (const auto& b : boxes_->Boxes()) t.push_back(b.text);
+    return t;
+  }
+  std::string Status(int rec) const { return IniFile(layout_->DataFolder(rec) + "/ldacc.ini").ReadString("DATASTS", "STATUS"); }
+
+  static test::SuiteInstallation suite_;
+  std::unique_ptr<standin::Layout> layout_;
+  std::shared_ptr<ScriptedMessageService> boxes_ = std::make_shared<ScriptedMessageService>();
+  RecordingCaller caller_;
+  std::unique_ptr<wizard::TForm1Logic> form_;
+  std::unique_ptr<wizard::TWizardLogic> w_;
+  std::string choice_;
+  std::vector<std::string> launches_;
+  int focused_ = 0;
+};
+test::SuiteInstallation WizardPages::suite_;
+
+TEST_F(WizardPages, StandAloneRoadOfTheConsolidatedKindWritesTheFile) {
+  Start();
+  EXPECT_EQ(w_->Pages(), (std::vector<std::string>{"page1", "page2", "page3", "page9", "page4", "page5"}));
+  EXPECT_EQ(w_->CurrentPage(), "page1");
+  EXPECT_FALSE(w_->BackVisible());
+  EXPECT_EQ(w_->Memo1a, "『Corvix財務 10』から『連結納税のカルデン』へデータを連動させるための\n中間ファイルを作成します。");
+  ASSERT_EQ(w_->Next(), NextOutcome::Moved);
+  EXPECT_TRUE(w_->BackVisible());
+  EXPECT_EQ(focused_, 1) << "page2 without data focuses the selection button";
+
+  Choose(1);
+  ASSERT_EQ(launches_.size(), 1u);
+  EXPECT_EQ(launches_[0], "QxDataSenkaku|1|SyoriType=3\nJyokenSet=1\nDataType=-13\nCodeType=0\nDataVerMajor=10");
+  EXPECT_TRUE(form_->DataConnected);
+  EXPECT_EQ(Status(1), "2") << "marked in use while the wizard holds it";
+  ASSERT_EQ(w_->DataInfo.size(), 4u);
+  EXPECT_EQ(w_->DataInfo[0], (std::pair<std::string, std::string>{"データ区分", "法人"}));
+  EXPECT_EQ(w_->DataInfo[1], (std::pair<std::string, std::string>{"会社名", "株式会社コルヴィクス商事"}));
+  EXPECT_EQ(w_->DataInfo[3].second, "2024/04/01 ～ 2025/03/31");
+
+  NextTo("page3");
+  EXPECT_TRUE(w_->KikanCommentVisible);
+  EXPECT_EQ(w_->Kikan.Stno(), 0);
+  EXPECT_EQ(w_->Kikan.Edno(), 15);
+  EXPECT_EQ(w_->Kikan.CellLabel(0), "4");
+  w_->Kikan.SetEdno(5);
+  w_->TaxExcludedChecked = true;
+  ASSERT_EQ(w_->Next(), NextOutcome::Moved);
+  EXPECT_EQ(w_->Kikan.Edno(), 7) << "an end in the first half becomes the interim closing";
+  EXPECT_EQ(w_->CurrentPage(), "page9");
+  EXPECT_TRUE(w_->SakuseiChecked);
+  EXPECT_FALSE(w_->Calculator.AccountItems.empty());
+  NextTo("page4");
+  EXPECT_EQ(w_->Label4a, "連動先となる『連結納税のカルデン』で使用する中間ファイルを指定します。");
+  TempDir out;
+  w_->OutputEdit = out / "rc.xml";
+  ASSERT_EQ(w_->Next(), NextOutcome::Moved);
+  EXPECT_EQ(w_->CurrentPage(), "page5");
+  EXPECT_EQ(w_->NextCaption(), "完了(&F)");
+  EXPECT_EQ(w_->Summary, (std::vector<std::string>{
+                             "【連動元情報】", " 会社名        : 株式会社コルヴィクス商事", " 会計年度      : 21 期",
+                             " 会計期間      : 2024年 4月 1日 ～ 2025年 3月31日", "", "【計算条件】",
+                             " 計算対象期間  : 2024年 4月 ～ 24年 9月", " 消費税計算区分: 税抜き", "", "【中間ﾌｧｲﾙ】",
+                             " " + (out / "rc.xml"), "", "【制限事項】",
+                             " １）法人決算書＞個別注記表タブ＞テンプレートで「カルデン連動」選択時に限り、",
+                             " 　　個別注記表の連動をおこないます。"}));
+  boxes_->Clear();
+  EXPECT_EQ(w_->Next(), NextOutcome::Close);
+  EXPECT_EQ(form_->WizardResult, 0);
+  EXPECT_EQ(Texts(), std::vector<std::string>{"中間ファイルが作成されました。\r"});
+  LinkageElement file = ReadLinkageFile(out / "rc.xml");
+  EXPECT_EQ(file.Child("BASIC")->Child("KOMONSAKINAME")->Text, "株式会社コルヴィクス商事");
+  End();
+  EXPECT_EQ(Status(1), "1") << "free again once the window has closed";
+}
+
+TEST_F(WizardPages, LaunchedRoadHasNoFilePageAndPostsSuccessWithoutAMessage) {
+  TempDir out;
+  Start({"77,1100,9," + (out / "launched.xml")});
+  EXPECT_EQ(w_->Pages(), (std::vector<std::string>{"page1", "page2", "page3", "page9", "page5"}));
+  EXPECT_EQ(w_->Memo1a, "『Corvix財務 10』から『連結納税のカルデン』へデータの連動をおこないます。");
+  NextTo("page2");
+  Choose(1);
+  NextTo("page3");
+  EXPECT_TRUE(w_->Summary.empty());
+  ASSERT_EQ(w_->Next(), NextOutcome::Moved);
+  EXPECT_FALSE(w_->Summary.empty()) << "built when leaving page3";
+  EXPECT_EQ(std::count(w_->Summary.begin(), w_->Summary.end(), "【中間ﾌｧｲﾙ】"), 0);
+  NextTo("page5");
+  boxes_->Clear();
+  EXPECT_EQ(w_->Next(), NextOutcome::Close);
+  EXPECT_TRUE(boxes_->Boxes().empty());
+  EXPECT_TRUE(fs::exists(out / "launched.xml"));
+  End();
+  ASSERT_EQ(caller_.posts.size(), 1u);
+  EXPECT_EQ(caller_.posts[0].window, 77u);
+  EXPECT_EQ(caller_.posts[0].message, 1100);
+  EXPECT_EQ(caller_.posts[0].wparam, 9);
+  EXPECT_EQ(caller_.posts[0].lparam, 0);
+}
+
+TEST_F(WizardPages, PageChecksRefuseWithTheirMessages) {
+  Start();
+  NextTo("page2");
+  focused_ = 0;
+  EXPECT_EQ(w_->Next(), NextOutcome::Refused);
+  EXPECT_EQ(Texts(), std::vector<std::string>{wizard::kNoDataSelectedText});
+  EXPECT_EQ(boxes_->Boxes()[0].type, MsgType::Warning);
+  EXPECT_EQ(focused_, 1);
+  Choose(1);
+  NextTo("page4");
+  struct Case {
+    std::string path, message;
+  } cases[] = {
+      {"", wizard::kNoOutputFileText},
+      {"/tmp/", wizard::kNoOutputFileText},
+      {"/a.xml", "ｼｽﾃﾑﾄﾞﾗｲﾌﾞ(/)直下にﾌｧｲﾙは指定できません。\r別のﾄﾞﾗｲﾌﾞまたはﾌｫﾙﾀﾞを指定してから[次へ]をｸﾘｯｸしてください。\r"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path);
+    boxes_->Clear();
+    w_->OutputEdit = c.path;
+    EXPECT_EQ(w_->Next(), NextOutcome::Refused);
+    EXPECT_EQ(w_->CurrentPage(), "page4");
+    EXPECT_EQ(w_->NextCaption(), "次へ(&N) >");
+    EXPECT_EQ(Texts(), std::vector<std::string>{c.message});
+  }
+  // A name without a folder is written to the Documents folder, as the summary says.
+  w_->OutputEdit = "a.xml";
+  ASSERT_EQ(w_->Next(), NextOutcome::Moved);
+  EXPECT_EQ(w_->Summary[10], " " + layout_->documents + "/a.xml");
+  EXPECT_EQ(form_->Frame->OutputPath, layout_->documents + "/a.xml");
+  // A data set without a fiscal-year number.
+  form_->Frame->FiscalYear = 0;
+  w_->BuildSummary();
+  EXPECT_EQ(w_->Summary[2], " 会計年度      : - 期");
+  // Start and end on the same cell: one month.
+  w_->Kikan.SetEdno(0);
+  w_->BuildSummary();
+  EXPECT_EQ(w_->Summary[6], " 計算対象期間  : 2024年 4月");
+  // Back checks nothing and leads to page9.
+  boxes_->Clear();
+  w_->Back();
+  w_->Back();
+  EXPECT_EQ(w_->CurrentPage(), "page9");
+  EXPECT_TRUE(boxes_->Boxes().empty());
+}
+
+TEST_F(WizardPages, MidYearStartIsAlwaysTheFullYearAndTellsItOnce) {
+  Start();
+  NextTo("page2");
+  Choose(4);
+  NextTo("page3");
+  EXPECT_EQ(db::AccInfo().KaisiNo, 4);
+  EXPECT_EQ(w_->Kikan.Stno(), 4);
+  w_->Kikan.SetStno(6);
+  w_->Kikan.SetEdno(6);
+  boxes_->Clear();
+  ASSERT_EQ(w_->Next(), NextOutcome::Moved);
+  EXPECT_EQ(w_->Kikan.Stno(), 4);
+  EXPECT_EQ(w_->Kikan.Edno(), 15);
+  ASSERT_EQ(Texts(), std::vector<std::string>{"期中開始のため、計算対象期間は通期に設定します。\r"});
+  EXPECT_EQ(boxes_->Boxes()[0].type, MsgType::Information);
+  w_->Back();
+  ASSERT_EQ(w_->Next(), NextOutcome::Moved);
+  EXPECT_EQ(boxes_->Boxes().size(), 1u) << "nothing to tell the second time";
+  // A click on the selector tells it in its own words.
+  w_->Back();
+  w_->Kikan.MouseDown(9);
+  w_->Kikan.MouseUp();
+  w_->KikanMouseUp();
+  EXPECT_EQ(w_->Kikan.Edno(), 15);
+  EXPECT_EQ(Texts().back(), "期中開始のため、計算対象期間は「通期」を設定します。\r");
+}
+
+TEST_F(WizardPages, DataVersionRefusalAndCancelClearTheSelection) {
+  Start();
+  NextTo("page2");
+  boxes_->Answer(MsgResult::Cancel);
+  Choose(8);
+  ASSERT_EQ(Texts().size(), 1u);
+  EXPECT_EQ(Texts()[0],
+            "このプログラムで処理できるデータバージョンに達していません。\rデータバージョン:10.0.0以降のデータを選択して下さい。"
+            "\r\rデータ選択画面を開き、別のデータを選択しますか？\r");
+  EXPECT_EQ(boxes_->Boxes()[0].buttons, MsgButtons::OkCancel);
+  EXPECT_EQ(app::SystemDef().DataPath, "");
+  EXPECT_TRUE(w_->DataInfo.empty());
+  EXPECT_FALSE(form_->DataConnected);
+  EXPECT_EQ(Status(8), "1");
+
+  // OK opens the dialog again; there the user picks another data set.
+  boxes_->Clear();
+  boxes_->Answer(MsgResult::Ok);
+  int calls = 0;
+  app::ProcessHooks().LaunchHook = [&](const std::string&, int, const std::string&) {
+    app::SystemDef().DataPath = layout_->DataFolder(++calls == 1 ? 8 : 1);
+    return 1;
+  };
+  w_->DataSentakuClick();
+  EXPECT_EQ(calls, 2);
+  EXPECT_EQ(boxes_->Boxes().size(), 1u);
+  EXPECT_TRUE(form_->DataConnected);
+  EXPECT_EQ(w_->DataInfo[1].second, "株式会社コルヴィクス商事");
+  EXPECT_EQ(Status(8), "1");
+
+  // A cancelled dialog in the first pass keeps the selected data set.
+  app::ProcessHooks().LaunchHook = [](const std::string&, int, const std::string&) { return 2; };
+  w_->DataSentakuClick();
+  EXPECT_TRUE(form_->DataConnected);
+  EXPECT_EQ(app::SystemDef().DataPath, layout_->DataFolder(1));
+  EXPECT_EQ(w_->DataInfo.size(), 4u);
+}
+
+TEST_F(WizardPages, EquityPageDeleteRefusesAndAnUncheckedBoxSavesZero) {
+  Start();
+  NextTo("page2");
+  Choose(6);
+  NextTo("page9");
+  auto& accounts = w_->Calculator.AccountItems;
+  ASSERT_FALSE(accounts.empty());
+  EXPECT_EQ(w_->GridHeader(true).first, "Corvix財務 10　印刷名称");
+  w_->Unassign(true, 0);
+  boxes_->Clear();
+  EXPECT_EQ(w_->Next(), NextOutcome::Refused);
+  EXPECT_EQ(Texts(), std::vector<std::string>{"[勘定科目]リストで\"" + WithoutSpaces(accounts[0].SourceName) +
+                                              "\"の割り当てが行われていません。\r\r全ての項目を割り当ててから[次へ]をｸﾘｯｸしてください。\r"});
+  w_->Assign(true, 0, 0);
+  EXPECT_EQ(accounts[0].AssignedName, "資本金");
+
+  w_->SakuseiChecked = false;
+  w_->Unassign(true, 0);
+  ASSERT_EQ(w_->Next(), NextOutcome::Moved);
+  TempDir out;
+  w_->OutputEdit = out / "no-equity.xml";
+  NextTo("page5");
+  boxes_->Clear();
+  EXPECT_EQ(w_->Next(), NextOutcome::Close);
+  EXPECT_EQ(form_->WizardResult, 0) << ::testing::PrintToString(Texts());
+  EXPECT_EQ(ReadLinkageFile(out / "no-equity.xml").Child("DATA")->Child("StatementChangesNetAssets"), nullptr);
+  std::string stored = FromCp932(ReadStoredAssignments().value());
+  EXPECT_NE(stored.find("SakuseiKubun=0\r\n"), std::string::npos) << stored;
+}
+
+TEST_F(WizardPages, MedicalCorporationShowsTheNoticeAndBuildsNoEquityStatement) {
+  Start();
+  NextTo("page2");
+  Choose(2);
+  NextTo("page9");
+  EXPECT_TRUE(w_->NoticeVisible);
+  EXPECT_FALSE(w_->SakuseiChecked);
+  EXPECT_FALSE(w_->SakuseiEnabled);
+  ASSERT_EQ(w_->Next(), NextOutcome::Moved);
+  EXPECT_EQ(w_->Calculator.SakuseiKubun, 0);
+}
+
+TEST_F(WizardPages, EquityInconsistencyKeepsTheWizardOpenOnTheLastPage) {
+  // Without stored assignments the automatic matching leaves an inconsistent pair.
+  ASSERT_TRUE([&] {
+    db::CreateDM();
+    app::SystemDef().SysDir = layout_->sysDir;
+    if (!db::DM().fnAccDatConnected("", layout_->DataFolder(5), 0)) return false;
+    fb::TransactionGuard guard(db::DM().IBTransactionDAT);
+    fb::Query q(db::DM().IBDatabaseDAT, db::DM().IBTransactionDAT);
+    q.SetSQL("DELETE FROM ACCREG_BLOB_BINARY WHERE FGROUP=:G");
+    q.SetParam("G", std::string("カルデン連動"));
+    q.ExecSQL();
+    guard.Commit();
+    db::DM().AccDatDisConnect("", 0, 0);
+    db::FreeDM();
+    return true;
+  }());
+  TempDir out;
+  Start({"0,1100,9," + (out / "x.xml")});
+  NextTo("page2");
+  Choose(5);
+  NextTo("page5");
+  boxes_->Clear();
+  EXPECT_EQ(w_->Next(), NextOutcome::Stay);
+  EXPECT_EQ(form_->WizardResult, 1);
+  EXPECT_EQ(w_->CurrentPage(), "page5");
+  // The pair at fault, then the stop as an information; no failure message.
+  ASSERT_EQ(boxes_->Boxes().size(), 2u);
+  EXPECT_NE(Texts()[0].find("変動事由: 株主資本以外の項目の当期変動額（純額） → ※※　割り当てしない　※※"), std::string::npos);
+  EXPECT_EQ(boxes_->Boxes()[1].type, MsgType::Information);
+  EXPECT_EQ(Texts()[1].find("株主資本等変動計算書に項目の不整合がありました。"), 0u);
+  EXPECT_FALSE(fs::exists(out / "x.xml"));
+  w_->Back();
+  EXPECT_EQ(w_->CurrentPage(), "page9");
+}
+
+TEST_F(WizardPages, FinishWritesTheSameBytesAsTheHeadlessCommand) {
+  TempDir out;
+  Start();
+  NextTo("page2");
+  Choose(1);
+  NextTo("page3");
+  w_->Kikan.SetEdno(3);
+  w_->TaxExcludedChecked = true;
+  NextTo("page4");
+  w_->OutputEdit = out / "wizard.xml";
+  NextTo("page5");
+  ASSERT_EQ(w_->Next(), NextOutcome::Close);
+  End();
+
+  std::string cmd = "CORVIX_ROOT='" + layout_->root + "' RENDO_PASSWORD=admin " + RENDO_EXPORT_BINARY +
+                    " --operator 10 --data '" + layout_->DataFolder(1) + "' --period half --tax exclusive --output '" +
+                    (out / "headless.xml") + "' >/dev/null 2>'" + (out / "err") + "'";
+  int status = std::system(cmd.c_str());
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << test::ReadBytes(out / "err");
+  std::string wizardBytes = test::ReadBytes(out / "wizard.xml");
+  EXPECT_FALSE(wizardBytes.empty());
+  EXPECT_EQ(wizardBytes, test::ReadBytes(out / "headless.xml"));
+}
+
+// The window shows the pages and forwards the buttons and the selector's keys to the same logic.
+TEST_F(WizardPages, TheWindowWalksThePagesWithItsButtons) {
+  static int argc = 1;
+  static char name[] = "wizard_pages_test";
+  static char* argv[] = {name, nullptr};
+  static QApplication* application = new QApplication(argc, argv);
+  (void)application;
+  TempDir out;
+  wizard::TForm1 window(layout_->appDir + "/rendo", caller_);
+  auto& logic = window.Logic();
+  ASSERT_TRUE(logic.FormCreate({}));
+  ASSERT_TRUE(logic.InitApplication());
+  logic.ShowLogonDialog = [] {
+    selection::TLogonModel logon;
+    logon.SetMode(0);
+    return logon.Ok("10", "admin") == selection::TLogonModel::Result::LoggedOn ? 1 : 2;
+  };
+  window.ShowWizard();
+  QApplication::processEvents();
+  ASSERT_TRUE(logic.LoggedOn);
+  app::ProcessHooks().LaunchHook = [&](const std::string&, int, const std::string&) {
+    app::SystemDef().DataPath = layout_->DataFolder(1);
+    return 1;
+  };
+  auto* next = window.findChild<QPushButton*>("next");
+  auto* back = window.findChild<QPushButton*>("back");
+  ASSERT_TRUE(next && back);
+  EXPECT_FALSE(back->isVisible());
+  next->click();
+  EXPECT_TRUE(window.Page("page2")->isVisible());
+  window.findChild<QPushButton*>("btnDataSentaku")->click();
+  next->click();
+  ASSERT_TRUE(window.Page("page3")->isVisible());
+  auto* kikan = window.findChild<wizard::TxKikanPanelWidget*>("xKikanPanel3a");
+  ASSERT_NE(kikan, nullptr);
+  kikan->setFocus();
+  for (int key : {Qt::Key_Left, Qt::Key_Return}) {
+    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
+    QApplication::sendEvent(kikan, &press);
+  }
+  EXPECT_EQ(window.Wizard().Kikan.Stno(), 0);
+  EXPECT_EQ(window.Wizard().Kikan.Edno(), 7) << "the first month is the first half";
+  for (int i = 0; i < 9; ++i) {
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_Right, Qt::NoModifier);
+    QApplication::sendEvent(kikan, &press);
+  }
+  QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+  QApplication::sendEvent(kikan, &enter);
+  EXPECT_EQ(window.Wizard().Kikan.Stno(), 0);
+  EXPECT_EQ(window.Wizard().Kikan.Edno(), 15) << "a cell of the second half is the full year";
+  next->click();
+  ASSERT_TRUE(window.Page("page9")->isVisible());
+  next->click();
+  ASSERT_TRUE(window.Page("page4")->isVisible());
+  window.Wizard().OutputEdit = out / "window.xml";
+  window.Refresh();
+  next->click();
+  ASSERT_TRUE(window.Page("page5")->isVisible());
+  EXPECT_EQ(next->text().toStdString(), "完了(&F)");
+  boxes_->Clear();
+  next->click();
+  EXPECT_FALSE(window.isVisible());
+  EXPECT_EQ(logic.WizardResult, 0);
+  EXPECT_EQ(Texts(), std::vector<std::string>{"中間ファイルが作成されました。\r"});
+  EXPECT_TRUE(fs::exists(out / "window.xml"));
+  EXPECT_EQ(Status(1), "1") << "closing the window let go of the data set";
+}
+
+}  // namespace
+}  // namespace rendo

@@ -1,0 +1,132 @@
+// The wizard's pages without their widgets: the page set, Next and Back with the page checks, the
+// period rule, the data selection loop, the equity assignment page, the summary and the Finish. The
+// window shows this state and forwards the user's actions.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "balance/kikan_panel.h"
+#include "statements/kabunusi.h"
+#include "wizard/form1_logic.h"
+
+namespace rendo::wizard {
+
+inline constexpr const char* kNoDataSelectedText =
+    "会計データの選択が行われていません。\r「データ選択を開く」ボタンを押して選択して下さい。";
+inline constexpr const char* kNotIndividualText =
+    "指定された会計データは個人データではありません。\rもう一度、選びなおしてください。\r";
+inline constexpr const char* kNoOutputFileText = "中間ﾌｧｲﾙが指定されていません。\r指定してから[次へ]をｸﾘｯｸしてください。\r";
+inline constexpr const char* kMidYearOnClickText = "期中開始のため、計算対象期間は「通期」を設定します。\r";
+inline constexpr const char* kBlankSourceNameQuestion = "決算書の印刷名称は空白ですが使用できる勘定科目を設定しますか？";
+inline constexpr const char* kConnectRetryText =
+    "データの接続に失敗しました。\rデータ選択画面を開き、別のデータを選択しますか？\r";
+inline constexpr const char* kAuthorityRetryText =
+    "このデータを扱う権限がありません。\rデータ選択画面を開き、別のデータを選択しますか？\r";
+inline constexpr const char* kDataSelectionProcess = "QxDataSenkaku";
+
+// "ｼｽﾃﾑﾄﾞﾗｲﾌﾞ(<drive>)直下にﾌｧｲﾙは指定できません。..."
+std::string SystemDriveRefusalText(const std::string& systemDrive);
+// The data version confirmation with the minimum version.
+std::string DataVersionRetryText(const std::string& minimumVersion);
+// The data selection dialog's parameter lines for the frame's selection kind.
+std::string DataSelectionParams(int32_t selectionKind, const std::string& dataVerMajor);
+
+enum class FocusTarget { DataButton };
+
+// What a press of Next led to.
+enum class NextOutcome { Refused, Moved, Close, Stay };
+
+class TWizardLogic {
+ public:
+  explicit TWizardLogic(TForm1Logic& form);
+  TWizardLogic(const TWizardLogic&) = delete;
+  TWizardLogic& operator=(const TWizardLogic&) = delete;
+
+  // After FormCreate: the pages the linkage kind and the launch use, their texts and set-up.
+  void SetUpPages();
+
+  // ---- Navigation ----
+  const std::vector<std::string>& Pages() const { return pages_; }
+  std::string CurrentPage() const { return pages_.empty() ? "" : pages_[current_]; }
+  bool HasPage(const std::string& caption) const;
+  bool OnLastPage() const { return current_ + 1 == static_cast<int>(pages_.size()); }
+  bool BackVisible() const { return current_ > 0; }
+  const std::string& NextCaption() const { return nextCaption_; }
+  // Next: the check of the page being left, then the move, or the Finish on the last page.
+  NextOutcome Next();
+  // The check of the current page (Wizard1NextClicking); false keeps the user on the page.
+  bool NextClicking();
+  void Back();
+
+  // ---- page1, page2 ----
+  std::string Memo1a, Memo1b, Label2a, Label4a;
+  // listDataInfo's rows (name, value) below its header.
+  std::vector<std::pair<std::string, std::string>> DataInfo;
+  // The button "データ選択を開く".
+  void DataSentakuClick();
+  // The loop of the selection dialog and the connection: 1 a data set was chosen and connected.
+  int SelectAndConnectData();
+  // The four rows of the connected data set.
+  static std::vector<std::pair<std::string, std::string>> DataInfoRows();
+
+  // ---- page3 ----
+  balance::TxKikanPanel16 Kikan;
+  int StartSlot = 0, LastSlot = 15;
+  bool KikanCommentVisible = false;
+  bool TaxGroupVisible = true;
+  bool TaxExcludedChecked = false;  // "税抜き", else "税込み"
+  std::string Label3a = "計算条件を指定してください。";
+  std::string Label3b = "計算条件が正しく指定されているか確認し、[次へ]をクリックしてください。";
+  // After every completed selection on the selector.
+  void KikanMouseUp();
+
+  // ---- page9 ----
+  THojinZeiKabunusiSihonHendouKeisansyo Calculator;
+  bool SakuseiChecked = true, SakuseiEnabled = true, NoticeVisible = false;
+  bool PrepareEquityPage();
+  std::vector<THojinZeiWariateItem>& Items(bool accounts) { return accounts ? Calculator.AccountItems : Calculator.ChangeReasons; }
+  // The grid's header texts.
+  std::pair<std::string, std::string> GridHeader(bool accounts) const;
+  // Double-click on item row `item`: false when the user declined to assign a row without a name.
+  bool ConfirmAssign(bool accounts, size_t item);
+  void Assign(bool accounts, size_t item, int32_t index);
+  // The Delete key on an item row.
+  void Unassign(bool accounts, size_t item);
+
+  // ---- page4 ----
+  std::string OutputEdit;  // Edit4a
+
+  // ---- page5 ----
+  std::vector<std::string> Summary;  // Memo5b's lines
+  void BuildSummary();
+  // Finish: the file built and the outcome told; the WizardResult is set. Close or Stay.
+  NextOutcome Finish();
+
+  // Set by the window.
+  std::function<void(FocusTarget)> SetFocus;
+  std::function<void(const std::string& caption, const std::string& text)> ShowProgress;
+  std::function<void()> CloseProgress;
+
+ private:
+  void RemovePage(const std::string& caption);
+  bool CheckDataPage();
+  bool CheckPeriodPage();
+  bool CheckFilePage();
+  bool CheckEquityPage();
+  void ApplyPeriodRule(const char* midYearText);
+  std::string MonthText(int cell, bool shortForm) const;
+  void Progress(const std::string& caption, const std::string& text);
+  void EndProgress();
+
+  TForm1Logic& form_;
+  std::vector<std::string> pages_;
+  int current_ = 0;
+  std::string nextCaption_ = "次へ(&N) >";
+  int kaisiNo_ = 1;
+};
+
+}  // namespace rendo::wizard
