@@ -25,6 +25,7 @@ struct DataSetPlan {
   int kaisiNo = 1;          // KAISINO: 1 normal, above 1 the books start in that month of the year
   bool billOffset = false;  // the bill-offset setting of the statements
   std::string version = "10.0.0";  // data version (ACCVERSION)
+  int gassan = 0;           // ACCREG 基本設定/合算データ区分: 0 normal, 1 consolidated, 2 consolidated branch
   unsigned seed = 1;        // journals are generated from this seed, the same every time
 };
 

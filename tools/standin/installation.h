@@ -32,6 +32,8 @@ struct Layout {
   explicit Layout(const std::string& root);
   std::string root, appDir, appDataDir, sysDir, documents, sharedDir, localIni, registry, appInfo;
   std::string DataFolder(int rec) const;  // the local data area's folder of a data list row
+  std::string placeDir;                   // the second data place of a client/server server (place 1)
+  std::string PlaceFolder(int rec) const;  // a data set's folder in place 1
 };
 
 struct DataListEntry {
@@ -46,6 +48,7 @@ struct DataListEntry {
   bool withInfoFile = true;    // the suite has written the folder's information file
   bool protectedTexts = false; // ＃USE/＃KEY/＃VALUE and the data passwords are set
   std::vector<int> licensed;   // login codes granted the data set (OPLICENSE, OPDEFSISETU)
+  int place = 0;               // 0 the system data folder (DATALIST); 1 the second data place (DATALIST_EX)
 };
 
 // The texts the demo stores protected, as the protection library gives them back.
