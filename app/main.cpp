@@ -34,7 +34,8 @@ int main(int argc, char** argv) {
   QApplication application(argc, argv);  // takes its own options out of argv
   rendo::SetMessageService(std::make_shared<rendo::QtMessageService>());
   rendo::SetScreenCursor(std::make_shared<rendo::QtScreenCursor>());
-  // The process windows this program can start by name.
+  // The process windows this program can start by name: the data selection dialog only. The suite's
+  // data communication (QxDataTusin) and login-user (WebMenuL) windows are not part of it.
   rendo::selection::RegisterDataSentakuBox();
 
   std::unique_ptr<rendo::NamedMutex> mutex;

@@ -89,6 +89,17 @@ void Report(const std::exception& e, const char* operation, const std::string& m
   db::DM().ReportError(e, where, message, 1);
 }
 
+// Runs a maintenance operation; a failure is reported with its message and gives false.
+template <class Fn>
+bool Reported(const char* operation, const char* message, Fn fn) {
+  try {
+    return fn();
+  } catch (const std::exception& e) {
+    Report(e, operation, message);
+    return false;
+  }
+}
+
 }  // namespace
 
 std::string StateName(int32_t state) { return db::DataStateName(state); }
@@ -186,8 +197,9 @@ void TDataSentakuListCtl::NumberChildren(TDataSentakuRec& parent) {
   parent.ChildCount = static_cast<int32_t>(parent.Children.size());
 }
 
-void TDataSentakuListCtl::FillFromInfo(const db::TDataInfomationRec& info, TDataListRec& rec) const {
-  if (!Enabled) return;
+namespace {
+// What a data set says of itself: code, company, year and period, kinds, person in charge, version.
+void CopyDescription(const db::TDataInfomationRec& info, TDataListRec& rec) {
   rec.DataCode = info.Code;
   rec.Shougou = info.CompanyName;
   rec.Nendo = info.FiscalYear;
@@ -201,6 +213,12 @@ void TDataSentakuListCtl::FillFromInfo(const db::TDataInfomationRec& info, TData
   rec.VerMinor1 = info.VerMinor1;
   rec.VerMinor2 = info.VerMinor2;
   rec.VerText = info.VerName;
+}
+}  // namespace
+
+void TDataSentakuListCtl::FillFromInfo(const db::TDataInfomationRec& info, TDataListRec& rec) const {
+  if (!Enabled) return;
+  CopyDescription(info, rec);
   rec.UpdateLock = info.UpdateLockFlag;
   rec.DataLock = 0;
   if (rec.RowNo > 0) rec.Gassan = 10;
@@ -606,12 +624,7 @@ bool TDataSentakuListCtl::WriteRow(const TDataListRec& rec, bool insert, bool ch
 bool TDataSentakuListCtl::InsertDataListRecord(const TDataListRec& rec) {
   if (!Enabled) return true;
   if (rec.Rec <= 0) return false;
-  try {
-    return WriteRow(rec, true, false);
-  } catch (const std::exception& e) {
-    Report(e, "InsertDataListRecord", kListInsertFailed);
-    return false;
-  }
+  return Reported("InsertDataListRecord", kListInsertFailed, [&] { return WriteRow(rec, true, false); });
 }
 
 bool TDataSentakuListCtl::UpdateDataListRecord(const TDataListRec& rec) {
@@ -662,44 +675,24 @@ bool TDataSentakuListCtl::DeleteRow(const TDataListRec& rec, bool child) {
 bool TDataSentakuListCtl::DeleteDataListRecord(const TDataListRec& rec) {
   if (!Enabled) return true;
   if (rec.IsChild()) return DeleteDataListChildRecord(rec);
-  try {
-    return DeleteRow(rec, false);
-  } catch (const std::exception& e) {
-    Report(e, "DeleteDataListRecord", kListDeleteFailed);
-    return false;
-  }
+  return Reported("DeleteDataListRecord", kListDeleteFailed, [&] { return DeleteRow(rec, false); });
 }
 
 bool TDataSentakuListCtl::InsertDataListChildRecord(const TDataListRec& rec) {
   if (!Enabled) return true;
   if (rec.Rec <= 0 || rec.RowNo <= 0) return false;
-  try {
-    return WriteRow(rec, true, true);
-  } catch (const std::exception& e) {
-    Report(e, "InsertDataListChildRecord", kChildUpdateFailed);
-    return false;
-  }
+  return Reported("InsertDataListChildRecord", kChildUpdateFailed, [&] { return WriteRow(rec, true, true); });
 }
 
 bool TDataSentakuListCtl::UpdateDataListChildRecord(const TDataListRec& rec) {
   if (!Enabled) return true;
   if (rec.Rec <= 0 || rec.RowNo <= 0 || IsBlank(rec.PasName)) return false;
-  try {
-    return WriteRow(rec, false, true);
-  } catch (const std::exception& e) {
-    Report(e, "UpdateDataListChildRecord", kChildUpdateFailed);
-    return false;
-  }
+  return Reported("UpdateDataListChildRecord", kChildUpdateFailed, [&] { return WriteRow(rec, false, true); });
 }
 
 bool TDataSentakuListCtl::DeleteDataListChildRecord(const TDataListRec& rec) {
   if (!Enabled) return true;
-  try {
-    return DeleteRow(rec, true);
-  } catch (const std::exception& e) {
-    Report(e, "DeleteDataListChildRecord", kChildDeleteFailed);
-    return false;
-  }
+  return Reported("DeleteDataListChildRecord", kChildDeleteFailed, [&] { return DeleteRow(rec, true); });
 }
 
 // ---- Shared data: take-out and store-back ----------------------------------------------------------------
@@ -755,13 +748,19 @@ bool FreeToCopy(const std::string& folder) {
 
 }  // namespace
 
-bool TDataSentakuListCtl::ParentOf(TDataListRec& rec) {
-  if (!rec.IsChild()) return true;
-  TDataListRec parent;
-  parent.Rec = rec.Rec;
-  if (!GetDataListRecord(0, parent, true)) return false;
-  rec = parent;
-  return true;
+// The shared data set a row belongs to (a child stands for its parent) and its children.
+bool TDataSentakuListCtl::SharedDataSet(TDataListRec& rec, TDataListArray& children) {
+  if (rec.IsChild()) {
+    TDataListRec parent;
+    parent.Rec = rec.Rec;
+    if (!GetDataListRecord(0, parent, true)) return false;
+    rec = parent;
+  }
+  TDataSentakuRec withChildren;
+  static_cast<TDataListRec&>(withChildren) = rec;
+  if (!GetDataListChildRecord(withChildren)) return false;
+  children = withChildren.Children;
+  return rec.NetDrive == 1 && !IsBlank(rec.PasName) && !IsBlank(rec.LocalPath);
 }
 
 bool TDataSentakuListCtl::SetKyoyuLock(int32_t rec, int32_t value) {
@@ -786,14 +785,14 @@ bool TDataSentakuListCtl::SetKyoyuLock(int32_t rec, int32_t value) {
 }
 
 // The shared status in the information files of the data set and its children, on both sides.
-void TDataSentakuListCtl::SetShareStatusOfTree(const TDataListRec& parent, int32_t state) {
+void TDataSentakuListCtl::SetShareStatusOfTree(const TDataListRec& parent, const TDataListArray& children,
+                                               int32_t state) {
   db::TDataInfomation info(0);
   std::vector<std::string> folders = {parent.LocalPath, parent.PasName};
-  for (const auto& child : children_)
-    if (child.Rec == parent.Rec) {
-      folders.push_back(JoinPath(parent.LocalPath, LastComponent(child.PasName)));
-      folders.push_back(child.PasName);
-    }
+  for (const auto& child : children) {
+    folders.push_back(JoinPath(parent.LocalPath, LastComponent(child.PasName)));
+    folders.push_back(child.PasName);
+  }
   for (const auto& folder : folders)
     if (HoldsData(folder)) info.SetShareStatus(folder, state);
 }
@@ -802,8 +801,8 @@ int TDataSentakuListCtl::ReceiveShareData(TDataListRec& recIn, bool confirmed) {
   if (!Enabled) return 1;
   if (ServerMode != 0) return 0;
   TDataListRec rec = recIn;
-  if (!ParentOf(rec)) return 0;
-  if (rec.NetDrive != 1 || IsBlank(rec.PasName) || IsBlank(rec.LocalPath)) return 0;
+  TDataListArray children;
+  if (!SharedDataSet(rec, children)) return 0;
   if (rec.KyoyuLock == 1 && HoldsData(rec.LocalPath)) return 1;  // already here
   if (!confirmed && ShowMessageBox(MsgType::Confirmation, MsgButtons::YesNo, kKyoyuDownAsk) != MsgResult::Yes) return 2;
   // The share must be reachable and hold the data set; the caller says so when it does not.
@@ -815,14 +814,8 @@ int TDataSentakuListCtl::ReceiveShareData(TDataListRec& recIn, bool confirmed) {
     return 0;
   }
   if (!SetKyoyuLock(rec.Rec, 1)) return 0;
-  if (children_.empty()) {
-    TDataSentakuRec parent;
-    static_cast<TDataListRec&>(parent) = rec;
-    GetDataListChildRecord(parent);
-    children_ = parent.Children;
-  }
   try {
-    SetShareStatusOfTree(rec, 2);
+    SetShareStatusOfTree(rec, children, 2);
   } catch (const std::exception&) {
     // the list row tells that the data set is taken out; the files follow on the next store-back
   }
@@ -834,26 +827,20 @@ int TDataSentakuListCtl::SendShareData(TDataListRec& recIn, bool confirmed) {
   if (!Enabled) return 1;
   if (ServerMode != 0) return 0;
   TDataListRec rec = recIn;
-  if (!ParentOf(rec)) return 0;
-  if (rec.NetDrive != 1 || rec.KyoyuLock != 1 || IsBlank(rec.PasName) || IsBlank(rec.LocalPath)) return 0;
+  TDataListArray children;
+  if (!SharedDataSet(rec, children) || rec.KyoyuLock != 1) return 0;
   if (!confirmed && ShowMessageBox(MsgType::Confirmation, MsgButtons::YesNo, kKyoyuUpAsk) != MsgResult::Yes) return 2;
   if (!HoldsData(rec.LocalPath) || !FreeToCopy(rec.LocalPath)) return 0;
   if (HoldsData(rec.PasName) && !FreeToCopy(rec.PasName)) return 0;
-  if (children_.empty()) {
-    TDataSentakuRec parent;
-    static_cast<TDataListRec&>(parent) = rec;
-    GetDataListChildRecord(parent);
-    children_ = parent.Children;
-  }
   try {
     // The copy that goes back says "not taken out".
-    SetShareStatusOfTree(rec, 1);
+    SetShareStatusOfTree(rec, children, 1);
   } catch (const std::exception&) {
     return 0;
   }
   if (!ReplaceFolder(rec.LocalPath, rec.PasName)) {
     try {
-      SetShareStatusOfTree(rec, 2);
+      SetShareStatusOfTree(rec, children, 2);
     } catch (const std::exception&) {
     }
     ShowMessageBox(MsgType::Error, MsgButtons::Ok, kKyoyuCopyFailed);
@@ -873,19 +860,7 @@ void InstallDataListRefresh() {
     TDataListRec rec;
     rec.PasName = folder;
     if (!list.GetDataListRecord(1, rec, true)) return;
-    rec.DataCode = info.Code;
-    rec.Shougou = info.CompanyName;
-    rec.Nendo = info.FiscalYear;
-    rec.Kishu = InfoDay(info.PeriodStart);
-    rec.Kimatu = InfoDay(info.PeriodEnd);
-    rec.KikanText = PeriodText(rec.Kishu, rec.Kimatu);
-    rec.DataType = info.DataKbn;
-    rec.CodeType = info.CodeKbn;
-    rec.Tantou = info.Tanto;
-    rec.VerMajor = info.VerMajor;
-    rec.VerMinor1 = info.VerMinor1;
-    rec.VerMinor2 = info.VerMinor2;
-    rec.VerText = info.VerName;
+    CopyDescription(info, rec);
     if (!rec.IsChild() && info.GassanKbn >= 0 && info.GassanKbn <= 2) rec.Gassan = info.GassanKbn;
     list.UpdateDataListRecord(rec);
   });

@@ -148,12 +148,12 @@ class TDataSentakuListCtl {
 
  private:
   std::string Table() const;
-  bool ParentOf(TDataListRec& rec);
+  bool SharedDataSet(TDataListRec& rec, TDataListArray& children);
   bool FindByPath(const std::string& path, bool child, TDataListRec& rec);
   bool WriteRow(const TDataListRec& rec, bool insert, bool child);
   bool DeleteRow(const TDataListRec& rec, bool child);
   bool SetKyoyuLock(int32_t rec, int32_t value);
-  void SetShareStatusOfTree(const TDataListRec& parent, int32_t state);
+  void SetShareStatusOfTree(const TDataListRec& parent, const TDataListArray& children, int32_t state);
 
   int32_t place_ = 0;
   TDataSentakuRecArray records_;

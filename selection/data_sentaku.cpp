@@ -33,51 +33,13 @@ bool SameFolder(const std::string& a, const std::string& b) {
   return SameTextAscii(ExcludeTrailingSeparator(ReplaceAll(a, "\\", "/")), ExcludeTrailingSeparator(ReplaceAll(b, "\\", "/")));
 }
 
-// ---- UTF-8 code points ----------------------------------------------------------------------------------
-
-std::u32string Decode(const std::string& s) {
-  std::u32string out;
-  for (size_t i = 0; i < s.size();) {
-    unsigned char c = static_cast<unsigned char>(s[i]);
-    int n = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 1;
-    char32_t cp = n == 1 ? c : n == 2 ? (c & 0x1F) : n == 3 ? (c & 0x0F) : (c & 0x07);
-    for (int k = 1; k < n && i + static_cast<size_t>(k) < s.size(); ++k)
-      cp = (cp << 6) | (static_cast<unsigned char>(s[i + static_cast<size_t>(k)]) & 0x3F);
-    out.push_back(cp);
-    i += static_cast<size_t>(n);
-  }
-  return out;
-}
-
-std::string Encode(const std::u32string& s) {
-  std::string out;
-  for (char32_t cp : s) {
-    if (cp < 0x80) {
-      out += static_cast<char>(cp);
-    } else if (cp < 0x800) {
-      out += static_cast<char>(0xC0 | (cp >> 6));
-      out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-      out += static_cast<char>(0xE0 | (cp >> 12));
-      out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else {
-      out += static_cast<char>(0xF0 | (cp >> 18));
-      out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-      out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (cp & 0x3F));
-    }
-  }
-  return out;
-}
-
 // Half-width katakana U+FF61..U+FF9F and their full-width forms.
 constexpr char16_t kHalfKana[] = u"。「」、・ヲァィゥェォャュョッーアイウエオカキクケコサシスセソタチツテトナニヌネノハヒフヘホマミムメモヤユヨラリルレロワン゛゜";
 
 }  // namespace
 
 std::string FullWidthNormal(const std::string& text) {
-  std::u32string in = Decode(text), out;
+  std::u32string in = DecodeUtf8(text), out;
   for (size_t i = 0; i < in.size(); ++i) {
     char32_t c = in[i];
     if (c == 0x20) c = 0x3000;
@@ -97,7 +59,7 @@ std::string FullWidthNormal(const std::string& text) {
     if (c >= 0xFF41 && c <= 0xFF5A) c -= 0x20;  // ａ..ｚ → Ａ..Ｚ
     out.push_back(c);
   }
-  return Encode(out);
+  return EncodeUtf8(out);
 }
 
 bool TDataFilter::Passes(const TDataListRec& r) const {
@@ -135,8 +97,8 @@ bool TDataFilter::Passes(const TDataListRec& r) const {
     }
   }
   if (!Code.empty()) {
-    std::u32string code = Decode(Code), data = Decode(r.DataCode);
-    if (data.size() < code.size() || !SameTextAscii(Encode(data.substr(0, code.size())), Code)) return false;
+    std::u32string code = DecodeUtf8(Code), data = DecodeUtf8(r.DataCode);
+    if (data.size() < code.size() || !SameTextAscii(EncodeUtf8(data.substr(0, code.size())), Code)) return false;
   }
   return true;
 }
@@ -304,11 +266,25 @@ void TDataSentakuLogic::SortByColumn(int column) {
     sortColumn_ = column;
     descending_ = false;
   }
-  const TDataListRec* before = focused_ >= 0 ? &Row(focused_) : nullptr;
-  std::string folder = before ? before->LocalPath : "";
+  ReloadKeepingFocus();
+}
+
+void TDataSentakuLogic::ReloadKeepingFocus() {
+  std::string folder = Focused() ? Focused()->LocalPath : "";
   Reload();
   for (int i = 0; i < RowCount(); ++i)
     if (!folder.empty() && SameFolder(Row(i).LocalPath, folder)) focused_ = i;
+}
+
+// The data set a row belongs to: a child's parent row, else the row itself.
+TDataSentakuRec TDataSentakuLogic::ParentRow(const TDataListRec& row) {
+  TDataSentakuRec parent;
+  static_cast<TDataListRec&>(parent) = row;
+  if (row.IsChild()) {
+    parent.Gassan = 0;
+    list_.GetDataListRecord(0, parent, true);
+  }
+  return parent;
 }
 
 std::string TDataSentakuLogic::KeyCaption(FnKey key) const {
@@ -536,10 +512,7 @@ bool TDataSentakuLogic::RefreshList() {
     list_.UpdateDataListRecord(row);
   }
   EndProgress();
-  std::string folder = Focused() ? Focused()->LocalPath : "";
-  Reload();
-  for (int i = 0; i < RowCount(); ++i)
-    if (!folder.empty() && SameFolder(Row(i).LocalPath, folder)) focused_ = i;
+  ReloadKeepingFocus();
   return true;
 }
 
@@ -559,11 +532,7 @@ int TDataSentakuLogic::KyoyuDataDown() {
   if (!KyoyuDownEnabled()) return 0;
   TDataListRec row = *Focused();
   if (ShowMessageBox(MsgType::Confirmation, MsgButtons::YesNo, kKyoyuDownAsk) != MsgResult::Yes) return 2;
-  TDataListRec parent = row;
-  if (parent.IsChild()) {
-    parent.Gassan = 0;
-    list_.GetDataListRecord(0, parent, true);
-  }
+  TDataSentakuRec parent = ParentRow(row);
   if (!db::DM().DataFileExists(JoinPath(parent.PasName, Def().DataFile), 0)) {
     ShowMessageBox(MsgType::Information, MsgButtons::Ok,
                    std::string(kShareUnreachable) + "\r" + kSharePathLabel + parent.PasName);
@@ -572,10 +541,7 @@ int TDataSentakuLogic::KyoyuDataDown() {
   Progress(kReceiveCaption, kReceiveText);
   int result = list_.ReceiveShareData(row, true);
   EndProgress();
-  std::string folder = row.LocalPath;
-  Reload();
-  for (int i = 0; i < RowCount(); ++i)
-    if (SameFolder(Row(i).LocalPath, folder)) focused_ = i;
+  ReloadKeepingFocus();
   return result;
 }
 
@@ -584,12 +550,7 @@ int TDataSentakuLogic::KyoyuDataUp() {
   TDataListRec row = *Focused();
   if (ShowMessageBox(MsgType::Confirmation, MsgButtons::YesNo, kKyoyuUpAsk) != MsgResult::Yes) return 2;
   // Nothing damaged goes back to the share: the data set and each of its children are checked first.
-  TDataSentakuRec parent;
-  static_cast<TDataListRec&>(parent) = row;
-  if (row.IsChild()) {
-    parent.Gassan = 0;
-    list_.GetDataListRecord(0, parent, true);
-  }
+  TDataSentakuRec parent = ParentRow(row);
   list_.GetDataListChildRecord(parent);
   std::vector<std::string> folders = {parent.LocalPath};
   for (const auto& child : parent.Children) folders.push_back(child.LocalPath);
@@ -598,10 +559,7 @@ int TDataSentakuLogic::KyoyuDataUp() {
   Progress(kSendCaption, kSendText);
   int result = list_.SendShareData(row, true);
   EndProgress();
-  std::string folder = row.LocalPath;
-  Reload();
-  for (int i = 0; i < RowCount(); ++i)
-    if (SameFolder(Row(i).LocalPath, folder)) focused_ = i;
+  ReloadKeepingFocus();
   return result;
 }
 
@@ -712,7 +670,7 @@ bool TDataPlaceList::Save(TDataPlace& place) {
     return false;
   };
   if (place.Name.empty()) return refuse(kPlaceNoName);
-  if (Decode(place.Name).size() > 40) return refuse(kPlaceNameTooLong);
+  if (DecodeUtf8(place.Name).size() > 40) return refuse(kPlaceNameTooLong);
   if (place.Path.empty()) return refuse(kPlaceNoFolder);
   db::TDM& dm = db::DM();
   if (!dm.DataDirExists(place.Path, app::App().ServerMode)) return refuse(kPlaceFolderMissing);

@@ -202,6 +202,8 @@ class TDataSentakuLogic {
 
  private:
   FolderCheck CheckDataFolderGuarded(const std::string& folder);
+  void ReloadKeepingFocus();
+  TDataSentakuRec ParentRow(const TDataListRec& row);
   ChooseResult CreateNewData(const std::string& folder, const TDataListRec& row);
   bool Allowed(int state) const;
   void Progress(const std::string& caption, const std::string& text);

@@ -17,6 +17,7 @@
 #include <QVBoxLayout>
 
 #include "app/app_info.h"
+#include "platform/cursor.h"
 #include "platform/messages.h"
 #include "platform/text.h"
 
@@ -101,6 +102,7 @@ TDataSentakuBox::TDataSentakuBox(QWidget* parent) : QDialog(parent), logic_(app:
   grid_->horizontalHeader()->setHighlightSections(false);
   grid_->horizontalHeader()->setSectionsClickable(true);
   grid_->setWordWrap(false);
+  grid_->setTextElideMode(Qt::ElideMiddle);  // a long folder keeps its data set's number in sight
   int width = 0;
   auto columns = GridColumns(logic_.ServerMode());
   QStringList titles;
@@ -206,7 +208,12 @@ int TDataSentakuBox::RunForm(bool modal) {
     show();
     return 1;
   }
-  return exec();
+  // The launcher's hourglass is not the cursor of a window the user works in.
+  bool busy = ScreenCursor().IsBusy();
+  if (busy) ScreenCursor().Restore();
+  int result = exec();
+  if (busy) ScreenCursor().SetBusy();
+  return result;
 }
 
 void TDataSentakuBox::PrepareList() {

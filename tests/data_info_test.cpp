@@ -13,6 +13,7 @@
 #include "platform/cp932.h"
 #include "platform/ini_file.h"
 #include "platform/protect.h"
+#include "tests/standin_support.h"
 #include "tests/test_support.h"
 #include "tools/standin/installation.h"
 
@@ -25,17 +26,8 @@ using test::TempDir;
 Date D(int y, int m, int d) { return *Date::Encode(y, m, d); }
 
 standin::DataListEntry Entry(int rec, standin::BookKind kind, int codeType, unsigned seed) {
-  standin::DataListEntry e;
-  e.rec = rec;
-  e.listName = "データ" + std::to_string(rec);
-  e.plan.kind = kind;
-  e.plan.codeType = codeType;
-  e.plan.dataCode = "00" + std::to_string(rec);
-  e.plan.companyName = "会社" + std::to_string(rec);
-  e.plan.start = D(2024, 4, 1);
-  e.plan.end = D(2025, 3, 31);
+  auto e = test::StandinEntry(rec, "データ" + std::to_string(rec), kind, codeType);
   e.plan.seed = seed;
-  e.licensed = {11};
   return e;
 }
 
@@ -66,18 +58,10 @@ class DataInfo : public ::testing::Test {
   }
 
   void SetUp() override {
-    SetMessageService(boxes_);
-    app::ResetSystemDef();
-    app::ResetAppValues();
-    ResetFatalDbError();
+    test::ResetProcessValues(boxes_);
     layout_ = std::make_unique<standin::Layout>(*root_ / "root");
+    test::UseStandinInstallation(*layout_);
     auto& def = app::SystemDef();
-    def.SysDir = layout_->sysDir;
-    def.AppDir = layout_->appDir;
-    def.DbUser = "LEDRA";
-    def.DbPassword = "tarnel";
-    def.AppParentDir = layout_->root;
-    def.LogDir = layout_->appDataDir + "/log";
     def.OpCode = 100000011;
     def.OpName = "経理 花子";
     app::TAppInfoRec info;

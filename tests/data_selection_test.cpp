@@ -18,10 +18,12 @@
 #include "db/data_info.h"
 #include "db/data_module.h"
 #include "db/system_settings.h"
+#include "platform/cursor.h"
 #include "platform/ini_file.h"
 #include "selection/data_list.h"
 #include "selection/data_sentaku.h"
 #include "selection/data_sentaku_box.h"
+#include "tests/standin_support.h"
 #include "tests/test_support.h"
 #include "tools/standin/installation.h"
 
@@ -31,22 +33,6 @@ namespace {
 namespace fs = std::filesystem;
 using test::TempDir;
 using Box = ScriptedMessageService::Box;
-
-standin::DataListEntry Entry(int rec, const std::string& name, standin::BookKind kind, int codeType, int nendo) {
-  standin::DataListEntry e;
-  e.rec = rec;
-  e.listName = name;
-  e.plan.kind = kind;
-  e.plan.codeType = codeType;
-  e.plan.dataCode = "0" + std::to_string(rec);
-  e.plan.companyName = "会社" + std::to_string(rec);
-  e.plan.fiscalYear = nendo;
-  e.plan.start = *Date::Encode(2024, 4, 1);
-  e.plan.end = *Date::Encode(2025, 3, 31);
-  e.plan.seed = static_cast<unsigned>(rec);
-  e.licensed = {11};
-  return e;
-}
 
 // Data sets: corporation 1, medical corporation 2, individual 3, free row 10, shared consolidated 12
 // with its child Sub01 (kept on the share, not taken out), and the corporation 21 in data place 1.
@@ -59,15 +45,15 @@ class Selection : public ::testing::Test {
     standin::InstallOptions o;
     o.root = *root_ / "root";
     o.iterations = 1000;
-    auto corp = Entry(1, "C 法人 2025年3月期", standin::BookKind::Corporation, 1, 21);
-    auto medical = Entry(2, "A 医療 2025年3月期", standin::BookKind::MedicalCorporation, 1, 12);
-    auto individual = Entry(3, "B 個人 令和6年分", standin::BookKind::Individual, 1, 2024);
+    auto corp = test::StandinEntry(1, "C 法人 2025年3月期", standin::BookKind::Corporation, 1, 21);
+    auto medical = test::StandinEntry(2, "A 医療 2025年3月期", standin::BookKind::MedicalCorporation, 1, 12);
+    auto individual = test::StandinEntry(3, "B 個人 令和6年分", standin::BookKind::Individual, 1, 2024);
     standin::DataListEntry free;
     free.rec = 10;
-    auto shared = Entry(12, "D 共有 2025年3月期", standin::BookKind::Corporation, 1, 21);
+    auto shared = test::StandinEntry(12, "D 共有 2025年3月期", standin::BookKind::Corporation, 1, 21);
     shared.shared = true;
-    shared.children.push_back(Entry(12, "", standin::BookKind::Corporation, 1, 21).plan);
-    auto place = Entry(21, "E 第2領域 2025年3月期", standin::BookKind::Corporation, 1, 8);
+    shared.children.push_back(test::StandinEntry(12, "", standin::BookKind::Corporation, 1, 21).plan);
+    auto place = test::StandinEntry(21, "E 第2領域 2025年3月期", standin::BookKind::Corporation, 1, 8);
     place.place = 1;
     standin::CreateInstallation(o, {{10, "管理者", "admin", 9}, {11, "経理 花子", "hanako", 1}},
                                 {corp, medical, individual, free, shared, place});
@@ -116,22 +102,13 @@ class Selection : public ::testing::Test {
   }
 
   void SetUp() override {
-    SetMessageService(boxes_);
-    app::ResetSystemDef();
-    app::ResetAppValues();
-    app::ProcessHooks() = {};
+    test::ResetProcessValues(boxes_);
     app::ClearProcessRegistry();
-    db::ResetFatalDbError();
     db::SysDef() = {};
     CurrentDataPlace() = 0;
     layout_ = std::make_unique<standin::Layout>(*root_ / "root");
+    test::UseStandinInstallation(*layout_);
     auto& def = app::SystemDef();
-    def.SysDir = layout_->sysDir;
-    def.AppDir = layout_->appDir;
-    def.DbUser = "LEDRA";
-    def.DbPassword = "tarnel";
-    def.AppParentDir = layout_->root;
-    def.LogDir = layout_->appDataDir + "/log";
     def.OpCode = 100000010;
     def.OpName = "管理者";
     def.JobLevel = 9;
@@ -275,8 +252,8 @@ TEST_F(Selection, SortKindsAndTheCallersOrder) {
       {5, false, {1, 2, 3, 20, 22, 23, 24, 30, 12, 10, 15}},
       // Versions 10.0.0, then 20.9, 21.0.5 and 21.3.
       {6, false, {1, 2, 3, 12, 24, 30, 23, 22, 20, 10, 15}},
-      // Codes "0024" < "0030" < "01" < "012" < "02" < "03" < "K020" < "K022" < "k023".
-      {7, false, {24, 30, 1, 12, 2, 3, 20, 22, 23, 10, 15}},
+      // Codes "001" < "0012" < "002" < "0024" < "003" < "0030" < "K020" < "K022" < "k023".
+      {7, false, {1, 12, 2, 24, 3, 30, 20, 22, 23, 10, 15}},
   };
   TDataSentakuListCtl list;
   for (const auto& c : cases) {
@@ -788,7 +765,7 @@ TEST_F(Selection, TheWizardsConditionsShowCorporationsOfTheMajorVersion) {
   EXPECT_EQ(cells[2], "01 D 共有 2025年3月期");
   cells = logic.Cells(2);
   EXPECT_EQ(cells[0], "12");
-  EXPECT_EQ(cells[1], "012");
+  EXPECT_EQ(cells[1], "0012");
   EXPECT_EQ(cells[3], "21 期");
   EXPECT_EQ(cells[4], "2024/04/01 ～ 2025/03/31");
   EXPECT_EQ(cells[5], Folder(12));
@@ -1244,9 +1221,11 @@ TEST_F(Selection, TheLauncherOpensTheDialogModallyAndBringsBackItsResult) {
   app::SystemDef().DataPath = Folder(2);
   std::string title;
   int rows = -1;
+  bool busy = true;
   QTimer::singleShot(0, [&] {
     auto* box = qobject_cast<TDataSentakuBox*>(QApplication::activeModalWidget());
     if (!box) return;
+    busy = ScreenCursor().IsBusy();
     title = box->windowTitle().toStdString();
     rows = box->Grid()->rowCount();
     box->Grid()->setCurrentCell(0, 2);
@@ -1257,6 +1236,8 @@ TEST_F(Selection, TheLauncherOpensTheDialogModallyAndBringsBackItsResult) {
   EXPECT_EQ(app::ProcessHooks().LaunchHook(kDataSentakuProcess, 1, params), 1);
   EXPECT_EQ(title, "データ選択");
   EXPECT_EQ(rows, 6);
+  EXPECT_FALSE(busy) << "no hourglass over the dialog";
+  EXPECT_FALSE(ScreenCursor().IsBusy());
   EXPECT_EQ(app::SystemDef().DataPath, Folder(1));
 
   // ESC cancels: the previous folder stays.

@@ -18,6 +18,7 @@
 #include "export/linkage_reader.h"
 #include "platform/ini_file.h"
 #include "statements/hj21_make.h"
+#include "tests/standin_support.h"
 #include "tests/test_support.h"
 #include "tools/standin/installation.h"
 
@@ -49,18 +50,10 @@ class Export : public ::testing::Test {
   }
 
   void SetUp() override {
-    SetMessageService(boxes_);
-    app::ResetSystemDef();
-    app::ResetAppValues();
-    db::ResetFatalDbError();
+    test::ResetProcessValues(boxes_);
     layout_ = std::make_unique<standin::Layout>(*root_ / "root");
+    test::UseStandinInstallation(*layout_);
     auto& def = app::SystemDef();
-    def.SysDir = layout_->sysDir;
-    def.AppDir = layout_->appDir;
-    def.DbUser = "LEDRA";
-    def.DbPassword = "tarnel";
-    def.AppParentDir = layout_->root;
-    def.LogDir = layout_->appDataDir + "/log";
     def.OpCode = 100000010;
     def.OpName = "管理者";
     def.JobLevel = 9;
@@ -108,8 +101,9 @@ void ExpectGroupsAddUp(const LinkageElement& statement) {
   for (const auto& group : statement.Children) {
     std::function<void(const LinkageElement&)> check = [&](const LinkageElement& e) {
       if (e.Name == "Item") return;
-      if (const std::string* amount = e.Attribute("Amount"); amount && !e.Children.empty())
+      if (const std::string* amount = e.Attribute("Amount"); amount && !e.Children.empty()) {
         EXPECT_EQ(Yen(*amount), items(e)) << e.Name << " " << *e.Attribute("Label");
+      }
       for (const auto& c : e.Children) check(c);
     };
     check(group);
@@ -337,7 +331,9 @@ TEST_F(Export, TheCommandRefusesWithTheSystemsMessages) {
     CommandRun r = RunExport(root, c.args + " --output " + (out / "x.xml"), c.password);
     EXPECT_EQ(r.status, c.status) << r.err;
     EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
-    if (c.status != 0) EXPECT_EQ(r.out, "");
+    if (c.status != 0) {
+      EXPECT_EQ(r.out, "");
+    }
   }
   for (int rec : {1, 4, 8, 11}) EXPECT_EQ(IniFile(layout_->DataFolder(rec) + "/ldacc.ini").ReadString("DATASTS", "STATUS"), "1") << rec;
   CommandRun help = RunExport(root, "--help", "");
