@@ -384,6 +384,16 @@ TEST_F(Selection, LocalWorkingFoldersAndTheirSharedPaths) {
   EXPECT_EQ(server.GetRecNo(Folder(2)), 2);
   EXPECT_EQ(server.GetRecNo("/nowhere"), 0);
   EXPECT_TRUE(boxes_->Boxes().empty());
+
+  // The list cannot be read: the conversion fails quietly (its caller asks what to do), the load
+  // says so.
+  db::DM().DisconnectDef();
+  EXPECT_FALSE(list.ConvLocalPathToSharePath(Folder(12), shared, lock, drive));
+  EXPECT_EQ(shared, Folder(12));
+  EXPECT_TRUE(boxes_->Boxes().empty());
+  EXPECT_FALSE(list.Execute(0, 1, "", false));
+  ASSERT_EQ(boxes_->Boxes().size(), 1u);
+  EXPECT_EQ(boxes_->Boxes()[0].text.substr(0, std::string(kListReadFailed).size()), kListReadFailed);
 }
 
 TEST_F(Selection, RowsAreInsertedUpdatedAndDeletedAndAReusedRowIsNotOverwritten) {
