@@ -5,6 +5,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTimer>
@@ -1207,7 +1208,7 @@ TEST_F(Selection, TheWindowInBothModes) {
   EXPECT_TRUE(boxes_->Boxes().empty());
 }
 
-TEST_F(Selection, ADamagedRowIsRedAndChoosingItDoesNothing) {
+TEST_F(Selection, ADamagedRowIsRedAndTheWindowsKeys) {
   Sql("UPDATE DATALIST SET DATA_STATUS=1 WHERE REC=2");
   TDataSentakuBox box;
   box.SetParams(kWizardLines);
@@ -1223,6 +1224,21 @@ TEST_F(Selection, ADamagedRowIsRedAndChoosingItDoesNothing) {
   EXPECT_EQ(box.KeyButton(FnKey::F12)->text().toStdString(), "F12:");
   grid->setCurrentCell(0, 2);
   EXPECT_TRUE(box.KeyButton(FnKey::F12)->isEnabled());
+
+  // F1 to F8 do nothing; Enter chooses the row.
+  box.show();
+  for (int key = Qt::Key_F1; key <= Qt::Key_F8; ++key) {
+    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
+    QApplication::sendEvent(&box, &press);
+  }
+  EXPECT_TRUE(box.isVisible());
+  EXPECT_TRUE(boxes_->Boxes().empty());
+  EXPECT_EQ(app::SystemDef().DataPath, "");
+  QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+  QApplication::sendEvent(&box, &enter);
+  EXPECT_FALSE(box.isVisible());
+  EXPECT_EQ(box.result(), 1);
+  EXPECT_EQ(app::SystemDef().DataPath, Folder(1));
 }
 
 TEST_F(Selection, TheLauncherOpensTheDialogModallyAndBringsBackItsResult) {
