@@ -52,7 +52,10 @@ int LaunchProcess(const std::string& name, int mode, const std::string& params) 
     ShowMessageBox(MsgType::Error, MsgButtons::Ok, kNoInterfaceText);
     return -1;
   }
-  std::vector<std::string> lines = SplitLines(params);
+  // The window style is the launcher's: a caller's own line would make the key appear twice.
+  std::vector<std::string> lines;
+  for (auto& line : SplitLines(params))
+    if (!StartsWith(line, "FormStyle=")) lines.push_back(std::move(line));
   lines.push_back("FormStyle=" + std::to_string(mode == 1 ? 2 : 0));
   try {
     form->SetParams(lines);

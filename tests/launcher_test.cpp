@@ -103,6 +103,8 @@ TEST_F(Launcher, TheProcessGetsTheCallersLinesAndOneFormStyleLine) {
   EXPECT_EQ(Log().lines, (std::vector<std::string>{"SyoriType=3", "JyokenSet=1", "FormStyle=2"}));
   LaunchProcess("QxDataSenkaku", 1, "");
   EXPECT_EQ(Log().lines, std::vector<std::string>{"FormStyle=2"});
+  LaunchProcess("QxDataSenkaku", 1, "FormStyle=3\nSyoriType=3");
+  EXPECT_EQ(Log().lines, (std::vector<std::string>{"SyoriType=3", "FormStyle=2"})) << "the key occurs once";
 }
 
 TEST_F(Launcher, UnknownNamesAndClassesWithoutTheInterfaceAreRefused) {
