@@ -13,7 +13,9 @@
 #include "platform/caller_window.h"
 #include "platform/folders.h"
 #include "platform/messages.h"
+#include "platform/widgets/qt_cursor.h"
 #include "platform/widgets/qt_message_service.h"
+#include "selection/data_sentaku_box.h"
 #include "wizard/app_ini_create_box.h"
 #include "wizard/form1.h"
 
@@ -31,6 +33,10 @@ void OnTerminate(int signalNumber) {
 int main(int argc, char** argv) {
   QApplication application(argc, argv);  // takes its own options out of argv
   rendo::SetMessageService(std::make_shared<rendo::QtMessageService>());
+  rendo::SetScreenCursor(std::make_shared<rendo::QtScreenCursor>());
+  // The process windows this program can start by name: the data selection dialog only. The suite's
+  // data communication (QxDataTusin) and login-user (WebMenuL) windows are not part of it.
+  rendo::selection::RegisterDataSentakuBox();
 
   std::unique_ptr<rendo::NamedMutex> mutex;
   try {

@@ -57,7 +57,7 @@ std::string NormalPath(const std::string& path) {
 std::string DataStateName(int32_t state) {
   static const char* names[] = {"－",       "－",     "使用中",     "データロック中", "保存中", "復元中",
                                 "コピー中", "貼り付け中", "削除中", "新規作成中",     "破損"};
-  return state >= 0 && state <= 10 ? names[state] : "";
+  return state >= 0 && state <= 10 ? names[state] : "状態不明";
 }
 
 void TDataInfomation::ClearInfo(TDataInfomationRec& rec) { rec = TDataInfomationRec{}; }
@@ -331,6 +331,19 @@ void TDataInfomation::SetStatusPair(const std::string& folder, const char* state
     ini.WriteString(kSts, nameKey, Def().OpName);
   }
   ini.EndUpdate();
+}
+
+void TDataInfomation::KeepShareStatus(const std::string& folder, TDataInfomationRec& rec) const {
+  if (Mode != 0 || IsBlank(folder)) return;
+  try {
+    IniFile ini(IniFileName(folder));
+    if (!ini.FileExists()) return;
+    rec.ShareStatus = ReadInt(ini, kSts, "SHARE_STATUS", 1);
+    rec.ShareOpCode = ReadInt(ini, kSts, "SHARE_OPCODE", 0);
+    rec.ShareOperator = ReadText(ini, kSts, "SHARE_OPERATOR");
+  } catch (const EIniError&) {
+    // an unreadable file has nothing to keep
+  }
 }
 
 void TDataInfomation::SetStatus(const std::string& folder, int32_t state) {

@@ -24,7 +24,7 @@ enum DataState : int32_t {
   kStateCreating = 9,
   kStateDamaged = 10,
 };
-// The state's name as the data list shows it ("－" for 0 and 1).
+// The state's name as the data list shows it ("－" for 0 and 1, "状態不明" for an unknown state).
 std::string DataStateName(int32_t state);
 
 struct TDataInfomationRec {
@@ -69,6 +69,9 @@ class TDataInfomation {
   // State 1 clears the holder; any other state records the current operator.
   void SetStatus(const std::string& folder, int32_t state);
   void SetShareStatus(const std::string& folder, int32_t state);
+  // The shared status and its holder as the folder's file has them, for a record about to replace
+  // the file: a data set taken out stays taken out when it is opened and closed.
+  void KeepShareStatus(const std::string& folder, TDataInfomationRec& rec) const;
 
  private:
   void ReadFromList(const std::string& host, const std::string& folder, TDataInfomationRec& rec);

@@ -42,6 +42,10 @@ std::function<void()>& Terminate() {
   static std::function<void()> fn;
   return fn;
 }
+DataListRefreshFn& Refresh() {
+  static DataListRefreshFn fn;
+  return fn;
+}
 
 app::TSystemDef& Def() { return app::SystemDef(); }
 int Mode() { return app::App().ServerMode; }
@@ -79,6 +83,8 @@ void FreeDM() {
 bool FatalDbError() { return Fatal(); }
 void ResetFatalDbError() { Fatal() = false; }
 void SetTerminateRequest(std::function<void()> fn) { Terminate() = std::move(fn); }
+void SetDataListRefresh(DataListRefreshFn fn) { Refresh() = std::move(fn); }
+bool HasDataListRefresh() { return static_cast<bool>(Refresh()); }
 
 void RollbackIfStarted(fb::Transaction& t, bool started) {
   if (!started) return;
@@ -168,6 +174,7 @@ void TDM::WriteDataInfo(const std::string& folder, int state) {
   TDataInfomation info(Mode());
   TDataInfomationRec rec;
   bool filled = info.GetDataInfoRec(rec);
+  info.KeepShareStatus(folder, rec);
   rec.Status = state;
   if (state != kStateNormal) {
     rec.StatusOpCode = Def().OpCode;
@@ -206,15 +213,24 @@ bool TDM::fnAccDatConnected(const std::string& hostIn, const std::string& folder
   return false;
 }
 
-bool TDM::AccDatDisConnect(const std::string& folderIn, int writeInfo, int /*refreshList*/) {
+bool TDM::AccDatDisConnect(const std::string& folderIn, int writeInfo, int refreshList) {
   std::string folder = folderIn.empty() ? Def().DataPath : folderIn;
-  // The data list row is refreshed by the data list model, which comes with the data selection.
-  if (writeInfo) {
+  if (writeInfo || refreshList) {
     try {
-      if (Mode() == 0 && IBDatabaseDAT.Connected()) WriteDataInfo(folder, kStateNormal);
-      else SetDataStatus(folder, kStateNormal);
+      // The information read from the still connected data set, state normal with no holder.
+      TDataInfomation info(Mode());
+      TDataInfomationRec rec;
+      bool filled = IBDatabaseDAT.Connected() && info.GetDataInfoRec(rec);
+      info.KeepShareStatus(folder, rec);
+      rec.Status = kStateNormal;
+      if (writeInfo) {
+        // Without the information only the state is written, so the last known information stays.
+        if (filled) info.WriteIniFile(folder, "", rec);
+        else SetDataStatus(folder, kStateNormal);
+      }
+      if (refreshList && filled && Refresh()) Refresh()(folder, rec);
     } catch (const std::exception&) {
-      // closing goes on; the file keeps the earlier state
+      // closing goes on; the file and the list keep their earlier state
     }
   }
   try {
@@ -594,18 +610,24 @@ std::string TDM::DataShortFileName(const std::string& path, int serverMode) {
   return serverMode == 1 ? ServerLongToShortFileName(path) : std::string();
 }
 
+DataFolderParts SplitDataFolder(const std::string& folder) {
+  std::vector<std::string> parts;
+  for (auto& p : fs::path(ReplaceAll(folder, "\\", "/"))) parts.push_back(p.string());
+  for (size_t i = 0; i < parts.size(); ++i) {
+    if (!SameTextAscii(parts[i], "DATA") && !SameTextAscii(parts[i], "CB_DATA")) continue;
+    DataFolderParts r;
+    r.rec = i + 1 < parts.size() ? StrToIntDef(parts[i + 1], 0) : 0;
+    if (i + 2 < parts.size()) r.child = parts[i + 2];
+    return r;
+  }
+  return {};
+}
+
 std::pair<int, int> TDM::GetDataListRecNo(const std::string& folder) {
   if (IsBlank(folder)) return {0, 0};
   if (Mode() == 0) {
-    std::vector<std::string> parts;
-    for (auto& p : fs::path(ReplaceAll(folder, "\\", "/"))) parts.push_back(p.string());
-    for (size_t i = 0; i < parts.size(); ++i) {
-      if (!SameTextAscii(parts[i], "DATA") && !SameTextAscii(parts[i], "CB_DATA")) continue;
-      int rec = i + 1 < parts.size() ? StrToIntDef(parts[i + 1], 0) : 0;
-      int row = i + 2 < parts.size() ? StrToIntDef(parts[i + 2], 0) : 0;
-      return {rec, row};
-    }
-    return {0, 0};
+    DataFolderParts parts = SplitDataFolder(folder);
+    return {parts.rec, StrToIntDef(parts.child, 0)};
   }
   int rec = 0;
   try {

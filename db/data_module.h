@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "db/data_info.h"
 #include "db/firebird/fb.h"
 
 namespace rendo::db {
@@ -70,6 +71,7 @@ class TDM {
   // The server's full validation; true = sound (also when the file cannot be examined).
   bool ValidateDataBase(bool tcp, const std::string& server, const std::string& file);
   int DamageFound() const { return damageFound_; }
+  void ResetDamageFound() { damageFound_ = 0; }
 
   // A query on the system database ("ACCDEF") or the data database (snapshot: the snapshot transaction).
   std::unique_ptr<fb::Query> CreateAccQuery(const std::string& name, int snapshot);
@@ -116,6 +118,20 @@ class TDM {
   int damageFound_ = 0;  // failures while reconnecting are part of the report being made
   std::string attemptedDat_;  // the data database last asked for, for the error log
 };
+
+// The data list number of a stand-alone data folder and its child component: the components after the
+// first one named DATA or CB_DATA (without letter case); 0 and empty when there is none.
+struct DataFolderParts {
+  int rec = 0;
+  std::string child;
+};
+DataFolderParts SplitDataFolder(const std::string& folder);
+
+// Refreshes the data list row of a data set being closed from its information (AccDatDisConnect with
+// refreshList); installed by the data list model, empty until then.
+using DataListRefreshFn = std::function<void(const std::string& folder, const TDataInfomationRec& info)>;
+void SetDataListRefresh(DataListRefreshFn fn);
+bool HasDataListRefresh();
 
 // Rolls the transaction back when this operation started it; a failure to do so is left to the
 // connection's own end.

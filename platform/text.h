@@ -37,5 +37,10 @@ std::vector<std::string> SplitDelimitedText(std::string_view text, char delimite
 std::string FormatS(std::string_view pattern, std::string_view arg);
 
 bool IsValidUtf8(std::string_view s);
+// Appends the code point as UTF-8.
+void AppendUtf8(std::string& out, char32_t cp);
+// The code points of a UTF-8 text (a broken sequence gives its lead byte's value).
+std::u32string DecodeUtf8(std::string_view s);
+std::string EncodeUtf8(std::u32string_view s);
 
 }  // namespace rendo

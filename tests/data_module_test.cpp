@@ -9,6 +9,7 @@
 #include "db/data_module.h"
 #include "db/registers.h"
 #include "platform/ini_file.h"
+#include "tests/standin_support.h"
 #include "tests/test_support.h"
 #include "tools/standin/installation.h"
 
@@ -46,19 +47,11 @@ class DataModule : public ::testing::Test {
   }
 
   void SetUp() override {
-    SetMessageService(boxes_);
-    app::ResetSystemDef();
-    app::ResetAppValues();
-    app::ProcessHooks() = {};
-    ResetFatalDbError();
+    test::ResetProcessValues(boxes_);
     standin::Layout l(*root_ / "root");
     layout_ = std::make_unique<standin::Layout>(l);
+    test::UseStandinInstallation(l);
     auto& def = app::SystemDef();
-    def.SysDir = l.sysDir;
-    def.DbUser = "LEDRA";
-    def.DbPassword = "tarnel";
-    def.AppParentDir = *root_ / "root";
-    def.LogDir = l.appDataDir + "/log";
     def.OpCode = 100000010;
     def.OpName = "管理者";
     def.JobLevel = 9;

@@ -19,6 +19,7 @@
 #include "platform/cp932.h"
 #include "platform/ini_file.h"
 #include "statements/hj21_make.h"
+#include "tests/standin_support.h"
 #include "tests/test_support.h"
 #include "tools/standin/installation.h"
 
@@ -50,18 +51,10 @@ class Export : public ::testing::Test {
   }
 
   void SetUp() override {
-    SetMessageService(boxes_);
-    app::ResetSystemDef();
-    app::ResetAppValues();
-    db::ResetFatalDbError();
+    test::ResetProcessValues(boxes_);
     layout_ = std::make_unique<standin::Layout>(*root_ / "root");
+    test::UseStandinInstallation(*layout_);
     auto& def = app::SystemDef();
-    def.SysDir = layout_->sysDir;
-    def.AppDir = layout_->appDir;
-    def.DbUser = "LEDRA";
-    def.DbPassword = "tarnel";
-    def.AppParentDir = layout_->root;
-    def.LogDir = layout_->appDataDir + "/log";
     def.OpCode = 100000010;
     def.OpName = "管理者";
     def.JobLevel = 9;

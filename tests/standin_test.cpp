@@ -1,6 +1,7 @@
 // The stand-in installation: files, system database, logon and data sets, embedded and through the server.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 
@@ -134,7 +135,18 @@ TEST(Standin, TheDemoInstallationHasEveryDataSetAndItsSettings) {
     v.Open();
     EXPECT_GT(v.FieldByName("N").AsInteger(), 0) << rec;
   }
-  EXPECT_EQ(count, static_cast<int>(sets.size()));
+  auto inPlace = [](const DataListEntry& e) { return e.place > 0; };
+  EXPECT_EQ(count, static_cast<int>(sets.size() - std::count_if(sets.begin(), sets.end(), inPlace)));
+  // The second data place: its rows in DATALIST_EX, their data sets in its folder.
+  fb::Query placed(sys, t);
+  placed.SetSQL("SELECT REC, PASNAME FROM DATALIST_EX WHERE GROUPID = 10000 AND DATAPLACEREC = 1 ORDER BY REC");
+  std::vector<int> placeRecs;
+  for (placed.Open(); !placed.Eof(); placed.Next()) {
+    placeRecs.push_back(placed.FieldByName("REC").AsInteger());
+    EXPECT_TRUE(fs::exists(JoinPath(placed.FieldByName("PASNAME").AsString(), "ldacc.fdb")));
+    EXPECT_EQ(ExtractFileDir(placed.FieldByName("PASNAME").AsString()), l.placeDir);
+  }
+  EXPECT_EQ(placeRecs, (std::vector<int>{21, 22}));
   EXPECT_TRUE(fs::exists(JoinPath(l.sysDir, "ldfileman.fdb")));
   fb::Query office(sys, t);
   office.SetSQL("SELECT SSTR FROM SYSTEMINI WHERE REC = 10");

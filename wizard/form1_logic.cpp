@@ -3,6 +3,7 @@
 #include "app/app_info.h"
 #include "app/environment.h"
 #include "app/hooks.h"
+#include "app/launcher.h"
 #include "app/system_def.h"
 #include "app/version.h"
 #include "balance/wareki.h"
@@ -11,6 +12,7 @@
 #include "platform/folders.h"
 #include "platform/messages.h"
 #include "platform/text.h"
+#include "selection/data_list.h"
 
 namespace rendo::wizard {
 
@@ -31,11 +33,12 @@ bool TForm1Logic::FormCreate(const std::vector<std::string>& args) {
     return false;
   };
 
-  // The launcher hook comes with the part that provides it.
+  app::ProcessHooks().LaunchHook = app::LaunchProcess;
   app::ProcessHooks().OpenProcessCountHook = [] { return 0; };
   app::ProcessHooks().DataCheckHook = [](const std::string& host, const std::string& folder, int quiet) {
     return db::HasDM() ? db::DM().DataCheck(host, folder, quiet) : 1;
   };
+  selection::InstallDataListRefresh();
   SystemDrive = "/";  // the root stands in for the system drive
   WizardResult = 2;
 
@@ -140,6 +143,7 @@ void TForm1Logic::FormDestroy() {
   hooks.LaunchHook = nullptr;
   hooks.OpenProcessCountHook = nullptr;
   hooks.DataCheckHook = nullptr;
+  db::SetDataListRefresh(nullptr);
   if (Launch.CallerWindow != 0) {
     caller_.BringToForeground(Launch.CallerWindow);
     caller_.Enable(Launch.CallerWindow);

@@ -1459,7 +1459,7 @@ void WriteSettings(Writer& w, const DataSetPlan& plan, const Calendar& cal) {
     w.Exec("INSERT INTO ACCREG (AGROUP, ACODE, ATYPE, ATEXT) VALUES (:G, :C, :T, :X)",
            {{"G", group}, {"C", code}, {"T", type}, {"X", text}});
   };
-  reg("基本設定", "合算データ区分", "整数", "0");
+  reg("基本設定", "合算データ区分", "整数", std::to_string(plan.gassan));
   reg("基本設定", "科目コード桁数", "整数", "3");
   if (plan.billOffset) reg("決算書", "手形相殺区分", "整数", "1");
   if (corporation) reg("法人決算書", "個別注記表テンプレート", "文字", "カルデン連動");

@@ -28,6 +28,7 @@ struct DataSetPlan {
   // A corporation's chart grown to this many accounts (0: the standard 124), the added ones spread over
   // a few groups with a line in every month, for data sets of a larger size.
   int accountCount = 0;
+  int gassan = 0;           // ACCREG 基本設定/合算データ区分: 0 normal, 1 consolidated, 2 consolidated branch
   unsigned seed = 1;        // journals are generated from this seed, the same every time
 };
 

@@ -80,6 +80,10 @@ void InsertListRow(fb::Database& db, fb::Transaction& t, const std::string& tabl
                         "VER_MAJOR, VER_MINOR1, VER_MINOR2, VER_TEXT, GASSAN, DATACODE";
   std::string values = ":REC, 10000, :PASNAME, :ENTTEXT, :SHOUGOU, :NETDRIVE, :DATATYPE, :CODETYPE, :NENDO, :KISHU, "
                        ":KIMATU, :V1, :V2, :V3, :VT, :GASSAN, :DATACODE";
+  if (table == "DATALIST_EX") {
+    columns += ", DATAPLACEREC";
+    values += ", 1";
+  }
   std::vector<std::pair<std::string, fb::Value>> p = {
       {"REC", int64_t{rec}},          {"PASNAME", folder},
       {"ENTTEXT", listName},          {"SHOUGOU", plan.companyName},
@@ -97,7 +101,7 @@ void InsertListRow(fb::Database& db, fb::Transaction& t, const std::string& tabl
   Exec(db, t, "INSERT INTO " + table + " (" + columns + ") VALUES (" + values + ")", p);
 }
 
-void WriteInfoFile(const std::string& folder, const InstallOptions& o);
+void WriteInfoFile(const std::string& folder, const InstallOptions& o, int gassan = 0);
 
 void MakeDataSet(const DataSetPlan& plan, const std::string& folder, const InstallOptions& o, bool damaged,
                  bool legacyColumns = false) {
@@ -125,7 +129,7 @@ void MakeDataSet(const DataSetPlan& plan, const std::string& folder, const Insta
 
 // The information file the suite writes when it closes a data set: state normal, the basic
 // information as the database holds it.
-void WriteInfoFile(const std::string& folder, const InstallOptions& o) {
+void WriteInfoFile(const std::string& folder, const InstallOptions& o, int gassan) {
   fb::Database db;
   db.Connect(JoinPath(folder, "ldacc.fdb"), Embedded(o));
   fb::Transaction t(db, fb::TransactionKind::ReadCommitted);
@@ -150,7 +154,7 @@ void WriteInfoFile(const std::string& folder, const InstallOptions& o) {
                         (q.FieldByName("SITEN").AsInt64() > 0 ? number("SITENCNT") : "0") + "\nBUMON=" +
                         number("BUMON") + "\nBUMONCNT=0\nSIWAKE=" + number("SIWAKE") + "\nTOTALSIWAKE=" +
                         number("SIWAKE") + "\nVERSION1=" + version + "\nVERSION2=" + number("MAJOR") + "." +
-                        number("MINOR1") + "\nGASSANKBN=0\nUSEMYNUMBER=0\n";
+                        number("MINOR1") + "\nGASSANKBN=" + std::to_string(gassan) + "\nUSEMYNUMBER=0\n";
   q.Close();
   t.Commit();
   db.Disconnect();
@@ -235,6 +239,8 @@ Layout::Layout(const std::string& r) : root(r) {
   documents = JoinPath(root, "Documents");
   sharedDir = JoinPath(root, "Shared/CorvixZaimu");
   localIni = JoinPath(appDataDir, "CorvixZaimu.ini");
+  // Inside the system data folder, where the server's file procedures may reach it.
+  placeDir = JoinPath(sysDir, "place1");
   registry = JoinPath(root, "registry.ini");
   appInfo = JoinPath(appDir, "AppInfo.ini");
 }
@@ -243,6 +249,12 @@ std::string Layout::DataFolder(int rec) const {
   char name[16];
   std::snprintf(name, sizeof name, "%.4d", rec);
   return JoinPath(sysDir, name);
+}
+
+std::string Layout::PlaceFolder(int rec) const {
+  char name[16];
+  std::snprintf(name, sizeof name, "%.4d", rec);
+  return JoinPath(placeDir, name);
 }
 
 std::pair<std::string, std::string> HashPassword(const std::string& password, int iterations) {
@@ -373,6 +385,23 @@ std::vector<DataListEntry> DemoDataSets() {
   child.seed = 13;
   sharedEntry.children.push_back(child);
   sets.push_back(sharedEntry);
+  // The second data place of a client/server server: a corporation and a clinic kept by an individual.
+  DataSetPlan north = corp;
+  north.dataCode = "2001";
+  north.companyName = "株式会社北海道物産";
+  north.fiscalYear = 8;
+  north.seed = 21;
+  DataListEntry northEntry = entry(21, "北海道物産 2025年3月期", north);
+  northEntry.place = 1;
+  sets.push_back(northEntry);
+  DataSetPlan clinic = individual;
+  clinic.dataCode = "2002";
+  clinic.companyName = "札幌 花子";
+  clinic.codeType = 3;
+  clinic.seed = 22;
+  DataListEntry clinicEntry = entry(22, "札幌クリニック 令和6年分", clinic);
+  clinicEntry.place = 1;
+  sets.push_back(clinicEntry);
   // 経理 花子 may use every data set; 監査 次郎 none (the administrator needs no grant).
   for (auto& e : sets) e.licensed = {11};
   return sets;
@@ -426,7 +455,7 @@ void CreateInstallation(const InstallOptions& o, const std::vector<Operator>& op
     }
     AddSystemSettings(sys, t);
     Exec(sys, t, "INSERT INTO DATAPLACE (DATAPLACEREC, ENTTEXT, PASNAME) VALUES (1, :N, :P)",
-         {{"N", std::string("共有サーバー")}, {"P", l.sharedDir}});
+         {{"N", std::string("第2データ領域")}, {"P", l.placeDir}});
     for (const auto& e : dataSets) {
       if (e.listName.empty()) {
         // A free row: a registered folder, no data set.
@@ -436,15 +465,17 @@ void CreateInstallation(const InstallOptions& o, const std::vector<Operator>& op
              {{"REC", int64_t{e.rec}}, {"P", folder}});
         continue;
       }
-      std::string local = l.DataFolder(e.rec);
+      std::string local = e.place > 0 ? l.PlaceFolder(e.rec) : l.DataFolder(e.rec);
       std::string registered = e.shared ? JoinPath(l.sharedDir, fs::path(local).filename().string()) : local;
-      MakeDataSet(e.plan, registered, o, e.damaged, e.legacyColumns);
+      DataSetPlan plan = e.plan;
+      if (!e.children.empty()) plan.gassan = 1;  // consolidated: its children are its distributed inputs
+      MakeDataSet(plan, registered, o, e.damaged, e.legacyColumns);
       if (!e.damaged) {
         AddDataSetSettings(registered, e, o, protectLibrary);
-        if (e.withInfoFile) WriteInfoFile(registered, o);
+        if (e.withInfoFile) WriteInfoFile(registered, o, plan.gassan);
       }
-      InsertListRow(sys, t, "DATALIST", e.rec, 0, registered, e.listName, e.plan, e.shared, e.listVersion,
-                    e.children.empty() ? 0 : 1);
+      InsertListRow(sys, t, e.place > 0 ? "DATALIST_EX" : "DATALIST", e.rec, 0, registered, e.listName, plan,
+                    e.shared, e.listVersion, plan.gassan);
       int row = 0;
       for (const auto& child : e.children) {
         ++row;

@@ -32,6 +32,8 @@ struct Layout {
   explicit Layout(const std::string& root);
   std::string root, appDir, appDataDir, sysDir, documents, sharedDir, localIni, registry, appInfo;
   std::string DataFolder(int rec) const;  // the local data area's folder of a data list row
+  std::string placeDir;                   // the second data place of a client/server server (place 1)
+  std::string PlaceFolder(int rec) const;  // a data set's folder in place 1
 };
 
 struct DataListEntry {
@@ -49,6 +51,7 @@ struct DataListEntry {
   // Corporations: the equity statement's assignments saved by an earlier run of the wizard (the one
   // reason whose name matches no entry of the product's list by itself is assigned).
   bool storedAssignments = true;
+  int place = 0;               // 0 the system data folder (DATALIST); 1 the second data place (DATALIST_EX)
 };
 
 // The texts the demo stores protected, as the protection library gives them back.
