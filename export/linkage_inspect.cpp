@@ -1,5 +1,7 @@
 #include "export/linkage_inspect.h"
 
+#include <libxml/xmlerror.h>
+
 #include <algorithm>
 #include <functional>
 #include <map>
@@ -27,10 +29,13 @@ const std::vector<std::string> kSystemElements = {"GYOUMUPREFIX",        "VERSIO
                                                   "CONNECTEDPROGRAMVER", "PROGRAMNAME", "PROGRAMVER"};
 
 // PATTERN of HJ21 and RC25: path under PATTERN and its fixed text.
-const std::vector<std::pair<std::vector<std::string>, std::string>> kPattern = {
-    {{"BS", "CA", "Doubtful"}, "A2"},  {{"BS", "PPE", "DepImp"}, "B6"}, {{"BS", "IOA", "Doubtful"}, "C2"},
-    {{"BS", "IOA", "DepImp"}, "D6"},   {{"PL", "Sales"}, "E3"},         {{"PL", "Cos"}, "F1"},
-    {{"PL", "Sga"}, "G1"}};
+const std::vector<std::pair<std::vector<std::string>, std::string>> kPattern = {{{"BS", "CA", "Doubtful"}, "A2"},
+                                                                                {{"BS", "PPE", "DepImp"}, "B6"},
+                                                                                {{"BS", "IOA", "Doubtful"}, "C2"},
+                                                                                {{"BS", "IOA", "DepImp"}, "D6"},
+                                                                                {{"PL", "Sales"}, "E3"},
+                                                                                {{"PL", "Cos"}, "F1"},
+                                                                                {{"PL", "Sga"}, "G1"}};
 
 // Elements of BASIC after KOMONSAKINAME; nullopt for a prefix without a BASIC layout.
 std::optional<std::vector<std::string>> BasicElements(const std::string& prefix, const std::string& functionId) {
@@ -41,7 +46,7 @@ std::optional<std::vector<std::string>> BasicElements(const std::string& prefix,
     return e;
   }
   if (prefix == "SY13" || prefix == "SY26")
-    return std::vector<std::string>{"JIGYOUNENDOFROM",        "JIGYOUNENDOTO",        "HOUJINKOJINKUBUN", "KAZEIKUBUN",
+    return std::vector<std::string>{"JIGYOUNENDOFROM",        "JIGYOUNENDOTO",       "HOUJINKOJINKUBUN",   "KAZEIKUBUN",
                                     "KEIKASHOCHIKAZEISHISAN", "URIAGEZEIGAKUKEISAN", "SHIIREZEIGAKUKEISAN"};
   if (prefix == "ST14" && (functionId == "1" || functionId == "3"))
     return std::vector<std::string>{"AOSIROKUBUN", "JIGYOUNENDOFROM", "JIGYOUNENDOTO", "SYOTOKUSYURUI"};
@@ -118,7 +123,8 @@ class Checker {
       auto layout = BasicElements(prefix, functionId);
       if (layout) names.insert(names.end(), layout->begin(), layout->end());
       else if (IsKnownPrefix(prefix))
-        Fault("REPORT/BASIC", "prefix " + Quoted(prefix) + " has no BASIC layout with FUNCTIONID " + Quoted(functionId));
+        Fault("REPORT/BASIC",
+              "prefix " + Quoted(prefix) + " has no BASIC layout with FUNCTIONID " + Quoted(functionId));
       Sequence(*basic, "REPORT/BASIC", names);
       for (const char* name : {"JIGYOUNENDOFROM", "JIGYOUNENDOTO"}) {
         const auto* c = basic->Child(name);
@@ -156,7 +162,8 @@ class Checker {
         static const std::set<std::string> amounts = {"BalanceEndPreviousPeriod", "TotalChangesItemsDuringPeriod",
                                                       "Amount", "BalanceEndCurrentPeriod"};
         Walk(s, path, [&](const LinkageElement& e, const std::string& p) {
-          if (amounts.count(e.Name) && !IsHashAmount(e.Text)) Fault(p, "amount not in the \"#\" form: " + Quoted(e.Text));
+          if (amounts.count(e.Name) && !IsHashAmount(e.Text))
+            Fault(p, "amount not in the \"#\" form: " + Quoted(e.Text));
         });
       } else if (s.Name == kNotes) {
         Notes(s, path);
@@ -223,7 +230,7 @@ class Checker {
 
   static Amount Yen(const std::string& t) { return Amount::Parse(t).value_or(Amount()); }
 
-  // Sum of the Item descendants.
+  // Sum of the Item descendants. A heading without Amount (the sections) is not a sum.
   static Amount Items(const LinkageElement& e) {
     Amount sum;
     for (const auto& c : e.Children) sum += c.Name == "Item" ? Yen(c.Text) : Items(c);
@@ -234,11 +241,9 @@ class Checker {
     Walk(s, path, [&](const LinkageElement& e, const std::string& p) {
       if (e.Name == "Item" || e.Children.empty()) return;
       const std::string* a = e.Attribute("Amount");
-      if (a && !IsHashAmount(*a)) return;
-      Amount group = a ? Yen(*a) : Amount();
+      if (!a || !IsHashAmount(*a)) return;
       Amount sum = Items(e);
-      if (group != sum)
-        Fault(p, "Amount " + Quoted(a ? *a : "") + " is not the sum of its items " + Quoted(sum.FormatHash()));
+      if (Yen(*a) != sum) Fault(p, "Amount " + Quoted(*a) + " is not the sum of its items " + Quoted(sum.FormatHash()));
     });
   }
 
@@ -246,7 +251,7 @@ class Checker {
     std::map<std::string, std::string> types;
     for (const auto& r : ChukihyoCatalogue()) types.emplace(r.XbrlKey, r.ValueType);
     std::function<void(const LinkageElement&, const std::string&)> check = [&](const LinkageElement& e,
-                                                                                const std::string& p) {
+                                                                               const std::string& p) {
       auto type = types.find(e.Name);
       bool number = type != types.end() && (type->second == kNoteAmount || type->second == kNoteShares);
       for (const auto& c : e.Children) {
@@ -281,6 +286,23 @@ std::string DeclaredEncoding(const std::string& bytes) {
   return std::regex_search(head, m, decl) ? m[1].str() : "";
 }
 
+// A parser turns CR LF into LF; carriage returns in the root's content become references so that the
+// texts keep them. CP932 trail bytes never equal '<', '>' or CR.
+std::string KeepCarriageReturns(const std::string& bytes) {
+  size_t root = bytes.find("<REPORT");
+  if (root == std::string::npos) return bytes;
+  std::string out = bytes.substr(0, root);
+  bool inTag = false;
+  for (size_t i = root; i < bytes.size(); ++i) {
+    char c = bytes[i];
+    if (c == '<') inTag = true;
+    else if (c == '>') inTag = false;
+    if (c == '\r' && !inTag) out += "&#13;";
+    else out += c;
+  }
+  return out;
+}
+
 bool HasHighBytes(const std::string& b) {
   return std::any_of(b.begin(), b.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
 }
@@ -298,7 +320,9 @@ bool IsUtf8(const std::string& b) {
 }
 
 bool IsEucJp(const std::string& b) {
-  auto high = [&](size_t i) { return i < b.size() && static_cast<unsigned char>(b[i]) >= 0xA1 && static_cast<unsigned char>(b[i]) <= 0xFE; };
+  auto high = [&](size_t i) {
+    return i < b.size() && static_cast<unsigned char>(b[i]) >= 0xA1 && static_cast<unsigned char>(b[i]) <= 0xFE;
+  };
   for (size_t i = 0; i < b.size();) {
     unsigned char c = b[i];
     if (c < 0x80) ++i;
@@ -314,7 +338,8 @@ void CheckEncoding(const std::string& bytes, std::vector<std::string>& faults) {
   std::string declared = DeclaredEncoding(bytes);
   std::string lower = declared;
   std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
-  if (lower != "shift_jis") faults.push_back("XML declaration: encoding " + Quoted(declared) + ", expected \"Shift_JIS\"");
+  if (lower != "shift_jis")
+    faults.push_back("XML declaration: encoding " + Quoted(declared) + ", expected \"Shift_JIS\"");
   try {
     FromCp932(bytes);
   } catch (const ECodecError& e) {
@@ -328,9 +353,9 @@ void CheckEncoding(const std::string& bytes, std::vector<std::string>& faults) {
 
 bool IsWide(char32_t c) {
   static const std::pair<char32_t, char32_t> ranges[] = {
-      {0x1100, 0x115F}, {0x231A, 0x231B}, {0x2329, 0x232A}, {0x2E80, 0x303E}, {0x3041, 0x33FF},
-      {0x3400, 0x4DBF}, {0x4E00, 0x9FFF}, {0xA000, 0xA4CF}, {0xA960, 0xA97F}, {0xAC00, 0xD7A3},
-      {0xF900, 0xFAFF}, {0xFE10, 0xFE19}, {0xFE30, 0xFE6F}, {0xFF00, 0xFF60}, {0xFFE0, 0xFFE6},
+      {0x1100, 0x115F},   {0x231A, 0x231B},   {0x2329, 0x232A},   {0x2E80, 0x303E},  {0x3041, 0x33FF},
+      {0x3400, 0x4DBF},   {0x4E00, 0x9FFF},   {0xA000, 0xA4CF},   {0xA960, 0xA97F},  {0xAC00, 0xD7A3},
+      {0xF900, 0xFAFF},   {0xFE10, 0xFE19},   {0xFE30, 0xFE6F},   {0xFF00, 0xFF60},  {0xFFE0, 0xFFE6},
       {0x1F300, 0x1F64F}, {0x1F900, 0x1F9FF}, {0x20000, 0x2FFFD}, {0x30000, 0x3FFFD}};
   for (const auto& [lo, hi] : ranges)
     if (c >= lo && c <= hi) return true;
@@ -411,6 +436,7 @@ std::string LabelOf(const LinkageElement& e) {
 
 std::string ValueOf(const LinkageElement& e) {
   if (const std::string* amount = e.Attribute("Amount")) return *amount;
+  if (!e.Children.empty()) return "";
   std::string v = e.Text;
   std::string out;
   for (size_t i = 0; i < v.size(); ++i) {
@@ -444,13 +470,23 @@ std::vector<Row> StatementRows(const LinkageElement& s) {
   std::vector<Row> rows;
   std::function<void(const LinkageElement&, int)> add = [&](const LinkageElement& e, int depth) {
     for (const auto& c : e.Children) {
-      rows.push_back({depth, LabelOf(c), ValueOf(c), c.Name});
-      add(c, depth + 1);
+      bool lines = !c.Children.empty() && std::all_of(c.Children.begin(), c.Children.end(),
+                                                      [](const LinkageElement& l) { return l.Name == "Line"; });
+      if (!lines) {
+        rows.push_back({depth, LabelOf(c), ValueOf(c), c.Name});
+        add(c, depth + 1);
+        continue;
+      }
+      // A note's lines: the first beside its caption, the others below.
+      for (size_t k = 0; k < c.Children.size(); ++k)
+        rows.push_back({depth, k ? "" : LabelOf(c), ValueOf(c.Children[k]), k ? "Line" : c.Name});
     }
   };
   add(s, 0);
   return rows;
 }
+
+bool IsNumber(const std::string& t) { return !t.empty() && std::regex_match(t, std::regex("-?[0-9]+")); }
 
 std::string Pad(const std::string& t, size_t width, bool right) {
   size_t w = DisplayWidth(t);
@@ -471,8 +507,8 @@ void Table(std::string& out, const std::string& title, const std::vector<Row>& r
   out += Pad("項目", lw, false) + " | " + Pad(valueHead, vw, false) + " | 要素\n";
   out += std::string(lw, '-') + "-+-" + std::string(vw, '-') + "-+-" + std::string(ew, '-') + "\n";
   for (size_t i = 0; i < rows.size(); ++i) {
-    bool number = !rows[i].value.empty() && std::regex_match(rows[i].value, std::regex("-?[0-9]+"));
-    out += Pad(labels[i], lw, false) + " | " + Pad(rows[i].value, vw, number) + " | " + rows[i].element + "\n";
+    out += Pad(labels[i], lw, false) + " | " + Pad(rows[i].value, vw, IsNumber(rows[i].value)) + " | " +
+           rows[i].element + "\n";
   }
   out += "\n";
 }
@@ -481,12 +517,23 @@ std::string Html(const std::string& t) {
   std::string out;
   for (char c : t) {
     switch (c) {
-      case '&': out += "&amp;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      case '"': out += "&quot;"; break;
-      case '\'': out += "&#39;"; break;
-      default: out += c;
+      case '&':
+        out += "&amp;";
+        break;
+      case '<':
+        out += "&lt;";
+        break;
+      case '>':
+        out += "&gt;";
+        break;
+      case '"':
+        out += "&quot;";
+        break;
+      case '\'':
+        out += "&#39;";
+        break;
+      default:
+        out += c;
     }
   }
   return out;
@@ -495,8 +542,9 @@ std::string Html(const std::string& t) {
 void HtmlTable(std::string& out, const std::string& title, const std::vector<Row>& rows, const char* valueHead) {
   out += "<h2>" + Html(title) + "</h2>\n<table>\n<tr><th>項目</th><th>" + Html(valueHead) + "</th><th>要素</th></tr>\n";
   for (const auto& r : rows)
-    out += "<tr><td style=\"padding-left:" + std::to_string(8 + 20 * r.depth) + "px\">" + Html(r.label) +
-           "</td><td class=\"v\">" + Html(r.value) + "</td><td class=\"e\">" + Html(r.element) + "</td></tr>\n";
+    out += "<tr><td style=\"padding-left:" + std::to_string(8 + 20 * r.depth) + "px\">" + Html(r.label) + "</td><td" +
+           (IsNumber(r.value) ? " class=\"n\"" : "") + ">" + Html(r.value) + "</td><td class=\"e\">" + Html(r.element) +
+           "</td></tr>\n";
   out += "</table>\n";
 }
 
@@ -504,11 +552,15 @@ std::string StatementTitle(const LinkageElement& s) { return LabelOf(s) + " (" +
 
 const char* kUsage =
     "usage: rendo-inspect [--html] FILE\n"
-    "Checks a linkage file (Shift_JIS XML) and prints its envelope and statements.\n"
+    "Checks a linkage file (Shift_JIS XML) and prints its "
+    "envelope and statements.\n"
     "  --html   print one HTML page instead of text tables\n"
     "  --help   show this help\n"
-    "Exit status: 0 every check passed, 1 a check failed (faults on standard error),\n"
+    "Exit status: 0 every check passed, 1 a check failed "
+    "(faults on standard error),\n"
     "2 wrong usage or a file that cannot be read.\n";
+
+void Silent(void*, const char*, ...) {}
 
 }  // namespace
 
@@ -529,8 +581,10 @@ size_t DisplayWidth(std::string_view s) {
 LinkageInspection InspectLinkage(const std::string& bytes) {
   LinkageInspection r;
   CheckEncoding(bytes, r.Faults);
+  // The parser's own messages would only repeat the faults.
+  xmlSetGenericErrorFunc(nullptr, Silent);
   try {
-    r.Root = ReadLinkage(bytes);
+    r.Root = ReadLinkage(KeepCarriageReturns(bytes));
     r.WellFormed = true;
   } catch (const ELinkageRead& e) {
     r.Faults.push_back(std::string("well-formed: ") + e.what());
@@ -552,16 +606,19 @@ std::string LinkageTables(const LinkageElement& root) {
 
 std::string LinkageHtml(const LinkageElement& root, const std::vector<std::string>& faults) {
   std::string out =
-      "<!DOCTYPE html>\n<html lang=\"ja\">\n<head>\n<meta charset=\"UTF-8\">\n<title>中間ファイル</title>\n"
-      "<style>body{font-family:sans-serif}table{border-collapse:collapse;margin-bottom:1em}"
-      "td,th{border:1px solid #bbb;padding:2px 8px}td.v{text-align:right}td.e{color:#666}"
+      "<!DOCTYPE html>\n<html lang=\"ja\">\n<head>\n<meta "
+      "charset=\"UTF-8\">\n<title>中間ファイル</title>\n"
+      "<style>body{font-family:sans-serif}table{border-collapse:collapse;"
+      "margin-bottom:1em}"
+      "td,th{border:1px solid #bbb;padding:2px "
+      "8px}td.n{text-align:right}td.e{color:#666}"
       ".faults{color:#b00}</style>\n</head>\n<body>\n<h1>中間ファイル</h1>\n";
   if (!faults.empty()) {
     out += "<ul class=\"faults\">\n";
     for (const auto& f : faults) out += "<li>" + Html(f) + "</li>\n";
     out += "</ul>\n";
   }
-  HtmlTable(out, "基本情報 (" + root.Name + ")", EnvelopeRows(root), "値");
+  HtmlTable(out, "中間ファイル (" + root.Name + ")", EnvelopeRows(root), "値");
   if (const LinkageElement* data = root.Child("DATA"))
     for (const auto& s : data->Children) HtmlTable(out, StatementTitle(s), StatementRows(s), "金額・値");
   return out + "</body>\n</html>\n";

@@ -1,7 +1,6 @@
 // rendo-inspect on the files the headless command writes for the demo's corporation and medical
 // corporation, and on hand-edited variants of them.
 #include <gtest/gtest.h>
-
 #include <iconv.h>
 #include <sys/wait.h>
 
@@ -44,9 +43,11 @@ std::string Eucjp(const std::string& utf8) {
   return out;
 }
 
-// The text between the first "<name" at or after from and its end tag, end tag included.
+// The first element of that name at or after from, start to end tag.
 std::pair<size_t, size_t> Element(const std::string& text, const std::string& name, size_t from = 0) {
-  size_t begin = text.find("<" + name, from);
+  size_t begin = from;
+  do begin = text.find("<" + name, begin + 1);
+  while (begin != std::string::npos && text.find_first_of("> /", begin) != begin + name.size() + 1);
   size_t end = text.find("</" + name + ">", begin);
   EXPECT_NE(begin, std::string::npos) << name;
   EXPECT_NE(end, std::string::npos) << name;
@@ -65,7 +66,8 @@ class Inspector : public ::testing::Test {
       TempDir dir;
       std::string file = dir / "out.xml";
       std::string cmd = "CORVIX_ROOT='" + installation_.Root() + "' RENDO_PASSWORD=hanako " + RENDO_EXPORT_BINARY +
-                        " --operator 11 --data '" + layout.DataFolder(rec) + "' --output '" + file + "' >/dev/null 2>&1";
+                        " --operator 11 --data '" + layout.DataFolder(rec) + "' --output '" + file +
+                        "' >/dev/null 2>&1";
       ASSERT_EQ(std::system(cmd.c_str()), 0) << rec;
       files_[rec] = test::ReadBytes(file);
     }
@@ -171,7 +173,8 @@ TEST_F(Inspector, RejectsBrokenFilesNamingTheFault) {
       {"UTF-8 bytes", 1, [](std::string t) { return t; }, "encoding: the bytes are UTF-8, not Shift_JIS"},
       {"EUC-JP bytes", 2, [](std::string t) { return Eucjp(t); }, "encoding: the bytes are EUC-JP, not Shift_JIS"},
       {"missing SYSTEM element", 1, replace("SYSTEM", "PROGRAMVER", ""), "REPORT/SYSTEM/PROGRAMVER: missing element"},
-      {"missing BASIC element", 2, replace("BASIC", "JIGYOUNENDOTO", ""), "REPORT/BASIC/JIGYOUNENDOTO: missing element"},
+      {"missing BASIC element", 2, replace("BASIC", "JIGYOUNENDOTO", ""),
+       "REPORT/BASIC/JIGYOUNENDOTO: missing element"},
       {"unknown prefix", 1, replace("SYSTEM", "GYOUMUPREFIX", "<GYOUMUPREFIX>XX99</GYOUMUPREFIX>"),
        "REPORT/SYSTEM/GYOUMUPREFIX: unknown prefix \"XX99\""},
       {"DATA out of order", 2,
@@ -182,7 +185,8 @@ TEST_F(Inspector, RejectsBrokenFilesNamingTheFault) {
          t.insert(t.find("<BalanceSheet"), income);
          return ToCp932(t);
        },
-       "REPORT/DATA: statements out of order or unknown: IncomeStatement, BalanceSheet,"},
+       "REPORT/DATA: statements out of order or unknown: IncomeStatement, "
+       "BalanceSheet,"},
       {"amount with a leading zero", 1,
        [](std::string t) {
          size_t at = t.find("<Item", t.find("<IncomeStatement"));
@@ -194,6 +198,18 @@ TEST_F(Inspector, RejectsBrokenFilesNamingTheFault) {
        replace("StatementChangesNetAssets", "BalanceEndCurrentPeriod",
                "<BalanceEndCurrentPeriod>1,000</BalanceEndCurrentPeriod>"),
        "/BalanceEndCurrentPeriod: amount not in the \"#\" form: \"1,000\""},
+      {"notes amount ending in LF alone", 1,
+       [](std::string t) {
+         size_t at = t.find("\r\n", t.find("<TransactionAmount>"));
+         t.erase(at, 1);
+         return ToCp932(t);
+       },
+       "/TransactionAmount/Line: line break not CR LF"},
+      {"notes amount with separators", 1,
+       replace("ListNotesNonConsolidated", "TransactionAmount",
+               "<TransactionAmount><Line>1,000\r\n</Line></TransactionAmount>"),
+       "/TransactionAmount/Line: amount not in the \"###0\" form followed by "
+       "CR LF: \"1,000\\r\\n\""},
       {"not well-formed", 2, replace("REPORT", "DATA", "<DATA>"), "well-formed:"},
   };
   for (const Case& c : cases) {
