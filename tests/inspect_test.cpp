@@ -1,0 +1,231 @@
+// rendo-inspect on the files the headless command writes for the demo's corporation and medical
+// corporation, and on hand-edited variants of them.
+#include <gtest/gtest.h>
+#include <iconv.h>
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <functional>
+#include <map>
+#include <sstream>
+
+#include "export/linkage_inspect.h"
+#include "platform/cp932.h"
+#include "tests/standin_session.h"
+#include "tests/test_support.h"
+
+namespace rendo {
+namespace {
+
+using test::TempDir;
+
+struct Outcome {
+  int status;
+  std::string out, err;
+};
+
+Outcome Command(const std::vector<std::string>& args) {
+  std::ostringstream out, err;
+  int status = RunInspect(args, out, err);
+  return {status, out.str(), err.str()};
+}
+
+std::string Eucjp(const std::string& utf8) {
+  iconv_t cd = iconv_open("EUC-JP-MS", "UTF-8");
+  EXPECT_NE(cd, reinterpret_cast<iconv_t>(-1));
+  std::string in = utf8, out(utf8.size() * 2, '\0');
+  char* ip = in.data();
+  char* op = out.data();
+  size_t il = in.size(), ol = out.size();
+  EXPECT_NE(iconv(cd, &ip, &il, &op, &ol), static_cast<size_t>(-1));
+  iconv_close(cd);
+  out.resize(out.size() - ol);
+  return out;
+}
+
+// The first element of that name at or after from, start to end tag.
+std::pair<size_t, size_t> Element(const std::string& text, const std::string& name, size_t from = 0) {
+  size_t begin = from;
+  do begin = text.find("<" + name, begin + 1);
+  while (begin != std::string::npos && text.find_first_of("> /", begin) != begin + name.size() + 1);
+  size_t end = text.find("</" + name + ">", begin);
+  EXPECT_NE(begin, std::string::npos) << name;
+  EXPECT_NE(end, std::string::npos) << name;
+  return {begin, end + name.size() + 3};
+}
+
+class Inspector : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    std::vector<standin::DataListEntry> sets;
+    for (auto& e : standin::DemoDataSets())
+      if (e.rec == 1 || e.rec == 2) sets.push_back(e);
+    installation_.Create(standin::DemoOperators(), sets);
+    standin::Layout layout(installation_.Root());
+    for (int rec : {1, 2}) {
+      TempDir dir;
+      std::string file = dir / "out.xml";
+      std::string cmd = "CORVIX_ROOT='" + installation_.Root() + "' RENDO_PASSWORD=hanako " + RENDO_EXPORT_BINARY +
+                        " --operator 11 --data '" + layout.DataFolder(rec) + "' --output '" + file +
+                        "' >/dev/null 2>&1";
+      ASSERT_EQ(std::system(cmd.c_str()), 0) << rec;
+      files_[rec] = test::ReadBytes(file);
+    }
+  }
+  static void TearDownTestSuite() { installation_.Remove(); }
+
+  static test::SuiteInstallation installation_;
+  static std::map<int, std::string> files_;  // the written files' bytes by data-list number
+};
+test::SuiteInstallation Inspector::installation_;
+std::map<int, std::string> Inspector::files_;
+
+TEST_F(Inspector, AcceptsTheWrittenFilesAndPrintsThemAligned) {
+  for (int rec : {1, 2}) {
+    SCOPED_TRACE(rec);
+    const std::string& bytes = files_[rec];
+    LinkageInspection r = InspectLinkage(bytes);
+    EXPECT_TRUE(r.WellFormed);
+    EXPECT_TRUE(r.Faults.empty()) << ::testing::PrintToString(r.Faults);
+    const LinkageElement* data = r.Root.Child("DATA");
+    ASSERT_NE(data, nullptr);
+    ASSERT_NE(data->Child(rec == 1 ? "ListNotesNonConsolidated" : "StatementAppropriationRetainedEarnings"), nullptr);
+    if (rec == 1) {
+      EXPECT_NE(data->Child("StatementChangesNetAssets"), nullptr);
+    }
+
+    TempDir dir;
+    std::string file = dir / "in.xml";
+    test::WriteBytes(file, bytes);
+    Outcome text = Command({file});
+    EXPECT_EQ(text.status, 0) << text.err;
+    EXPECT_EQ(text.err, "");
+    for (const char* label : {"顧問先名", "貸借対照表", "損益計算書", rec == 1 ? "個別注記表" : "利益処分計算書"})
+      EXPECT_NE(text.out.find(label), std::string::npos) << label;
+    EXPECT_NE(text.out.find(r.Root.Child("BASIC")->Child("KOMONSAKINAME")->Text), std::string::npos);
+    // In each table the column separators stand at the same display column on every line.
+    std::istringstream lines(text.out);
+    std::string line;
+    std::vector<size_t> columns;
+    int tables = 0;
+    while (std::getline(lines, line)) {
+      size_t first = line.find(" | "), rule = line.find("-+-");
+      if (rule != std::string::npos) {
+        columns = {DisplayWidth(line.substr(0, rule)), DisplayWidth(line.substr(0, line.find("-+-", rule + 3)))};
+        ++tables;
+      } else if (first != std::string::npos && !columns.empty()) {
+        EXPECT_EQ(DisplayWidth(line.substr(0, first)), columns[0]) << line;
+        EXPECT_EQ(DisplayWidth(line.substr(0, line.find(" | ", first + 3))), columns[1]) << line;
+      } else if (line.empty()) {
+        columns.clear();
+      }
+    }
+    EXPECT_EQ(tables, 1 + static_cast<int>(data->Children.size()));
+  }
+  EXPECT_EQ(DisplayWidth("ｶﾅ貸借A"), 7u);
+
+  // A company name with markup characters: decoded from the double escaping, escaped once in HTML.
+  std::string text = FromCp932(files_[1]);
+  auto [begin, end] = Element(text, "KOMONSAKINAME");
+  text.replace(begin, end - begin, "<KOMONSAKINAME>A&amp;amp;B&amp;lt;i&amp;gt;</KOMONSAKINAME>");
+  TempDir dir;
+  test::WriteBytes(dir / "amp.xml", ToCp932(text));
+  Outcome html = Command({"--html", dir / "amp.xml"});
+  EXPECT_EQ(html.status, 0) << html.err;
+  EXPECT_NE(html.out.find("<html lang=\"ja\">"), std::string::npos);
+  EXPECT_NE(html.out.find("<meta charset=\"UTF-8\">"), std::string::npos);
+  EXPECT_NE(html.out.find("A&amp;B&lt;i&gt;"), std::string::npos);
+  EXPECT_EQ(html.out.find("<i>"), std::string::npos);
+
+  // Usage and unreadable files.
+  EXPECT_EQ(Command({"--help"}).status, 0);
+  EXPECT_EQ(Command({}).status, 2);
+  EXPECT_EQ(Command({"--bogus", dir / "amp.xml"}).status, 2);
+  Outcome missing = Command({dir / "missing.xml"});
+  EXPECT_EQ(missing.status, 2);
+  EXPECT_NE(missing.err.find("missing.xml"), std::string::npos);
+}
+
+TEST_F(Inspector, RejectsBrokenFilesNamingTheFault) {
+  using Edit = std::function<std::string(std::string)>;  // the decoded text to the file's bytes
+  auto replace = [](const std::string& name, const std::string& element, const std::string& by) -> Edit {
+    return [=](std::string t) {
+      auto [begin, end] = Element(t, element, t.find("<" + name));
+      t.replace(begin, end - begin, by);
+      return ToCp932(t);
+    };
+  };
+  struct Case {
+    const char* what;
+    int rec;
+    Edit edit;
+    std::string fault;
+  };
+  const std::vector<Case> cases = {
+      {"broken balance", 1,
+       [](std::string t) {
+         size_t at = t.find("Amount=\"", t.find("<BalanceSheet")) + 8;
+         size_t end = t.find('"', at);
+         t.replace(at, end - at, std::to_string(std::stoll(t.substr(at, end - at)) + 1000));
+         return ToCp932(t);
+       },
+       "is not the sum of its items"},
+      {"UTF-8 bytes", 1, [](std::string t) { return t; }, "encoding: the bytes are UTF-8, not Shift_JIS"},
+      {"EUC-JP bytes", 2, [](std::string t) { return Eucjp(t); }, "encoding: the bytes are EUC-JP, not Shift_JIS"},
+      {"missing SYSTEM element", 1, replace("SYSTEM", "PROGRAMVER", ""), "REPORT/SYSTEM/PROGRAMVER: missing element"},
+      {"missing BASIC element", 2, replace("BASIC", "JIGYOUNENDOTO", ""),
+       "REPORT/BASIC/JIGYOUNENDOTO: missing element"},
+      {"unknown prefix", 1, replace("SYSTEM", "GYOUMUPREFIX", "<GYOUMUPREFIX>XX99</GYOUMUPREFIX>"),
+       "REPORT/SYSTEM/GYOUMUPREFIX: unknown prefix \"XX99\""},
+      {"DATA out of order", 2,
+       [](std::string t) {
+         auto [begin, end] = Element(t, "IncomeStatement");
+         std::string income = t.substr(begin, end - begin);
+         t.erase(begin, end - begin);
+         t.insert(t.find("<BalanceSheet"), income);
+         return ToCp932(t);
+       },
+       "REPORT/DATA: statements out of order or unknown: IncomeStatement, "
+       "BalanceSheet,"},
+      {"amount with a leading zero", 1,
+       [](std::string t) {
+         size_t at = t.find("<Item", t.find("<IncomeStatement"));
+         t.insert(t.find('>', at) + 1, "0");
+         return ToCp932(t);
+       },
+       ": amount not in the \"#\" form: \"0"},
+      {"equity amount with separators", 1,
+       replace("StatementChangesNetAssets", "BalanceEndCurrentPeriod",
+               "<BalanceEndCurrentPeriod>1,000</BalanceEndCurrentPeriod>"),
+       "/BalanceEndCurrentPeriod: amount not in the \"#\" form: \"1,000\""},
+      {"notes amount ending in LF alone", 1,
+       [](std::string t) {
+         size_t at = t.find("\r\n", t.find("<TransactionAmount>"));
+         t.erase(at, 1);
+         return ToCp932(t);
+       },
+       "/TransactionAmount/Line: line break not CR LF"},
+      {"notes amount with separators", 1,
+       replace("ListNotesNonConsolidated", "TransactionAmount",
+               "<TransactionAmount><Line>1,000\r\n</Line></TransactionAmount>"),
+       "/TransactionAmount/Line: amount not in the \"###0\" form followed by "
+       "CR LF: \"1,000\\r\\n\""},
+      {"not well-formed", 2, replace("REPORT", "DATA", "<DATA>"), "well-formed:"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string bytes = c.edit(FromCp932(files_[c.rec]));
+    LinkageInspection r = InspectLinkage(bytes);
+    std::string all;
+    for (const auto& f : r.Faults) all += f + "\n";
+    EXPECT_NE(all.find(c.fault), std::string::npos) << all;
+    TempDir dir;
+    test::WriteBytes(dir / "bad.xml", bytes);
+    Outcome run = Command({dir / "bad.xml"});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, all);
+  }
+}
+
+}  // namespace
+}  // namespace rendo
