@@ -16,6 +16,7 @@
 #include "platform/messages.h"
 #include "platform/text.h"
 #include "tools/standin/installation.h"
+#include "bench/bench_support.h"
 
 namespace {
 
@@ -32,12 +33,6 @@ constexpr const char* kUsage =
     "apart. Prints the medians, the ratio and the share of the engine's own work.\n";
 
 double Ms(std::chrono::nanoseconds d) { return std::chrono::duration<double, std::milli>(d).count(); }
-
-double Median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  size_t n = v.size();
-  return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
-}
 
 // The procedure's rows through the data module's snapshot transaction, as the loader reads them.
 std::pair<std::chrono::nanoseconds, int> BareFetch(int taxMode) {
@@ -96,7 +91,7 @@ bool Measure(const std::string& folder, int runs) {
     database.push_back(Ms(l.database));
     own.push_back(Ms(l.total - l.database));
   }
-  double b = Median(bare), l = Median(load), d = Median(database), o = Median(own);
+  double b = bench::Median(bare), l = bench::Median(load), d = bench::Median(database), o = bench::Median(own);
   std::printf("%s: %d rows from the procedure, %d accounts in the table, %d runs\n", db::AccInfo().Shougou.c_str(), rows,
               leaves, runs);
   std::printf("  bare fetch of SP_SISANHYO_KESSAN   median %8.2f ms\n", b);
@@ -113,65 +108,13 @@ bool Measure(const std::string& folder, int runs) {
 
 int main(int argc, char** argv) {
   int runs = 20;
-  for (int i = 1; i < argc; ++i) {
-    std::string a = argv[i];
-    if (a == "--runs" && i + 1 < argc) {
-      auto n = ParseInt32(argv[++i]);
-      if (!n || *n < 1) {
-        std::fputs(kUsage, stderr);
-        return 2;
-      }
-      runs = *n;
-    } else {
-      std::fputs(kUsage, a == "--help" || a == "-h" ? stdout : stderr);
-      return a == "--help" || a == "-h" ? 0 : 2;
-    }
-  }
-
-  std::string tmpl = (fs::temp_directory_path() / "rendo-bench-XXXXXX").string();
-  if (!::mkdtemp(tmpl.data())) {
-    std::perror("mkdtemp");
-    return 1;
-  }
-  struct Cleanup {
-    std::string path;
-    ~Cleanup() {
-      std::error_code ec;
-      fs::remove_all(path, ec);
-    }
-  } cleanup{tmpl};
-
+  if (int status = bench::ParseRuns(argc, argv, kUsage, runs); status >= 0) return status;
   int status = 0;
   try {
-    standin::InstallOptions o;
-    o.root = tmpl + "/root";
-    o.iterations = 1000;
-    std::vector<standin::DataListEntry> sets;
-    for (const auto& e : standin::DemoDataSets())
-      if (e.rec == 1) sets.push_back(e);
-    standin::DataListEntry large = sets.front();
-    large.rec = 2;
-    large.listName = "千科目 2025年3月期";
-    large.plan.dataCode = "0011";
-    large.plan.companyName = "株式会社千科目";
-    large.plan.accountCount = 1000;
-    sets.push_back(large);
-    std::printf("creating the data sets in %s ...\n", tmpl.c_str());
-    std::fflush(stdout);
-    standin::CreateInstallation(o, {{10, "管理者", "admin", 9}}, sets);
-
-    SetMessageService(std::make_shared<ConsoleMessageService>());
-    standin::Layout layout(o.root);
-    auto& def = app::SystemDef();
-    def.SysDir = layout.sysDir;
-    def.DbUser = o.dbUser;
-    def.DbPassword = o.dbPassword;
-    def.AppParentDir = o.root;
-    db::CreateDM();
+    bench::BenchInstallation install("rendo-bench");
     if (!db::DM().fnAccDefConnected("", 1)) status = 1;
     for (int rec : {1, 2})
-      if (status == 0 && !Measure(layout.DataFolder(rec), runs)) status = 1;
-    db::FreeDM();
+      if (status == 0 && !Measure(install.DataFolder(rec), runs)) status = 1;
   } catch (const std::exception& e) {
     std::fprintf(stderr, "%s\n", e.what());
     status = 1;

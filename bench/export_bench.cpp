@@ -23,6 +23,7 @@
 #include "statements/kabunusi.h"
 #include "statements/kr_rendo_store.h"
 #include "tools/standin/installation.h"
+#include "bench/bench_support.h"
 #include "wizard/export_road.h"
 
 namespace {
@@ -43,12 +44,6 @@ constexpr const char* kUsage =
     "share of the phases that are not database round trips and the process's peak memory.\n";
 
 double Ms(Nanos d) { return std::chrono::duration<double, std::milli>(d).count(); }
-
-double Median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  size_t n = v.size();
-  return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
-}
 
 // Wall time of fn and the part of it spent inside the client library.
 template <typename Fn>
@@ -108,8 +103,8 @@ bool Measure(const std::string& folder, const std::string& out, int runs) {
     if (!ExportOnce(folder, out, warm)) return false;
   for (int i = 0; i < runs; ++i)
     if (!ExportOnce(folder, out, p)) return false;
-  double connect = Median(p.connect), fetch = Median(p.fetch), aggregate = Median(p.aggregate),
-         queries = Median(p.queries), build = Median(p.build), save = Median(p.save), total = Median(p.total);
+  double connect = bench::Median(p.connect), fetch = bench::Median(p.fetch), aggregate = bench::Median(p.aggregate),
+         queries = bench::Median(p.queries), build = bench::Median(p.build), save = bench::Median(p.save), total = bench::Median(p.total);
   std::printf("%s: %d runs, file of %ju bytes\n", db::AccInfo().Shougou.c_str(), runs,
               static_cast<uintmax_t>(fs::file_size(out)));
   std::printf("  connect                 median %8.2f ms\n", connect);
@@ -129,72 +124,13 @@ bool Measure(const std::string& folder, const std::string& out, int runs) {
 
 int main(int argc, char** argv) {
   int runs = 20;
-  for (int i = 1; i < argc; ++i) {
-    std::string a = argv[i];
-    if (a == "--runs" && i + 1 < argc) {
-      auto n = ParseInt32(argv[++i]);
-      if (!n || *n < 1) {
-        std::fputs(kUsage, stderr);
-        return 2;
-      }
-      runs = *n;
-    } else {
-      std::fputs(kUsage, a == "--help" || a == "-h" ? stdout : stderr);
-      return a == "--help" || a == "-h" ? 0 : 2;
-    }
-  }
-  std::string tmpl = (fs::temp_directory_path() / "rendo-export-bench-XXXXXX").string();
-  if (!::mkdtemp(tmpl.data())) {
-    std::perror("mkdtemp");
-    return 1;
-  }
-  struct Cleanup {
-    std::string path;
-    ~Cleanup() {
-      std::error_code ec;
-      fs::remove_all(path, ec);
-    }
-  } cleanup{tmpl};
-
+  if (int status = bench::ParseRuns(argc, argv, kUsage, runs); status >= 0) return status;
   int status = 0;
   try {
-    standin::InstallOptions o;
-    o.root = tmpl + "/root";
-    o.iterations = 1000;
-    std::vector<standin::DataListEntry> sets;
-    for (const auto& e : standin::DemoDataSets())
-      if (e.rec == 1) sets.push_back(e);
-    standin::DataListEntry large = sets.front();
-    large.rec = 2;
-    large.listName = "千科目 2025年3月期";
-    large.plan.dataCode = "0011";
-    large.plan.companyName = "株式会社千科目";
-    large.plan.accountCount = 1000;
-    sets.push_back(large);
-    std::printf("creating the data sets in %s ...\n", tmpl.c_str());
-    std::fflush(stdout);
-    standin::CreateInstallation(o, {{10, "管理者", "admin", 9}}, sets);
-
-    SetMessageService(std::make_shared<ConsoleMessageService>());
-    standin::Layout layout(o.root);
-    auto& def = app::SystemDef();
-    def.SysDir = layout.sysDir;
-    def.AppDir = layout.appDir;
-    def.DbUser = o.dbUser;
-    def.DbPassword = o.dbPassword;
-    def.AppParentDir = o.root;
-    def.WinTempDir = tmpl;
-    def.OpCode = 100000010;
-    def.OpName = "管理者";
-    def.JobLevel = 9;
-    app::TAppInfoRec info;
-    app::ReadAppInfo(layout.appDir, info);
-    app::CopyAppInfo(info, false);
-    db::CreateDM();
+    bench::BenchInstallation install("rendo-export-bench");
     if (!db::DM().fnAccDefConnected("", 1)) status = 1;
     for (int rec : {1, 2})
-      if (status == 0 && !Measure(layout.DataFolder(rec), tmpl + "/out.xml", runs)) status = 1;
-    db::FreeDM();
+      if (status == 0 && !Measure(install.DataFolder(rec), install.Folder() + "/out.xml", runs)) status = 1;
   } catch (const std::exception& e) {
     std::fprintf(stderr, "%s\n", e.what());
     status = 1;
