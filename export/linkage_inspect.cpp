@@ -25,6 +25,10 @@ const char* const kEquity = "StatementChangesNetAssets";
 const char* const kNotes = "ListNotesNonConsolidated";
 const char* const kAppropriation = "StatementAppropriationRetainedEarnings";
 
+// The amounts of the equity statement.
+const std::set<std::string> kEquityAmounts = {"BalanceEndPreviousPeriod", "TotalChangesItemsDuringPeriod", "Amount",
+                                              "BalanceEndCurrentPeriod"};
+
 const std::vector<std::string> kSystemElements = {"GYOUMUPREFIX",        "VERSION",     "FUNCTIONID",
                                                   "CONNECTEDPROGRAMVER", "PROGRAMNAME", "PROGRAMVER"};
 
@@ -100,20 +104,23 @@ class Checker {
  public:
   explicit Checker(std::vector<std::string>& faults) : faults_(faults) {}
 
+  // The element at fault for each fault added, in order.
+  const std::vector<const LinkageElement*>& At() const { return at_; }
+
   void Envelope(const LinkageElement& root) {
-    if (root.Name != "REPORT") Fault(root.Name, "the root element is " + Quoted(root.Name) + ", not REPORT");
+    if (root.Name != "REPORT") Fault(&root, root.Name, "the root element is " + Quoted(root.Name) + ", not REPORT");
     const LinkageElement* system = Required(root, "REPORT", "SYSTEM");
     std::string prefix, functionId;
     if (system) {
       Sequence(*system, "REPORT/SYSTEM", kSystemElements);
       if (const auto* p = system->Child("GYOUMUPREFIX")) {
         prefix = p->Text;
-        if (!IsKnownPrefix(prefix)) Fault("REPORT/SYSTEM/GYOUMUPREFIX", "unknown prefix " + Quoted(prefix));
+        if (!IsKnownPrefix(prefix)) Fault(p, "REPORT/SYSTEM/GYOUMUPREFIX", "unknown prefix " + Quoted(prefix));
       }
       for (const char* name : {"VERSION", "FUNCTIONID"}) {
         const auto* c = system->Child(name);
         if (c && !std::regex_match(c->Text, std::regex("0|[1-9][0-9]*")))
-          Fault(std::string("REPORT/SYSTEM/") + name, "not a decimal number: " + Quoted(c->Text));
+          Fault(c, std::string("REPORT/SYSTEM/") + name, "not a decimal number: " + Quoted(c->Text));
       }
       if (const auto* f = system->Child("FUNCTIONID")) functionId = f->Text;
     }
@@ -123,24 +130,25 @@ class Checker {
       auto layout = BasicElements(prefix, functionId);
       if (layout) names.insert(names.end(), layout->begin(), layout->end());
       else if (IsKnownPrefix(prefix))
-        Fault("REPORT/BASIC",
+        Fault(basic, "REPORT/BASIC",
               "prefix " + Quoted(prefix) + " has no BASIC layout with FUNCTIONID " + Quoted(functionId));
       Sequence(*basic, "REPORT/BASIC", names);
       for (const char* name : {"JIGYOUNENDOFROM", "JIGYOUNENDOTO"}) {
         const auto* c = basic->Child(name);
         if (c && !std::regex_match(c->Text, std::regex("[0-9]{4}(0[1-9]|1[0-2])(0[1-9]|[12][0-9]|3[01])")))
-          Fault(std::string("REPORT/BASIC/") + name, "not a date yyyymmdd: " + Quoted(c->Text));
+          Fault(c, std::string("REPORT/BASIC/") + name, "not a date yyyymmdd: " + Quoted(c->Text));
       }
       if (const auto* pattern = basic->Child("PATTERN")) {
         for (const auto& [steps, text] : kPattern) {
-          const LinkageElement* e = pattern;
+          const LinkageElement *e = pattern, *last = pattern;
           std::string path = "REPORT/BASIC/PATTERN";
           for (const auto& s : steps) {
             path += "/" + s;
             e = e ? e->Child(s) : nullptr;
+            if (e) last = e;
           }
-          if (!e) Fault(path, "missing element");
-          else if (e->Text != text) Fault(path, "is " + Quoted(e->Text) + ", expected " + Quoted(text));
+          if (!e) Fault(last, path, "missing element");
+          else if (e->Text != text) Fault(e, path, "is " + Quoted(e->Text) + ", expected " + Quoted(text));
         }
       }
     }
@@ -159,11 +167,9 @@ class Checker {
         if (const auto* a = s.Child("AppropriationUnappropriatedRetainedEarningsEndYearAbstract"))
           AccountAmounts(*a, path + "/" + a->Name);
       } else if (s.Name == kEquity) {
-        static const std::set<std::string> amounts = {"BalanceEndPreviousPeriod", "TotalChangesItemsDuringPeriod",
-                                                      "Amount", "BalanceEndCurrentPeriod"};
         Walk(s, path, [&](const LinkageElement& e, const std::string& p) {
-          if (amounts.count(e.Name) && !IsHashAmount(e.Text))
-            Fault(p, "amount not in the \"#\" form: " + Quoted(e.Text));
+          if (kEquityAmounts.count(e.Name) && !IsHashAmount(e.Text))
+            Fault(&e, p, "amount not in the \"#\" form: " + Quoted(e.Text));
         });
       } else if (s.Name == kNotes) {
         Notes(s, path);
@@ -172,11 +178,14 @@ class Checker {
   }
 
  private:
-  void Fault(const std::string& path, const std::string& what) { faults_.push_back(path + ": " + what); }
+  void Fault(const LinkageElement* at, const std::string& path, const std::string& what) {
+    faults_.push_back(path + ": " + what);
+    at_.push_back(at);
+  }
 
   const LinkageElement* Required(const LinkageElement& parent, const std::string& path, const std::string& name) {
     const LinkageElement* c = parent.Child(name);
-    if (!c) Fault(path + "/" + name, "missing element");
+    if (!c) Fault(&parent, path + "/" + name, "missing element");
     return c;
   }
 
@@ -187,11 +196,11 @@ class Checker {
       auto it = std::find_if(parent.Children.begin(), parent.Children.end(),
                              [&](const LinkageElement& c) { return c.Name == name; });
       if (it == parent.Children.end()) {
-        Fault(path + "/" + name, "missing element");
+        Fault(&parent, path + "/" + name, "missing element");
         continue;
       }
       size_t at = static_cast<size_t>(it - parent.Children.begin());
-      if (at < last) Fault(path + "/" + name, "out of order");
+      if (at < last) Fault(&*it, path + "/" + name, "out of order");
       last = std::max(last, at);
     }
   }
@@ -214,7 +223,7 @@ class Checker {
     if (ok) return;
     std::string found;
     for (const auto& n : names) found += (found.empty() ? "" : ", ") + n;
-    Fault("REPORT/DATA", "statements out of order or unknown: " + found +
+    Fault(&data, "REPORT/DATA", "statements out of order or unknown: " + found +
                              " (expected BalanceSheet, IncomeStatement, ScheduleCostGoodsManufactured, then "
                              "StatementChangesNetAssets and ListNotesNonConsolidated, or "
                              "StatementAppropriationRetainedEarnings)");
@@ -222,9 +231,9 @@ class Checker {
 
   void AccountAmounts(const LinkageElement& s, const std::string& path) {
     Walk(s, path, [&](const LinkageElement& e, const std::string& p) {
-      if (e.Name == "Item" && !IsHashAmount(e.Text)) Fault(p, "amount not in the \"#\" form: " + Quoted(e.Text));
+      if (e.Name == "Item" && !IsHashAmount(e.Text)) Fault(&e, p, "amount not in the \"#\" form: " + Quoted(e.Text));
       if (const std::string* a = e.Attribute("Amount"); a && !IsHashAmount(*a))
-        Fault(p, "Amount not in the \"#\" form: " + Quoted(*a));
+        Fault(&e, p, "Amount not in the \"#\" form: " + Quoted(*a));
     });
   }
 
@@ -243,7 +252,7 @@ class Checker {
       const std::string* a = e.Attribute("Amount");
       if (!a || !IsHashAmount(*a)) return;
       Amount sum = Items(e);
-      if (Yen(*a) != sum) Fault(p, "Amount " + Quoted(*a) + " is not the sum of its items " + Quoted(sum.FormatHash()));
+      if (Yen(*a) != sum) Fault(&e, p, "Amount " + Quoted(*a) + " is not the sum of its items " + Quoted(sum.FormatHash()));
     });
   }
 
@@ -261,12 +270,12 @@ class Checker {
             bool crlf = c.Text[i] == '\r' ? i + 1 < c.Text.size() && c.Text[i + 1] == '\n'
                                           : c.Text[i] != '\n' || (i > 0 && c.Text[i - 1] == '\r');
             if (!crlf) {
-              Fault(cp, "line break not CR LF: " + Quoted(c.Text));
+              Fault(&c, cp, "line break not CR LF: " + Quoted(c.Text));
               break;
             }
           }
           if (number && !IsHash0Line(c.Text))
-            Fault(cp, "amount not in the \"###0\" form followed by CR LF: " + Quoted(c.Text));
+            Fault(&c, cp, "amount not in the \"###0\" form followed by CR LF: " + Quoted(c.Text));
         } else {
           check(c, cp);
         }
@@ -276,6 +285,7 @@ class Checker {
   }
 
   std::vector<std::string>& faults_;
+  std::vector<const LinkageElement*> at_;
 };
 
 // The encoding declared in the XML declaration, or empty.
@@ -382,6 +392,16 @@ const std::map<std::string, std::string>& Labels() {
         {"JIGYOUNENDOFROM", "事業年度開始日"},
         {"JIGYOUNENDOTO", "事業年度終了日"},
         {"PATTERN", "表示パターン"},
+        {"BS", "貸借対照表"},
+        {"CA", "流動資産"},
+        {"PPE", "有形固定資産"},
+        {"IOA", "投資その他の資産"},
+        {"Doubtful", "貸倒引当金"},
+        {"DepImp", "減価償却累計額"},
+        {"PL", "損益計算書"},
+        {"Sales", "売上高"},
+        {"Cos", "売上原価"},
+        {"Sga", "販売費及び一般管理費"},
         {"HOUJINKOJINKUBUN", "法人個人区分"},
         {"KAZEIKUBUN", "課税区分"},
         {"KEIKASHOCHIKAZEISHISAN", "経過措置課税資産"},
@@ -428,11 +448,29 @@ const std::map<std::string, std::string>& Labels() {
   return labels;
 }
 
-std::string LabelOf(const LinkageElement& e) {
+}  // namespace
+
+std::string LinkageLabel(const LinkageElement& e) {
   if (const std::string* label = e.Attribute("Label")) return *label;
   auto it = Labels().find(e.Name);
   return it != Labels().end() ? it->second : e.Name;
 }
+
+LinkageValue LinkageValueKind(const LinkageElement& e) {
+  if (e.Attribute("Amount") || e.Name == "Item" || kEquityAmounts.count(e.Name)) return LinkageValue::Amount;
+  static const std::map<std::string, std::string> types = [] {
+    std::map<std::string, std::string> m;
+    for (const auto& r : ChukihyoCatalogue()) m.emplace(r.XbrlKey, r.ValueType);
+    return m;
+  }();
+  auto type = types.find(e.Name);
+  if (type == types.end()) return LinkageValue::Text;
+  return type->second == kNoteAmount ? LinkageValue::Amount
+         : type->second == kNoteShares ? LinkageValue::Shares
+                                       : LinkageValue::Text;
+}
+
+namespace {
 
 std::string ValueOf(const LinkageElement& e) {
   if (const std::string* amount = e.Attribute("Amount")) return *amount;
@@ -447,44 +485,48 @@ std::string ValueOf(const LinkageElement& e) {
   return out;
 }
 
-struct Row {
-  int depth;
-  std::string label, value, element;
-};
+LinkageRow RowOf(const LinkageElement& e, int depth, const std::string& label, const LinkageElement& valueFrom) {
+  return {depth, label, ValueOf(valueFrom), e.Name, LinkageValueKind(e), &e};
+}
 
-std::vector<Row> EnvelopeRows(const LinkageElement& root) {
-  std::vector<Row> rows;
+}  // namespace
+
+std::vector<LinkageRow> LinkageEnvelopeRows(const LinkageElement& root) {
+  std::vector<LinkageRow> rows;
   for (const char* block : {"SYSTEM", "BASIC"}) {
     const LinkageElement* b = root.Child(block);
     if (!b) continue;
-    rows.push_back({0, LabelOf(*b), "", block});
+    rows.push_back({0, LinkageLabel(*b), "", block, LinkageValue::Text, b});
     Walk(*b, block, [&](const LinkageElement& e, const std::string& path) {
       int depth = static_cast<int>(std::count(path.begin(), path.end(), '/'));
-      rows.push_back({depth, LabelOf(e), e.Children.empty() ? ValueOf(e) : "", e.Name});
+      rows.push_back(RowOf(e, depth, LinkageLabel(e), e));
+      if (!e.Children.empty()) rows.back().Value.clear();
     });
   }
   return rows;
 }
 
-std::vector<Row> StatementRows(const LinkageElement& s) {
-  std::vector<Row> rows;
+std::vector<LinkageRow> LinkageStatementRows(const LinkageElement& s) {
+  std::vector<LinkageRow> rows;
   std::function<void(const LinkageElement&, int)> add = [&](const LinkageElement& e, int depth) {
     for (const auto& c : e.Children) {
       bool lines = !c.Children.empty() && std::all_of(c.Children.begin(), c.Children.end(),
                                                       [](const LinkageElement& l) { return l.Name == "Line"; });
       if (!lines) {
-        rows.push_back({depth, LabelOf(c), ValueOf(c), c.Name});
+        rows.push_back(RowOf(c, depth, LinkageLabel(c), c));
         add(c, depth + 1);
         continue;
       }
       // A note's lines: the first beside its caption, the others below.
-      for (size_t k = 0; k < c.Children.size(); ++k)
-        rows.push_back({depth, k ? "" : LabelOf(c), ValueOf(c.Children[k]), k ? "Line" : c.Name});
+      rows.push_back(RowOf(c, depth, LinkageLabel(c), c.Children[0]));
+      for (size_t k = 1; k < c.Children.size(); ++k) rows.push_back(RowOf(c.Children[k], depth, "", c.Children[k]));
     }
   };
   add(s, 0);
   return rows;
 }
+
+namespace {
 
 bool IsNumber(const std::string& t) { return !t.empty() && std::regex_match(t, std::regex("-?[0-9]+")); }
 
@@ -494,21 +536,21 @@ std::string Pad(const std::string& t, size_t width, bool right) {
   return right ? fill + t : t + fill;
 }
 
-void Table(std::string& out, const std::string& title, const std::vector<Row>& rows, const char* valueHead) {
+void Table(std::string& out, const std::string& title, const std::vector<LinkageRow>& rows, const char* valueHead) {
   std::vector<std::string> labels;
   size_t lw = DisplayWidth("項目"), vw = DisplayWidth(valueHead), ew = DisplayWidth("要素");
   for (const auto& r : rows) {
-    labels.push_back(std::string(2 * r.depth, ' ') + r.label);
+    labels.push_back(std::string(2 * r.Depth, ' ') + r.Label);
     lw = std::max(lw, DisplayWidth(labels.back()));
-    vw = std::max(vw, DisplayWidth(r.value));
-    ew = std::max(ew, DisplayWidth(r.element));
+    vw = std::max(vw, DisplayWidth(r.Value));
+    ew = std::max(ew, DisplayWidth(r.Element));
   }
   out += title + "\n";
   out += Pad("項目", lw, false) + " | " + Pad(valueHead, vw, false) + " | 要素\n";
   out += std::string(lw, '-') + "-+-" + std::string(vw, '-') + "-+-" + std::string(ew, '-') + "\n";
   for (size_t i = 0; i < rows.size(); ++i) {
-    out += Pad(labels[i], lw, false) + " | " + Pad(rows[i].value, vw, IsNumber(rows[i].value)) + " | " +
-           rows[i].element + "\n";
+    out += Pad(labels[i], lw, false) + " | " + Pad(rows[i].Value, vw, IsNumber(rows[i].Value)) + " | " +
+           rows[i].Element + "\n";
   }
   out += "\n";
 }
@@ -539,16 +581,16 @@ std::string Html(const std::string& t) {
   return out;
 }
 
-void HtmlTable(std::string& out, const std::string& title, const std::vector<Row>& rows, const char* valueHead) {
+void HtmlTable(std::string& out, const std::string& title, const std::vector<LinkageRow>& rows, const char* valueHead) {
   out += "<h2>" + Html(title) + "</h2>\n<table>\n<tr><th>項目</th><th>" + Html(valueHead) + "</th><th>要素</th></tr>\n";
   for (const auto& r : rows)
-    out += "<tr><td style=\"padding-left:" + std::to_string(8 + 20 * r.depth) + "px\">" + Html(r.label) + "</td><td" +
-           (IsNumber(r.value) ? " class=\"n\"" : "") + ">" + Html(r.value) + "</td><td class=\"e\">" + Html(r.element) +
+    out += "<tr><td style=\"padding-left:" + std::to_string(8 + 20 * r.Depth) + "px\">" + Html(r.Label) + "</td><td" +
+           (IsNumber(r.Value) ? " class=\"n\"" : "") + ">" + Html(r.Value) + "</td><td class=\"e\">" + Html(r.Element) +
            "</td></tr>\n";
   out += "</table>\n";
 }
 
-std::string StatementTitle(const LinkageElement& s) { return LabelOf(s) + " (" + s.Name + ")"; }
+std::string StatementTitle(const LinkageElement& s) { return LinkageLabel(s) + " (" + s.Name + ")"; }
 
 const char* kUsage =
     "usage: rendo-inspect [--html] FILE\n"
@@ -588,19 +630,42 @@ LinkageInspection InspectLinkage(const std::string& bytes) {
     r.WellFormed = true;
   } catch (const ELinkageRead& e) {
     r.Faults.push_back(std::string("well-formed: ") + e.what());
+    r.FaultAt.resize(r.Faults.size());
     return r;
   }
   Checker check(r.Faults);
   check.Envelope(r.Root);
   check.Data(r.Root);
+  std::map<const LinkageElement*, LinkageLocation> places;
+  std::function<void(const LinkageElement&, LinkageLocation&)> place = [&](const LinkageElement& e, LinkageLocation& at) {
+    places.emplace(&e, at);
+    for (size_t i = 0; i < e.Children.size(); ++i) {
+      at.push_back(i);
+      place(e.Children[i], at);
+      at.pop_back();
+    }
+  };
+  LinkageLocation top;
+  place(r.Root, top);
+  r.FaultAt.resize(r.Faults.size());  // the faults before the checks concern the whole file
+  for (size_t i = 0; i < check.At().size(); ++i) r.FaultAt[r.Faults.size() - check.At().size() + i] = places.at(check.At()[i]);
   return r;
+}
+
+const LinkageElement* LinkageAt(const LinkageElement& root, const LinkageLocation& at) {
+  const LinkageElement* e = &root;
+  for (size_t i : at) {
+    if (i >= e->Children.size()) return nullptr;
+    e = &e->Children[i];
+  }
+  return e;
 }
 
 std::string LinkageTables(const LinkageElement& root) {
   std::string out;
-  Table(out, "中間ファイル (" + root.Name + ")", EnvelopeRows(root), "値");
+  Table(out, "中間ファイル (" + root.Name + ")", LinkageEnvelopeRows(root), "値");
   if (const LinkageElement* data = root.Child("DATA"))
-    for (const auto& s : data->Children) Table(out, StatementTitle(s), StatementRows(s), "金額・値");
+    for (const auto& s : data->Children) Table(out, StatementTitle(s), LinkageStatementRows(s), "金額・値");
   return out;
 }
 
@@ -618,9 +683,9 @@ std::string LinkageHtml(const LinkageElement& root, const std::vector<std::strin
     for (const auto& f : faults) out += "<li>" + Html(f) + "</li>\n";
     out += "</ul>\n";
   }
-  HtmlTable(out, "中間ファイル (" + root.Name + ")", EnvelopeRows(root), "値");
+  HtmlTable(out, "中間ファイル (" + root.Name + ")", LinkageEnvelopeRows(root), "値");
   if (const LinkageElement* data = root.Child("DATA"))
-    for (const auto& s : data->Children) HtmlTable(out, StatementTitle(s), StatementRows(s), "金額・値");
+    for (const auto& s : data->Children) HtmlTable(out, StatementTitle(s), LinkageStatementRows(s), "金額・値");
   return out + "</body>\n</html>\n";
 }
 

@@ -10,14 +10,41 @@
 
 namespace rendo {
 
+// An element's place in the tree: the child indices from the root down to it (empty: the root).
+using LinkageLocation = std::vector<size_t>;
+
 struct LinkageInspection {
   bool WellFormed = false;
   LinkageElement Root;              // the decoded tree; empty when not well-formed
   std::vector<std::string> Faults;  // each names the element path and the values
+  // For each fault, the element at fault (for a missing element its parent); the root for the faults
+  // of the file as a whole.
+  std::vector<LinkageLocation> FaultAt;
 };
 
 // Runs every check on the file's bytes.
 LinkageInspection InspectLinkage(const std::string& bytes);
+
+// The element at a location, or nullptr when the tree has no such element.
+const LinkageElement* LinkageAt(const LinkageElement& root, const LinkageLocation& at);
+
+enum class LinkageValue { Text, Amount, Shares };
+
+// One line of a printed table: the label indented by depth, the value as the file holds it.
+struct LinkageRow {
+  int Depth = 0;
+  std::string Label, Value, Element;
+  LinkageValue Kind = LinkageValue::Text;
+  const LinkageElement* Node = nullptr;  // the element shown, inside the tree the rows were made from
+};
+
+// The Japanese label of an element (its Label attribute, else the known caption, else its name).
+std::string LinkageLabel(const LinkageElement& e);
+// What an element's value is: an amount of the statements or notes, a number of shares, or text.
+LinkageValue LinkageValueKind(const LinkageElement& e);
+// The rows of SYSTEM and BASIC, and of one statement in DATA (a note's lines below its caption).
+std::vector<LinkageRow> LinkageEnvelopeRows(const LinkageElement& root);
+std::vector<LinkageRow> LinkageStatementRows(const LinkageElement& statement);
 
 // Columns a UTF-8 text takes on a terminal: East Asian wide and fullwidth characters take two.
 size_t DisplayWidth(std::string_view utf8);

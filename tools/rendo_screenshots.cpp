@@ -1,11 +1,14 @@
 // Offscreen pictures of the wizard on an installation: every page with its first corporation's data
-// set, the logon dialog and the assignment dialog.
+// set, the logon dialog, the assignment dialog, and the statement preview of the corporation and of
+// the medical corporation (each tab), with one of a broken file whose faults are marked.
 //   QT_QPA_PLATFORM=offscreen CORVIX_ROOT=$PWD/demo build/tools/rendo-screenshots docs/screenshots
 #include <QApplication>
 #include <QListWidget>
 #include <QPixmap>
+#include <QTabWidget>
 #include <cstdio>
 #include <filesystem>
+#include <regex>
 
 #include "app/app_info.h"
 #include "app/hooks.h"
@@ -19,7 +22,9 @@
 #include "statements/kabunusi.h"
 #include "tools/standin/installation.h"
 #include "wizard/form1.h"
+#include "wizard/export_road.h"
 #include "wizard/jiyuu_list.h"
+#include "wizard/preview_window.h"
 
 namespace {
 
@@ -28,6 +33,16 @@ bool Save(QWidget& w, const std::string& folder, const std::string& name) {
   std::string path = folder + "/" + name + ".png";
   bool ok = w.grab().save(QString::fromStdString(path));
   std::printf("%s %s\n", ok ? "wrote" : "FAILED", path.c_str());
+  return ok;
+}
+
+// Every tab of a preview window, as <name>-<element>.png.
+bool SaveTabs(rendo::wizard::TPreviewWindow& preview, const std::string& folder, const std::string& name) {
+  bool ok = true;
+  for (int i = 0; i < preview.Tabs()->count(); ++i) {
+    preview.Tabs()->setCurrentIndex(i);
+    ok &= Save(preview, folder, name + "-" + preview.Model().Tables[static_cast<size_t>(i)].Element);
+  }
   return ok;
 }
 
@@ -65,9 +80,10 @@ int main(int argc, char** argv) {
     };
     if (!logic.FirstShown()) return 1;
     window.SetUpPages();
-    // The data selection dialog confirms the demo's corporation.
+    // The data selection dialog confirms the demo's corporation, later its medical corporation.
+    int chosen = 1;
     rendo::app::ProcessHooks().LaunchHook = [&](const std::string&, int, const std::string&) {
-      rendo::app::SystemDef().DataPath = layout.DataFolder(1);
+      rendo::app::SystemDef().DataPath = layout.DataFolder(chosen);
       return 1;
     };
     window.setWindowTitle(QString::fromStdString(logic.Caption));
@@ -100,6 +116,37 @@ int main(int argc, char** argv) {
     status |= !Save(window, folder, "page4");
     next();
     status |= !Save(window, folder, "page5");
+
+    auto& frame = *logic.Frame;
+    auto preview = [&](const std::string& name) {
+      rendo::wizard::TPreviewWindow* p = rendo::wizard::OpenPreview(&window, frame, {});
+      if (!p) return false;
+      bool ok = SaveTabs(*p, folder, name);
+      p->close();
+      return ok;
+    };
+    status |= !preview("preview-corporation");
+    // A file whose first balance sheet group no longer adds up.
+    std::string bytes;
+    if (rendo::wizard::BuildLinkageBytes(frame, bytes) == rendo::wizard::kCreated) {
+      std::smatch amount;
+      size_t sheet = bytes.find("<BalanceSheet");
+      std::string tail = bytes.substr(sheet);
+      if (std::regex_search(tail, amount, std::regex("Amount=\"([0-9]+)\"")))
+        bytes.replace(sheet + amount.position(1), amount.length(1), std::to_string(std::stoll(amount[1]) + 1000));
+      rendo::wizard::TPreviewWindow broken(rendo::wizard::MakePreview(bytes), &window);
+      broken.show();
+      broken.Tabs()->setCurrentIndex(1);
+      status |= !Save(broken, folder, "preview-fault");
+    } else {
+      status = 1;
+    }
+
+    while (w.CurrentPage() != "page2") w.Back();
+    chosen = 2;
+    w.DataSentakuClick();
+    for (int i = 0; i < 8 && w.CurrentPage() != "page5"; ++i) next();
+    status |= !preview("preview-medical");
   }
   rendo::db::FreeDM();
   return status;

@@ -72,13 +72,13 @@ bool PrepareAssignments(THojinZeiKabunusiSihonHendouKeisansyo& calculator, int32
   return true;
 }
 
-int32_t CreateLinkageFile(TComDataExport& frame) {
+namespace {
+
+// One build of the file, its export errors shown (code 6 and 16 as information, any other as an
+// error; 3 or 4), any other exception shown with its message (4).
+int32_t ToldBuild(const std::function<void()>& build) {
   try {
-    auto doc = std::make_unique<TXmlSaveDoc>("1.0", "", "Shift_JIS");
-    frame.SetSystemNode(*doc);
-    frame.SetBasicNode(*doc);
-    frame.ExportData(*doc);
-    doc->SaveToFile(frame.OutputPath);
+    build();
     return kCreated;
   } catch (const EDataExportError& e) {
     std::string text = std::string(e.what()) + "\r" + e.ErrorPlace + "\r";
@@ -92,18 +92,45 @@ int32_t CreateLinkageFile(TComDataExport& frame) {
   }
 }
 
+// A new writer with the envelope, then DATA.
+std::unique_ptr<TXmlSaveDoc> BuildDocument(TComDataExport& frame) {
+  auto doc = std::make_unique<TXmlSaveDoc>("1.0", "", "Shift_JIS");
+  frame.SetSystemNode(*doc);
+  frame.SetBasicNode(*doc);
+  frame.ExportData(*doc);
+  return doc;
+}
+
+}  // namespace
+
+int32_t CreateLinkageFile(TComDataExport& frame) {
+  return ToldBuild([&] { BuildDocument(frame)->SaveToFile(frame.OutputPath); });
+}
+
+int32_t BuildLinkageBytes(TComDataExport& frame, std::string& bytes) {
+  return ToldBuild([&] { bytes = BuildDocument(frame)->SaveToString(); });
+}
+
+bool UsesAssignmentFile(const THojinZeiDataExport& frame) {
+  return frame.Calculator && (frame.Kind == "HJ" || frame.Kind == "RC");
+}
+
+int32_t SaveAssignmentsAndBuild(THojinZeiDataExport& frame, const std::function<int32_t()>& build) {
+  try {
+    if (UsesAssignmentFile(frame)) frame.Calculator->SaveAssignments(AssignmentFilePath());
+    return build();
+  } catch (const std::exception& e) {
+    ShowMessageBox(MsgType::Error, MsgButtons::Ok, e.what());
+    return kFailed;
+  }
+}
+
 int32_t FinishExport(THojinZeiDataExport& frame, bool launched, const std::function<void()>& beforeOutcome) {
   // The equity statement's assignments go to the working file before the build and back into the
   // data set after it, whatever the build's outcome.
-  bool equity = frame.Calculator && (frame.Kind == "HJ" || frame.Kind == "RC");
+  bool equity = UsesAssignmentFile(frame);
   std::string iniPath = equity ? AssignmentFilePath() : "";
-  int32_t result = kFailed;
-  try {
-    if (equity) frame.Calculator->SaveAssignments(iniPath);
-    result = CreateLinkageFile(frame);
-  } catch (const std::exception& e) {
-    ShowMessageBox(MsgType::Error, MsgButtons::Ok, e.what());
-  }
+  int32_t result = SaveAssignmentsAndBuild(frame, [&] { return CreateLinkageFile(frame); });
   if (equity) {
     try {
       SaveAssignmentFile(iniPath);

@@ -31,6 +31,17 @@ bool ApplyCorporatePeriod(TComDataExport& frame, int chosenEndCell);
 // and 16 as information, any other as an error) and gives 3 or 4; any other exception is shown with
 // its message and gives 4.
 int32_t CreateLinkageFile(TComDataExport& frame);
+// The same build into memory: bytes receives what CreateLinkageFile would write; OutputPath is not
+// touched. Errors are shown as CreateLinkageFile shows them, with the same results.
+int32_t BuildLinkageBytes(TComDataExport& frame, std::string& bytes);
+
+// True when the build reads the equity assignments from the working file (corporate kinds with a
+// calculator).
+bool UsesAssignmentFile(const THojinZeiDataExport& frame);
+// The Finish's first step and its build: the calculator's assignments saved to the working file when
+// the build reads them, then build() (CreateLinkageFile or BuildLinkageBytes). An error saving them is
+// shown and gives 4.
+int32_t SaveAssignmentsAndBuild(THojinZeiDataExport& frame, const std::function<int32_t()>& build);
 
 // The Finish without its window: the equity assignments saved to the working file (corporate kinds
 // with a calculator), the file built, the assignments stored back into the data set, the outcome

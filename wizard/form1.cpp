@@ -26,6 +26,7 @@
 #include "selection/logon_box.h"
 #include "wizard/jiyuu_list.h"
 #include "wizard/kikan_panel_widget.h"
+#include "wizard/preview_window.h"
 #include "wizard/progress_box.h"
 
 namespace rendo::wizard {
@@ -315,6 +316,18 @@ QWidget* TForm1::MakePage5() {
   memo5b_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
   memo5b_->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
   l->addWidget(memo5b_, 1);
+  auto* preview = new QPushButton(QStringLiteral("プレビュー(&P)"), page);
+  preview->setObjectName("btnPreview");
+  auto* row = new QHBoxLayout();
+  row->addWidget(Label(QStringLiteral("作成される決算書の内容は[プレビュー]で確認できます。"), page), 1);
+  row->addWidget(preview);
+  l->addLayout(row);
+  connect(preview, &QPushButton::clicked, this, [this] {
+    OpenPreview(this, *logic_.Frame, [this](bool busy) {
+      if (busy) progress_->Start(QStringLiteral("プレビューの作成中"), QStringLiteral("決算書のプレビューを作成しています…"));
+      else progress_->Stop();
+    });
+  });
   return page;
 }
 

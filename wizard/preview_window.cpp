@@ -1,0 +1,193 @@
+#include "wizard/preview_window.h"
+
+#include <QApplication>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QListWidget>
+#include <QPainter>
+#include <QPushButton>
+#include <QStyledItemDelegate>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QVBoxLayout>
+#include <algorithm>
+
+namespace rendo::wizard {
+
+namespace {
+
+QString Q(const std::string& s) { return QString::fromStdString(s); }
+
+const QColor kFaultBackground(255, 214, 214);
+const QColor kFaultText(176, 0, 0);
+const QColor kCleanText(0, 110, 40);
+
+constexpr int kDepthRole = Qt::UserRole + 1;
+constexpr int kIndentStep = 18;
+
+// Indents the label column by the row's depth; the cell's background still fills the whole cell.
+class IndentDelegate : public QStyledItemDelegate {
+ public:
+  using QStyledItemDelegate::QStyledItemDelegate;
+  void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+    QStyleOptionViewItem o = option;
+    initStyleOption(&o, index);
+    const QWidget* view = o.widget;
+    (view ? view->style() : QApplication::style())->drawPrimitive(QStyle::PE_PanelItemViewItem, &o, painter, view);
+    QStyleOptionViewItem shifted = option;
+    shifted.rect.adjust(Indent(index), 0, 0, 0);
+    QStyledItemDelegate::paint(painter, shifted, index);
+  }
+  QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+    return QStyledItemDelegate::sizeHint(option, index) + QSize(Indent(index), 0);
+  }
+
+ private:
+  static int Indent(const QModelIndex& index) { return index.data(kDepthRole).toInt() * kIndentStep; }
+};
+
+}  // namespace
+
+TPreviewWindow::TPreviewWindow(PreviewModel model, QWidget* owner) : QDialog(owner), model_(std::move(model)) {
+  setWindowTitle(QStringLiteral("中間ファイルのプレビュー"));
+  auto* layout = new QVBoxLayout(this);
+  auto* heading = new QLabel(Q(model_.Company + "　" + model_.Period), this);
+  heading->setObjectName("heading");
+  QFont bold = heading->font();
+  bold.setBold(true);
+  heading->setFont(bold);
+  layout->addWidget(heading);
+
+  auto* result = new QLabel(this);
+  result->setObjectName("checkResult");
+  result->setWordWrap(true);
+  layout->addWidget(result);
+  if (model_.Faults.empty()) {
+    result->setText(QStringLiteral("検査の結果: 問題はありません。"));
+    result->setStyleSheet(QStringLiteral("color: %1").arg(kCleanText.name()));
+  } else {
+    result->setText(QStringLiteral("検査で %1 件の問題が見つかりました。問題をクリックすると該当する行を表示します。")
+                        .arg(model_.Faults.size()));
+    result->setStyleSheet(QStringLiteral("color: %1; font-weight: bold").arg(kFaultText.name()));
+    faults_ = new QListWidget(this);
+    faults_->setObjectName("faultList");
+    for (const auto& f : model_.Faults) {
+      auto* item = new QListWidgetItem(Q(f.Text), faults_);
+      item->setForeground(kFaultText);
+      item->setToolTip(Q(f.Text));
+    }
+    int rows = std::min<int>(static_cast<int>(model_.Faults.size()), 5);
+    faults_->setFixedHeight(faults_->sizeHintForRow(0) * rows + 2 * faults_->frameWidth() + 4);
+    connect(faults_, &QListWidget::currentRowChanged, this, &TPreviewWindow::GoToFault);
+    layout->addWidget(faults_);
+  }
+
+  tabs_ = new QTabWidget(this);
+  tabs_->setObjectName("tabs");
+  for (const auto& table : model_.Tables) {
+    int tab = tabs_->addTab(MakeTable(table), Q(table.Fault ? "※" + table.Title : table.Title));
+    if (table.Fault) tabs_->tabBar()->setTabTextColor(tab, kFaultText);
+  }
+  layout->addWidget(tabs_, 1);
+
+  auto* buttons = new QHBoxLayout();
+  buttons->addStretch(1);
+  auto* close = new QPushButton(QStringLiteral("閉じる"), this);
+  close->setObjectName("close");
+  close->setDefault(true);
+  buttons->addWidget(close);
+  layout->addLayout(buttons);
+  connect(close, &QPushButton::clicked, this, &QDialog::accept);
+  resize(900, 660);
+}
+
+QTableWidget* TPreviewWindow::MakeTable(const PreviewTable& table) {
+  // Amounts in a column of their own beside the labels, texts (notes, names, dates) in the last one.
+  bool amounts = false, texts = false;
+  for (const auto& r : table.Rows) {
+    amounts = amounts || r.Number;
+    texts = texts || (!r.Number && !r.Value.empty());
+  }
+  QStringList headers = {QStringLiteral("項目")};
+  if (amounts || !texts) headers << QStringLiteral("金額");
+  if (texts) headers << QStringLiteral("内容");
+  const int amountColumn = 1, textColumn = static_cast<int>(headers.size()) - 1;
+
+  auto* grid = new QTableWidget(static_cast<int>(table.Rows.size()), static_cast<int>(headers.size()), tabs_);
+  grid->setObjectName(Q(table.Element));
+  grid->setHorizontalHeaderLabels(headers);
+  grid->verticalHeader()->hide();
+  grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  grid->setSelectionBehavior(QAbstractItemView::SelectRows);
+  grid->setSelectionMode(QAbstractItemView::SingleSelection);
+  grid->setAlternatingRowColors(true);
+  grid->setWordWrap(true);
+  grid->setItemDelegateForColumn(0, new IndentDelegate(grid));
+  for (size_t i = 0; i < table.Rows.size(); ++i) {
+    const PreviewRow& r = table.Rows[i];
+    int row = static_cast<int>(i);
+    for (int column = 0; column < grid->columnCount(); ++column) {
+      auto* cell = new QTableWidgetItem();
+      if (column == 0) {
+        cell->setText(Q(r.Label));
+        cell->setData(kDepthRole, r.Depth);
+        cell->setToolTip(Q(r.Element));
+      } else if (column == (r.Number ? amountColumn : textColumn)) {
+        cell->setText(Q(r.Value));
+      }
+      cell->setTextAlignment(column == amountColumn && r.Number ? Qt::AlignRight | Qt::AlignVCenter
+                                                               : Qt::AlignLeft | Qt::AlignVCenter);
+      if (r.Heading) {
+        QFont font = grid->font();
+        font.setBold(true);
+        cell->setFont(font);
+      }
+      if (!r.FaultText.empty()) {
+        cell->setBackground(kFaultBackground);
+        cell->setForeground(kFaultText);
+        cell->setToolTip(Q(r.FaultText));
+      }
+      grid->setItem(row, column, cell);
+    }
+  }
+  grid->resizeColumnsToContents();
+  grid->setColumnWidth(0, std::min(grid->columnWidth(0) + 12, texts ? 320 : 400));
+  if (amounts) grid->setColumnWidth(amountColumn, std::max(grid->columnWidth(amountColumn), 150));
+  // A column of texts takes the room left over and wraps; amounts stay beside their labels.
+  if (texts) grid->setColumnWidth(textColumn, 200);
+  grid->horizontalHeader()->setStretchLastSection(texts);
+  connect(grid->horizontalHeader(), &QHeaderView::sectionResized, grid, [grid] { grid->resizeRowsToContents(); },
+          Qt::QueuedConnection);
+  grid->resizeRowsToContents();
+  return grid;
+}
+
+QTableWidget* TPreviewWindow::TableOf(int tab) const { return qobject_cast<QTableWidget*>(tabs_->widget(tab)); }
+
+void TPreviewWindow::GoToFault(int fault) {
+  if (fault < 0 || fault >= static_cast<int>(model_.Faults.size())) return;
+  const PreviewFault& f = model_.Faults[static_cast<size_t>(fault)];
+  if (f.Table < 0) return;
+  tabs_->setCurrentIndex(f.Table);
+  if (f.Row < 0) return;
+  // The row's own highlight stays visible: it is made current without being selected.
+  QTableWidget* grid = TableOf(f.Table);
+  grid->clearSelection();
+  grid->setCurrentCell(f.Row, 0, QItemSelectionModel::NoUpdate);
+  grid->scrollToItem(grid->item(f.Row, 0), QAbstractItemView::PositionAtCenter);
+}
+
+TPreviewWindow* OpenPreview(QWidget* owner, THojinZeiDataExport& frame, const std::function<void(bool)>& progress) {
+  if (progress) progress(true);
+  std::optional<PreviewModel> model = BuildPreview(frame);
+  if (progress) progress(false);
+  if (!model) return nullptr;
+  auto* window = new TPreviewWindow(std::move(*model), owner);
+  window->setAttribute(Qt::WA_DeleteOnClose);
+  window->open();
+  return window;
+}
+
+}  // namespace rendo::wizard
