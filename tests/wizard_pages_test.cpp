@@ -19,18 +19,27 @@
 #include "platform/cp932.h"
 #include "platform/folders.h"
 #include "platform/ini_file.h"
+#include "platform/text.h"
 #include "selection/logon.h"
 #include "statements/kr_rendo_store.h"
 #include "tests/standin_session.h"
 #include "tests/test_support.h"
 #include "tools/standin/installation.h"
 #include "wizard/form1.h"
+#include "wizard/export_road.h"
 #include "wizard/kikan_panel_widget.h"
+#include "wizard/preview.h"
+#include "wizard/preview_window.h"
 #include "wizard/wizard_logic.h"
 
 #include <QApplication>
-#include <QPushButton>
 #include <QKeyEvent>
+#include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTableWidget>
 
 namespace rendo {
 namespace {
@@ -53,6 +62,15 @@ class RecordingCaller : public ICallerWindow {
   };
   std::vector<Post> posts;
 };
+
+// The widget tests' application, made by the first of them.
+QApplication& Application() {
+  static int argc = 1;
+  static char name[] = "wizard_pages_test";
+  static char* argv[] = {name, nullptr};
+  static QApplication* application = new QApplication(argc, argv);
+  return *application;
+}
 
 // The demo's corporation, medical corporation, mid-year start, short year, closing day 20 and its
 // data set of version 9.5.
@@ -87,11 +105,7 @@ class WizardPages : public ::testing::Test {
     form_ = std::make_unique<wizard::TForm1Logic>(layout_->appDir + "/rendo", caller_);
     ASSERT_TRUE(form_->FormCreate(args));
     ASSERT_TRUE(form_->InitApplication());
-    form_->ShowLogonDialog = [] {
-      selection::TLogonModel logon;
-      logon.SetMode(0);
-      return logon.Ok("10", "admin") == selection::TLogonModel::Result::LoggedOn ? 1 : 2;
-    };
+    form_->ShowLogonDialog = LogOn;
     ASSERT_TRUE(form_->FirstShown());
     w_ = std::make_unique<wizard::TWizardLogic>(*form_);
     w_->SetUpPages();
@@ -103,6 +117,26 @@ class WizardPages : public ::testing::Test {
       return 1;
     };
     w_->SetFocus = [this](wizard::FocusTarget) { ++focused_; };
+  }
+  // The logon dialog's answer: operator 10 logged on stand-alone.
+  static int LogOn() {
+    selection::TLogonModel logon;
+    logon.SetMode(0);
+    return logon.Ok("10", "admin") == selection::TLogonModel::Result::LoggedOn ? 1 : 2;
+  }
+  // The window shown and logged on; the data selection dialog then confirms the corporation.
+  void ShowLoggedOn(wizard::TForm1& window) {
+    auto& logic = window.Logic();
+    ASSERT_TRUE(logic.FormCreate({}));
+    ASSERT_TRUE(logic.InitApplication());
+    logic.ShowLogonDialog = LogOn;
+    window.ShowWizard();
+    QApplication::processEvents();
+    ASSERT_TRUE(logic.LoggedOn);
+    app::ProcessHooks().LaunchHook = [this](const std::string&, int, const std::string&) {
+      app::SystemDef().DataPath = layout_->DataFolder(1);
+      return 1;
+    };
   }
   void End() {
     if (!form_) return;
@@ -127,6 +161,21 @@ class WizardPages : public ::testing::Test {
     return t;
   }
   std::string Status(int rec) const { return IniFile(layout_->DataFolder(rec) + "/ldacc.ini").ReadString("DATASTS", "STATUS"); }
+  // Without stored assignments the automatic matching leaves an inconsistent pair on data set 5.
+  bool DeleteStoredAssignments(int rec) {
+    db::CreateDM();
+    app::SystemDef().SysDir = layout_->sysDir;
+    if (!db::DM().fnAccDatConnected("", layout_->DataFolder(rec), 0)) return false;
+    fb::TransactionGuard guard(db::DM().IBTransactionDAT);
+    fb::Query q(db::DM().IBDatabaseDAT, db::DM().IBTransactionDAT);
+    q.SetSQL("DELETE FROM ACCREG_BLOB_BINARY WHERE FGROUP=:G");
+    q.SetParam("G", std::string("カルデン連動"));
+    q.ExecSQL();
+    guard.Commit();
+    db::DM().AccDatDisConnect("", 0, 0);
+    db::FreeDM();
+    return true;
+  }
 
   static test::SuiteInstallation suite_;
   std::unique_ptr<standin::Layout> layout_;
@@ -376,21 +425,7 @@ TEST_F(WizardPages, MedicalCorporationShowsTheNoticeAndBuildsNoEquityStatement) 
 }
 
 TEST_F(WizardPages, EquityInconsistencyKeepsTheWizardOpenOnTheLastPage) {
-  // Without stored assignments the automatic matching leaves an inconsistent pair.
-  ASSERT_TRUE([&] {
-    db::CreateDM();
-    app::SystemDef().SysDir = layout_->sysDir;
-    if (!db::DM().fnAccDatConnected("", layout_->DataFolder(5), 0)) return false;
-    fb::TransactionGuard guard(db::DM().IBTransactionDAT);
-    fb::Query q(db::DM().IBDatabaseDAT, db::DM().IBTransactionDAT);
-    q.SetSQL("DELETE FROM ACCREG_BLOB_BINARY WHERE FGROUP=:G");
-    q.SetParam("G", std::string("カルデン連動"));
-    q.ExecSQL();
-    guard.Commit();
-    db::DM().AccDatDisConnect("", 0, 0);
-    db::FreeDM();
-    return true;
-  }());
+  ASSERT_TRUE(DeleteStoredAssignments(5));
   TempDir out;
   Start({"0,1100,9," + (out / "x.xml")});
   NextTo("page2");
@@ -434,30 +469,292 @@ TEST_F(WizardPages, FinishWritesTheSameBytesAsTheHeadlessCommand) {
   EXPECT_EQ(wizardBytes, test::ReadBytes(out / "headless.xml"));
 }
 
-// The window shows the pages and forwards the buttons and the selector's keys to the same logic.
-TEST_F(WizardPages, TheWindowWalksThePagesWithItsButtons) {
-  static int argc = 1;
-  static char name[] = "wizard_pages_test";
-  static char* argv[] = {name, nullptr};
-  static QApplication* application = new QApplication(argc, argv);
-  (void)application;
+// ---- The statement preview of the confirmation page ---------------------------------------------------
+
+const wizard::PreviewRow* FindRow(const wizard::PreviewModel& model, const std::string& element, const std::string& label) {
+  const wizard::PreviewTable* table = model.Table(element);
+  if (!table) return nullptr;
+  for (const auto& r : table->Rows)
+    if (r.Label == label) return &r;
+  return nullptr;
+}
+
+// The preview builds in memory what the Finish then writes: no file, nothing stored into the data set,
+// the working file holding the page's assignments.
+TEST_F(WizardPages, PreviewShowsTheStatementsTheFinishThenWrites) {
+  using Figure = std::tuple<std::string, std::string, std::string>;  // table, row label, value
+  struct Case {
+    int rec;
+    std::vector<std::string> tables;
+    std::vector<Figure> figures;
+  };
+  const std::vector<Case> cases = {
+      {1,
+       {"REPORT", "BalanceSheet", "IncomeStatement", "ScheduleCostGoodsManufactured", "StatementChangesNetAssets",
+        "ListNotesNonConsolidated"},
+       {{"REPORT", "顧問先名", "株式会社コルヴィクス商事"},
+        {"BalanceSheet", "流動資産", "79,626,532"},
+        {"BalanceSheet", "貸倒引当金", "-282,000"},
+        {"StatementChangesNetAssets", "新株の発行", "5,000,000"},
+        {"StatementChangesNetAssets", "前期末残高", "9,100,000"},
+        {"ListNotesNonConsolidated", "当期末株式数（発行済普通株式）", "2,200"}}},
+      {2,
+       {"REPORT", "BalanceSheet", "IncomeStatement", "ScheduleCostGoodsManufactured", "StatementAppropriationRetainedEarnings"},
+       {{"REPORT", "顧問先名", "医療法人社団 緑風会"},
+        {"StatementAppropriationRetainedEarnings", "当期未処分利益", "123,997,893"},
+        {"StatementAppropriationRetainedEarnings", "理事長", "緑川 正一"}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.rec);
+    if (&c != &cases.front()) {
+      End();
+      SetUp();
+    }
+    TempDir out;
+    Start();
+    NextTo("page2");
+    Choose(c.rec);
+    NextTo("page4");
+    w_->OutputEdit = out / "f.xml";
+    NextTo("page5");
+    std::optional<std::string> stored = ReadStoredAssignments();
+    fs::remove(AssignmentFilePath());
+    boxes_->Clear();
+
+    std::optional<wizard::PreviewModel> preview = wizard::BuildPreview(*form_->Frame);
+    ASSERT_TRUE(preview.has_value()) << ::testing::PrintToString(Texts());
+    EXPECT_TRUE(boxes_->Boxes().empty()) << ::testing::PrintToString(Texts());
+    EXPECT_EQ(w_->CurrentPage(), "page5");
+    EXPECT_FALSE(fs::exists(out / "f.xml"));
+    EXPECT_EQ(ReadStoredAssignments(), stored);
+    TempDir own;
+    w_->Calculator.SaveAssignments(own / "KrRendo.ini");
+    ASSERT_TRUE(fs::exists(AssignmentFilePath()));
+    EXPECT_EQ(AssignmentFileText(AssignmentFilePath()), AssignmentFileText(own / "KrRendo.ini"));
+
+    std::vector<std::string> tables;
+    for (const auto& t : preview->Tables) tables.push_back(t.Element);
+    EXPECT_EQ(tables, c.tables);
+    EXPECT_TRUE(preview->Faults.empty()) << preview->Faults.front().Text;
+    for (const auto& [table, label, value] : c.figures) {
+      const wizard::PreviewRow* row = FindRow(*preview, table, label);
+      ASSERT_NE(row, nullptr) << table << " " << label;
+      EXPECT_EQ(row->Value, value) << label;
+    }
+
+    ASSERT_EQ(w_->Next(), NextOutcome::Close);
+    EXPECT_EQ(wizard::MakePreview(test::ReadBytes(out / "f.xml")), *preview);
+  }
+}
+
+TEST_F(WizardPages, PreviewSavesThePagesAssignmentsToTheWorkingFileOnly) {
+  TempDir out;
+  Start();
+  NextTo("page2");
+  Choose(1);
+  NextTo("page9");
+  w_->SakuseiChecked = false;
+  ASSERT_EQ(w_->Next(), NextOutcome::Moved);
+  w_->OutputEdit = out / "f.xml";
+  NextTo("page5");
+  std::string stored = ReadStoredAssignments().value();
+  ASSERT_NE(stored.find("SakuseiKubun=1\r\n"), std::string::npos) << stored;
+
+  std::optional<wizard::PreviewModel> preview = wizard::BuildPreview(*form_->Frame);
+  ASSERT_TRUE(preview.has_value());
+  EXPECT_EQ(preview->Table("StatementChangesNetAssets"), nullptr) << "the box is unchecked on the page";
+  EXPECT_NE(AssignmentFileText(AssignmentFilePath()).find("SakuseiKubun=0\r\n"), std::string::npos);
+  EXPECT_EQ(ReadStoredAssignments().value(), stored);
+  EXPECT_FALSE(fs::exists(out / "f.xml"));
+}
+
+TEST_F(WizardPages, PreviewTellsBuildErrorsAsTheFinishDoesAndStaysOnTheLastPage) {
+  ASSERT_TRUE(DeleteStoredAssignments(5));
+  TempDir out;
+  Start();
+  NextTo("page2");
+  Choose(5);
+  NextTo("page4");
+  w_->OutputEdit = out / "x.xml";
+  NextTo("page5");
+  boxes_->Clear();
+  EXPECT_FALSE(wizard::BuildPreview(*form_->Frame).has_value());
+  EXPECT_EQ(w_->CurrentPage(), "page5");
+  ASSERT_EQ(boxes_->Boxes().size(), 2u) << ::testing::PrintToString(Texts());
+  EXPECT_EQ(boxes_->Boxes()[1].type, MsgType::Information);
+  EXPECT_EQ(Texts()[1].find("株主資本等変動計算書に項目の不整合がありました。"), 0u);
+  EXPECT_FALSE(fs::exists(out / "x.xml"));
+  std::vector<std::string> told = Texts();
+  boxes_->Clear();
+  EXPECT_EQ(w_->Next(), NextOutcome::Stay);
+  EXPECT_EQ(Texts(), told) << "the Finish tells the same";
+}
+
+// The inspector's faults on a broken document are placed on the rows showing the elements at fault.
+TEST_F(WizardPages, PreviewMarksEachFaultOnItsRow) {
+  TempDir out;
+  Start();
+  NextTo("page2");
+  Choose(1);
+  NextTo("page4");
+  w_->OutputEdit = out / "f.xml";
+  NextTo("page5");
+  std::string bytes;
+  ASSERT_EQ(wizard::BuildLinkageBytes(*form_->Frame, bytes), wizard::kCreated);
+  EXPECT_FALSE(fs::exists(out / "f.xml"));
+  const std::string text = FromCp932(bytes);
+
+  using Edit = std::function<std::string(std::string)>;  // the decoded text to the document's bytes
+  // The n-th element of that name replaced.
+  auto replace = [](const std::string& name, int n, const std::string& by) -> Edit {
+    return [=](std::string t) {
+      size_t begin = 0;
+      for (int k = 0; k < n; ++k) begin = t.find("<" + name + ">", begin + 1);
+      size_t end = t.find("</" + name + ">", begin) + name.size() + 3;
+      t.replace(begin, end - begin, by);
+      return ToCp932(t);
+    };
+  };
+  struct Case {
+    const char* what;
+    Edit edit;
+    std::string table, label, under, fault;  // the marked row, its topmost row above; empty: none
+    size_t tables = 6;
+  };
+  const std::vector<Case> cases = {
+      {"clean", [](std::string t) { return ToCp932(t); }, "", "", "", ""},
+      {"group that does not add up",
+       [](std::string t) {
+         size_t at = t.find("Amount=\"", t.find("<BalanceSheet")) + 8;
+         size_t end = t.find('"', at);
+         t.replace(at, end - at, std::to_string(std::stoll(t.substr(at, end - at)) + 1000));
+         return ToCp932(t);
+       },
+       "BalanceSheet", "流動資産", "資産の部", "is not the sum of its items"},
+      {"equity amount with separators in the second account",
+       replace("BalanceEndCurrentPeriod", 2, "<BalanceEndCurrentPeriod>1,000</BalanceEndCurrentPeriod>"),
+       "StatementChangesNetAssets", "当期末残高", "資本準備金", "amount not in the \"#\" form: \"1,000\""},
+      {"notes amount ending in LF alone",
+       [](std::string t) {
+         t.erase(t.find("\r\n", t.find("<TransactionAmount>")), 1);
+         return ToCp932(t);
+       },
+       "ListNotesNonConsolidated", "取引金額", "関連当事者との取引の内訳", "line break not CR LF"},
+      {"missing SYSTEM element", replace("PROGRAMVER", 1, ""), "REPORT", "システム情報", "システム情報",
+       "REPORT/SYSTEM/PROGRAMVER: missing element"},
+      {"encoding declared otherwise",
+       [](std::string t) { return ToCp932(ReplaceAll(t, "encoding=\"Shift_JIS\"", "encoding=\"CP932\"")); }, "", "", "",
+       "XML declaration: encoding \"CP932\", expected \"Shift_JIS\""},
+      {"not well-formed", replace("DATA", 1, "<DATA>"), "", "", "", "well-formed:", 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    wizard::PreviewModel model = wizard::MakePreview(c.edit(text));
+    ASSERT_EQ(model.Tables.size(), c.tables);
+    std::vector<std::pair<size_t, size_t>> marked;
+    for (size_t t = 0; t < model.Tables.size(); ++t) {
+      EXPECT_EQ(model.Tables[t].Fault, model.Tables[t].Element == c.table) << model.Tables[t].Element;
+      for (size_t r = 0; r < model.Tables[t].Rows.size(); ++r)
+        if (!model.Tables[t].Rows[r].FaultText.empty()) marked.emplace_back(t, r);
+    }
+    if (c.fault.empty()) {
+      EXPECT_TRUE(model.Faults.empty()) << model.Faults.front().Text;
+      EXPECT_TRUE(marked.empty());
+      continue;
+    }
+    // Every fault (a broken line can break two checks) is listed and marked on the one row.
+    ASSERT_FALSE(model.Faults.empty());
+    EXPECT_NE(model.Faults[0].Text.find(c.fault), std::string::npos) << model.Faults[0].Text;
+    if (c.table.empty()) {
+      EXPECT_EQ(model.Faults[0].Table, -1);
+      EXPECT_TRUE(marked.empty());
+      continue;
+    }
+    ASSERT_EQ(marked.size(), 1u);
+    auto [t, r] = marked[0];
+    std::string texts;
+    for (const auto& fault : model.Faults) {
+      EXPECT_EQ(fault.Table, static_cast<int>(t));
+      EXPECT_EQ(fault.Row, static_cast<int>(r));
+      texts += (texts.empty() ? "" : "\n") + fault.Text;
+    }
+    const auto& rows = model.Tables[t].Rows;
+    EXPECT_EQ(rows[r].Label, c.label);
+    EXPECT_EQ(rows[r].FaultText, texts);
+    size_t top = r;
+    while (top > 0 && rows[top].Depth > 0) --top;
+    EXPECT_EQ(rows[top].Label, c.under);
+  }
+}
+
+// The button opens the tables over the wizard; a broken document's window lists its fault and
+// highlights the row.
+TEST_F(WizardPages, PreviewButtonOpensTheTablesAndTheWindowShowsFaults) {
+  Application();
   TempDir out;
   wizard::TForm1 window(layout_->appDir + "/rendo", caller_);
   auto& logic = window.Logic();
-  ASSERT_TRUE(logic.FormCreate({}));
-  ASSERT_TRUE(logic.InitApplication());
-  logic.ShowLogonDialog = [] {
-    selection::TLogonModel logon;
-    logon.SetMode(0);
-    return logon.Ok("10", "admin") == selection::TLogonModel::Result::LoggedOn ? 1 : 2;
-  };
-  window.ShowWizard();
-  QApplication::processEvents();
-  ASSERT_TRUE(logic.LoggedOn);
-  app::ProcessHooks().LaunchHook = [&](const std::string&, int, const std::string&) {
-    app::SystemDef().DataPath = layout_->DataFolder(1);
-    return 1;
-  };
+  ASSERT_NO_FATAL_FAILURE(ShowLoggedOn(window));
+  auto& w = window.Wizard();
+  ASSERT_EQ(w.Next(), NextOutcome::Moved);
+  w.DataSentakuClick();
+  w.OutputEdit = out / "window.xml";
+  for (int i = 0; i < 6 && w.CurrentPage() != "page5"; ++i) ASSERT_EQ(w.Next(), NextOutcome::Moved);
+  window.Refresh();
+  auto* button = window.findChild<QPushButton*>("btnPreview");
+  ASSERT_NE(button, nullptr);
+  ASSERT_TRUE(button->isVisible());
+  boxes_->Clear();
+  button->click();
+  auto* preview = window.findChild<wizard::TPreviewWindow*>();
+  ASSERT_NE(preview, nullptr) << ::testing::PrintToString(Texts());
+  EXPECT_TRUE(preview->isVisible());
+  EXPECT_TRUE(window.Page("page5")->isVisible());
+  EXPECT_FALSE(fs::exists(out / "window.xml"));
+  QStringList tabs;
+  for (int i = 0; i < preview->Tabs()->count(); ++i) tabs << preview->Tabs()->tabText(i);
+  EXPECT_EQ(tabs.join('|').toStdString(), "ファイル情報|貸借対照表|損益計算書|製造原価報告書|株主資本等変動計算書|個別注記表");
+  EXPECT_EQ(preview->findChild<QLabel*>("checkResult")->text().toStdString(), "検査の結果: 問題はありません。");
+  EXPECT_EQ(preview->findChild<QListWidget*>("faultList"), nullptr);
+  QTableWidget* sheet = preview->TableOf(1);
+  ASSERT_EQ(sheet->columnCount(), 2);
+  EXPECT_EQ(sheet->horizontalHeaderItem(1)->text().toStdString(), "金額");
+  auto found = sheet->findItems(QStringLiteral("流動資産"), Qt::MatchExactly);
+  ASSERT_EQ(found.size(), 1);
+  QTableWidgetItem* amount = sheet->item(found[0]->row(), 1);
+  EXPECT_EQ(amount->text().toStdString(), FindRow(preview->Model(), "BalanceSheet", "流動資産")->Value);
+  EXPECT_NE(amount->text().indexOf(','), -1);
+  EXPECT_TRUE(amount->textAlignment() & Qt::AlignRight);
+  preview->close();
+
+  std::string bytes;
+  ASSERT_EQ(wizard::BuildLinkageBytes(*logic.Frame, bytes), wizard::kCreated);
+  size_t at = bytes.find("Amount=\"", bytes.find("<BalanceSheet")) + 8;
+  bytes.insert(at, "1");
+  wizard::TPreviewWindow broken(wizard::MakePreview(bytes), &window);
+  broken.show();
+  auto* list = broken.findChild<QListWidget*>("faultList");
+  ASSERT_NE(list, nullptr);
+  ASSERT_EQ(list->count(), 1);
+  EXPECT_NE(list->item(0)->text().indexOf(QStringLiteral("is not the sum of its items")), -1);
+  EXPECT_EQ(broken.Tabs()->tabText(1).toStdString(), "※貸借対照表");
+  broken.GoToFault(0);
+  EXPECT_EQ(broken.Tabs()->currentIndex(), 1);
+  QTableWidget* marked = broken.TableOf(1);
+  int row = marked->currentRow();
+  EXPECT_EQ(marked->item(row, 0)->text().toStdString(), "流動資産");
+  EXPECT_EQ(marked->item(row, 1)->background().style(), Qt::SolidPattern);
+  EXPECT_EQ(marked->item(row + 1, 1)->background().style(), Qt::NoBrush);
+  EXPECT_EQ(marked->item(row, 1)->toolTip(), list->item(0)->text());
+}
+
+// The window shows the pages and forwards the buttons and the selector's keys to the same logic.
+TEST_F(WizardPages, TheWindowWalksThePagesWithItsButtons) {
+  Application();
+  TempDir out;
+  wizard::TForm1 window(layout_->appDir + "/rendo", caller_);
+  auto& logic = window.Logic();
+  ASSERT_NO_FATAL_FAILURE(ShowLoggedOn(window));
   auto* next = window.findChild<QPushButton*>("next");
   auto* back = window.findChild<QPushButton*>("back");
   ASSERT_TRUE(next && back);

@@ -87,7 +87,8 @@ TPreviewWindow::TPreviewWindow(PreviewModel model, QWidget* owner) : QDialog(own
   tabs_ = new QTabWidget(this);
   tabs_->setObjectName("tabs");
   for (const auto& table : model_.Tables) {
-    int tab = tabs_->addTab(MakeTable(table), Q(table.Fault ? "※" + table.Title : table.Title));
+    QWidget* page = table.Rows.empty() ? MakeEmptyPage(table) : MakeTable(table);
+    int tab = tabs_->addTab(page, Q(table.Fault ? "※" + table.Title : table.Title));
     if (table.Fault) tabs_->tabBar()->setTabTextColor(tab, kFaultText);
   }
   layout->addWidget(tabs_, 1);
@@ -164,6 +165,14 @@ QTableWidget* TPreviewWindow::MakeTable(const PreviewTable& table) {
   return grid;
 }
 
+QWidget* TPreviewWindow::MakeEmptyPage(const PreviewTable& table) {
+  auto* label = new QLabel(QStringLiteral("この表に連動する項目はありません。"), tabs_);
+  label->setObjectName(Q(table.Element));
+  label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+  label->setMargin(12);
+  return label;
+}
+
 QTableWidget* TPreviewWindow::TableOf(int tab) const { return qobject_cast<QTableWidget*>(tabs_->widget(tab)); }
 
 void TPreviewWindow::GoToFault(int fault) {
@@ -171,9 +180,9 @@ void TPreviewWindow::GoToFault(int fault) {
   const PreviewFault& f = model_.Faults[static_cast<size_t>(fault)];
   if (f.Table < 0) return;
   tabs_->setCurrentIndex(f.Table);
-  if (f.Row < 0) return;
-  // The row's own highlight stays visible: it is made current without being selected.
   QTableWidget* grid = TableOf(f.Table);
+  if (f.Row < 0 || !grid) return;
+  // The row's own highlight stays visible: it is made current without being selected.
   grid->clearSelection();
   grid->setCurrentCell(f.Row, 0, QItemSelectionModel::NoUpdate);
   grid->scrollToItem(grid->item(f.Row, 0), QAbstractItemView::PositionAtCenter);

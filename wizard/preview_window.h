@@ -20,13 +20,14 @@ class TPreviewWindow : public QDialog {
 
   const PreviewModel& Model() const { return model_; }
   QTabWidget* Tabs() const { return tabs_; }
-  // The table widget of a tab.
+  // The table widget of a tab; nullptr for a table without rows.
   QTableWidget* TableOf(int tab) const;
   // Shows the tab and the row where a listed fault is marked.
   void GoToFault(int fault);
 
  private:
   QTableWidget* MakeTable(const PreviewTable& table);
+  QWidget* MakeEmptyPage(const PreviewTable& table);
 
   PreviewModel model_;
   QTabWidget* tabs_;
