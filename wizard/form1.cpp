@@ -130,8 +130,8 @@ TForm1::TForm1(const std::string& executablePath, ICallerWindow& callerWindow)
   progress_ = new TProgressBox(this);
   logic_.ShowLogonDialog = [this] { return selection::ShowLogon(this); };
   wizard_.SetFocus = [this](FocusTarget) { dataButton_->setFocus(); };
-  wizard_.ShowProgress = [this](const std::string& caption, const std::string& text) { progress_->Start(Q(caption), Q(text)); };
-  wizard_.CloseProgress = [this] { progress_->Stop(); };
+  logic_.ShowProgress = [this](const std::string& caption, const std::string& text) { progress_->Start(Q(caption), Q(text)); };
+  logic_.CloseProgress = [this] { progress_->Stop(); };
   Refresh();
 }
 

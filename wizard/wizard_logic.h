@@ -106,10 +106,8 @@ class TWizardLogic {
   // Finish: the file built and the outcome told; the WizardResult is set. Close or Stay.
   NextOutcome Finish();
 
-  // Set by the window.
+  // Set by the window (the progress dialog is the main window's, TForm1Logic::ShowProgress).
   std::function<void(FocusTarget)> SetFocus;
-  std::function<void(const std::string& caption, const std::string& text)> ShowProgress;
-  std::function<void()> CloseProgress;
 
  private:
   void RemovePage(const std::string& caption);
@@ -127,6 +125,7 @@ class TWizardLogic {
   int current_ = 0;
   std::string nextCaption_ = "次へ(&N) >";
   int kaisiNo_ = 1;
+  std::string remembered_;  // DataPath when the selection loop began
 };
 
 }  // namespace rendo::wizard
