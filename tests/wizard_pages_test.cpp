@@ -55,14 +55,14 @@ class RecordingCaller : public ICallerWindow {
   std::vector<Post> posts;
 };
 
-// The demo's corporation, medical corporation, mid-year start, short year, closing day 20, its data set
+// The demo's corporation, medical corporation, individual, mid-year start, short year, closing day 20, its data set
 // of version 9.5 and the shared data set kept on the share.
 class WizardPages : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     std::vector<standin::DataListEntry> sets;
     for (auto& e : standin::DemoDataSets())
-      if (e.rec == 1 || e.rec == 2 || e.rec == 4 || e.rec == 5 || e.rec == 6 || e.rec == 8 || e.rec == 12)
+      if (e.rec == 1 || e.rec == 2 || e.rec == 3 || e.rec == 4 || e.rec == 5 || e.rec == 6 || e.rec == 8 || e.rec == 12)
         sets.push_back(e);
     suite_.Create(standin::DemoOperators(), sets);
   }
@@ -481,6 +481,64 @@ TEST_F(WizardPages, UnreachableShareAndDamagedChildrenAreNotRetriedOrStored) {
     ini.DeleteKey("DATASTS", "SHARE_OPCODE");
   }
   fs::remove_all(local);
+}
+
+// The wizard of another linkage kind on the same pages: the individuals' kind arranges the conditions
+// page by the data set's income kind; the general-form kind has the form page and its own end rule.
+TEST_F(WizardPages, OtherKindsArrangeTheirPages) {
+  Start();
+  auto kind = [this](const std::string& k) {
+    form_->Frame->Kind = k;
+    w_ = std::make_unique<wizard::TWizardLogic>(*form_);
+    w_->SetUpPages();
+  };
+  kind("UG_G");
+  EXPECT_EQ(w_->Pages(), (std::vector<std::string>{"page1", "page2", "page3", "page10", "page4", "page5"}));
+  NextTo("page2");
+  Choose(1);
+  NextTo("page3");
+  const int last = w_->Kikan.LastNo();
+  struct Case {
+    int end, expected;
+  };
+  for (Case c : {Case{6, 7}, Case{7, 7}, Case{2, 3}, Case{last - 1, 15}}) {
+    SCOPED_TRACE(c.end);
+    w_->Kikan.SetEdno(c.end);
+    w_->KikanMouseUp();
+    EXPECT_EQ(w_->Kikan.Edno(), c.expected);
+  }
+
+  kind("ST");
+  EXPECT_EQ(w_->Pages(), (std::vector<std::string>{"page1", "page2", "page3", "page4", "page5"}));
+  EXPECT_EQ(w_->Page3Groups, (std::vector<std::string>{"計算対象期間", "消費税計算区分", "連動対象項目"}));
+  EXPECT_FALSE(w_->UtiwakeChecked);
+  NextTo("page2");
+  Choose(1);
+  boxes_->Clear();
+  EXPECT_EQ(w_->Next(), NextOutcome::Refused) << "a corporation is not an individual's data";
+  EXPECT_EQ(Texts(), std::vector<std::string>{wizard::kNotIndividualText});
+  Choose(3);
+  ASSERT_EQ(w_->DataInfo[1], (std::pair<std::string, std::string>{"データ名", "山田 太郎"}));
+  struct Income {
+    int codeType;
+    std::vector<std::string> groups;
+    const char* caption;
+  };
+  for (const Income& c : {Income{0, {"所得種類（一般）", "消費税計算区分", "連動対象項目"}, wizard::kWageDetailCaption},
+                          Income{2, {"消費税計算区分", "連動対象項目"}, wizard::kWageDetailCaption},
+                          Income{4, {"消費税計算区分", "連動対象項目"}, wizard::kIncomeDetailCaption}}) {
+    SCOPED_TRACE(c.codeType);
+    db::AccInfo().CodeType = c.codeType;
+    ASSERT_EQ(w_->Next(), NextOutcome::Moved);
+    EXPECT_EQ(w_->CurrentPage(), "page3");
+    EXPECT_EQ(w_->Label3a, "連動情報を指定してください。");
+    EXPECT_EQ(w_->Label3b, "正しく指定されているか確認し、[次へ]をｸﾘｯｸしてください。");
+    EXPECT_EQ(w_->Page3Groups, c.groups);
+    EXPECT_FALSE(w_->TaxGroupEnabled);
+    EXPECT_TRUE(w_->OperatingIncomeChecked);
+    EXPECT_EQ(w_->UtiwakeCaption, c.caption);
+    w_->Back();
+  }
 }
 
 TEST_F(WizardPages, EquityPageDeleteRefusesAndAnUncheckedBoxSavesZero) {

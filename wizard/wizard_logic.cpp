@@ -120,7 +120,10 @@ void TWizardLogic::SetUpPages() {
     SakuseiChecked = true;
   } else if (kind == "SY") {
     Kikan.SetKikanMove(true);
-    TaxGroupVisible = false;
+    Page3Groups = {kPeriodGroup};
+  } else if (kind == "ST") {
+    Page3Groups = {kPeriodGroup, kTaxGroup, kTargetGroup};
+    UtiwakeChecked = false;
   }
   frame.Calculator = &Calculator;
 }
@@ -302,6 +305,15 @@ bool TWizardLogic::CheckDataPage() {
   if (kind == "ST_G") frame.Rounding = a.SdaiHasuu1;
   if (kind == "ST") {
     Label3a = "連動情報を指定してください。";
+    TaxGroupEnabled = false;
+    OperatingIncomeChecked = true;
+    if (frame.IncomeKind == 1 || frame.IncomeKind == 2) {
+      Page3Groups = {kIncomeGroup, kTaxGroup, kTargetGroup};
+      UtiwakeCaption = kWageDetailCaption;
+    } else if (frame.IncomeKind == 3 || frame.IncomeKind == 4) {
+      Page3Groups = {kTaxGroup, kTargetGroup};
+      UtiwakeCaption = frame.IncomeKind == 4 ? kIncomeDetailCaption : kWageDetailCaption;
+    }
     Label3b = "正しく指定されているか確認し、[次へ]をｸﾘｯｸしてください。";
   }
   if (Corporate(kind)) {
