@@ -22,6 +22,7 @@
 #include <QVBoxLayout>
 
 #include "app/system_def.h"
+#include "platform/folders.h"
 #include "platform/messages.h"
 #include "selection/logon_box.h"
 #include "wizard/jiyuu_list.h"
@@ -127,7 +128,7 @@ TForm1::TForm1(const std::string& executablePath, ICallerWindow& callerWindow)
   connect(back_, &QPushButton::clicked, this, &TForm1::BackClicked);
   connect(cancel_, &QPushButton::clicked, this, &TForm1::CancelClicked);
 
-  progress_ = new TProgressBox(this);
+  progress_ = new TProgressBox(this, Q(JoinPath(Folders().appDir, "progress.avi")));
   logic_.ShowLogonDialog = [this] { return selection::ShowLogon(this); };
   wizard_.SetFocus = [this](FocusTarget) { dataButton_->setFocus(); };
   logic_.ShowProgress = [this](const std::string& caption, const std::string& text) { progress_->Start(Q(caption), Q(text)); };
