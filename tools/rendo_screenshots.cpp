@@ -71,7 +71,7 @@ int main(int argc, char** argv) {
       return 1;
     };
     window.setWindowTitle(QString::fromStdString(logic.Caption));
-    window.resize(920, 600);
+    window.resize(1000, 600);
     auto& w = window.Wizard();
     auto next = [&] {
       w.Next();
@@ -87,6 +87,11 @@ int main(int argc, char** argv) {
     status |= !Save(window, folder, "page3");
     next();
     status |= !Save(window, folder, "page9");
+    w.SakuseiChecked = false;
+    window.Refresh();
+    status |= !Save(window, folder, "page9-unchecked");
+    w.SakuseiChecked = true;
+    window.Refresh();
     if (!w.Calculator.AccountItems.empty()) {
       const auto& item = w.Calculator.AccountItems.front();
       rendo::wizard::TJiyuuSentakuDialog dialog(&window, item.SourceName, "Kamoku");
@@ -100,6 +105,16 @@ int main(int argc, char** argv) {
     status |= !Save(window, folder, "page4");
     next();
     status |= !Save(window, folder, "page5");
+    // The medical corporation's assignment page: the notice instead of the grids.
+    while (w.CurrentPage() != "page2") w.Back();
+    rendo::app::ProcessHooks().LaunchHook = [&](const std::string&, int, const std::string&) {
+      rendo::app::SystemDef().DataPath = layout.DataFolder(2);
+      return 1;
+    };
+    w.DataSentakuClick();
+    next();
+    next();
+    status |= !Save(window, folder, "page9-medical");
   }
   rendo::db::FreeDM();
   return status;

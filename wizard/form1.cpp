@@ -363,9 +363,15 @@ void TForm1::FillGrid(QTableWidget* grid, bool accounts) {
   grid->setHorizontalHeaderLabels({Q(header.first), Q(header.second)});
   grid->setRowCount(static_cast<int>(items.size()));
   for (size_t i = 0; i < items.size(); ++i) {
-    grid->setItem(static_cast<int>(i), 0, new QTableWidgetItem(Q(items[i].SourceName)));
-    grid->setItem(static_cast<int>(i), 1, new QTableWidgetItem(Q(items[i].AssignedName)));
+    for (int column = 0; column < 2; ++column) {
+      const std::string& text = column == 0 ? items[i].SourceName : items[i].AssignedName;
+      auto* cell = new QTableWidgetItem(Q(text));
+      cell->setToolTip(Q(text));
+      grid->setItem(static_cast<int>(i), column, cell);
+    }
   }
+  // The source names are shown whole; the assigned names take the rest.
+  grid->resizeColumnToContents(0);
 }
 
 void TForm1::GridDoubleClicked(QTableWidget* grid, bool accounts, int row) {
@@ -426,7 +432,7 @@ void TForm1::Refresh() {
 void TForm1::ShowWizard() {
   if (wizard_.Pages().empty() && logic_.Frame) SetUpPages();
   setWindowTitle(Q(logic_.Caption));
-  resize(920, 600);
+  resize(1000, 600);
   QApplication::setApplicationDisplayName(Q(logic_.Caption));
   show();
 }
