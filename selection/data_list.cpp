@@ -54,7 +54,6 @@ std::string NormalPath(const std::string& path) {
   while (p.size() > 1 && p.back() == '/') p.pop_back();
   return p;
 }
-bool SamePath(const std::string& a, const std::string& b) { return SameTextAscii(NormalPath(a), NormalPath(b)); }
 
 std::string LastComponent(const std::string& path) { return ExtractFileName(NormalPath(path)); }
 
@@ -101,6 +100,8 @@ bool Reported(const char* operation, const char* message, Fn fn) {
 }
 
 }  // namespace
+
+bool SamePath(const std::string& a, const std::string& b) { return SameTextAscii(NormalPath(a), NormalPath(b)); }
 
 std::string StateName(int32_t state) { return db::DataStateName(state); }
 

@@ -73,6 +73,10 @@ struct TDataSentakuRec : TDataListRec {
 };
 using TDataSentakuRecArray = std::vector<TDataSentakuRec>;
 
+// Two folders as the data list compares them: "\\" read as "/", no trailing separator, without
+// letter case.
+bool SamePath(const std::string& a, const std::string& b);
+
 // The state names of the data information (状態不明 for an unknown state).
 std::string StateName(int32_t state);
 // "start ～ end", each "yyyy/mm/dd" or, with the operator's era display, "era yy/mm/dd"; empty when

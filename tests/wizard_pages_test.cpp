@@ -20,6 +20,7 @@
 #include "platform/folders.h"
 #include "platform/ini_file.h"
 #include "platform/text.h"
+#include "selection/data_sentaku.h"
 #include "selection/logon.h"
 #include "statements/kr_rendo_store.h"
 #include "tests/standin_session.h"
@@ -72,14 +73,15 @@ QApplication& Application() {
   return *application;
 }
 
-// The demo's corporation, medical corporation, mid-year start, short year, closing day 20 and its
-// data set of version 9.5.
+// The demo's corporation, medical corporation, individual, mid-year start, short year, closing day 20, its data set
+// of version 9.5 and the shared data set kept on the share.
 class WizardPages : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     std::vector<standin::DataListEntry> sets;
     for (auto& e : standin::DemoDataSets())
-      if (e.rec == 1 || e.rec == 2 || e.rec == 4 || e.rec == 5 || e.rec == 6 || e.rec == 8) sets.push_back(e);
+      if (e.rec == 1 || e.rec == 2 || e.rec == 3 || e.rec == 4 || e.rec == 5 || e.rec == 6 || e.rec == 8 || e.rec == 12)
+        sets.push_back(e);
     suite_.Create(standin::DemoOperators(), sets);
   }
   static void TearDownTestSuite() { suite_.Remove(); }
@@ -114,9 +116,13 @@ class WizardPages : public ::testing::Test {
       launches_.push_back(name + "|" + std::to_string(mode) + "|" + params);
       if (choice_.empty()) return 2;
       app::SystemDef().DataPath = choice_;
+      if (once_) choice_.clear();
       return 1;
     };
     w_->SetFocus = [this](wizard::FocusTarget) { ++focused_; };
+    form_->ShowProgress = [this](const std::string& caption, const std::string& text) {
+      progress_.push_back(caption + "|" + text);
+    };
   }
   // The logon dialog's answer: operator 10 logged on stand-alone.
   static int LogOn() {
@@ -150,6 +156,12 @@ class WizardPages : public ::testing::Test {
     choice_ = layout_->DataFolder(rec);
     w_->DataSentakuClick();
   }
+  // The dialog confirms the data set once; opened again, it is cancelled.
+  void ChooseOnce(int rec) {
+    once_ = true;
+    Choose(rec);
+    once_ = false;
+  }
   // Next on each page up to the named one.
   void NextTo(const std::string& page) {
     for (int i = 0; i < 8 && w_->CurrentPage() != page; ++i) ASSERT_EQ(w_->Next(), NextOutcome::Moved) << w_->CurrentPage();
@@ -159,6 +171,19 @@ class WizardPages : public ::testing::Test {
     std::vector<std::string> t;
     for (const auto& b : boxes_->Boxes()) t.push_back(b.text);
     return t;
+  }
+  std::string SharedFolder(int rec) const {
+    char name[16];
+    std::snprintf(name, sizeof name, "%.4d", rec);
+    return JoinPath(layout_->sharedDir, name);
+  }
+  static std::string KyoyuLock(int rec) {
+    fb::TransactionGuard g(db::DM().IBTransactionDEF);
+    auto q = db::DM().CreateAccQuery("ACCDEF", 0);
+    q->SetSQL("SELECT KYOYULOCK FROM DATALIST WHERE REC=:REC");
+    q->SetParam("REC", int64_t{rec});
+    q->Open();
+    return q->FieldByName("KYOYULOCK").AsString();
   }
   std::string Status(int rec) const { return IniFile(layout_->DataFolder(rec) + "/ldacc.ini").ReadString("DATASTS", "STATUS"); }
   // Without stored assignments the automatic matching leaves an inconsistent pair on data set 5.
@@ -184,7 +209,9 @@ class WizardPages : public ::testing::Test {
   std::unique_ptr<wizard::TForm1Logic> form_;
   std::unique_ptr<wizard::TWizardLogic> w_;
   std::string choice_;
+  bool once_ = false;
   std::vector<std::string> launches_;
+  std::vector<std::string> progress_;
   int focused_ = 0;
 };
 test::SuiteInstallation WizardPages::suite_;
@@ -380,6 +407,187 @@ TEST_F(WizardPages, DataVersionRefusalAndCancelClearTheSelection) {
   EXPECT_TRUE(form_->DataConnected);
   EXPECT_EQ(app::SystemDef().DataPath, layout_->DataFolder(1));
   EXPECT_EQ(w_->DataInfo.size(), 4u);
+}
+
+// The shared data set 12 is kept on the share: without the automatic setting the dialog opens again;
+// with it the copy is received before the connection and stored back when the data set is let go of,
+// on the next selection or when the window closes.
+TEST_F(WizardPages, SharedDataIsReceivedBeforeTheConnectionAndStoredBackAfterIt) {
+  Start();
+  NextTo("page2");
+  const std::string local = layout_->DataFolder(12);
+  db::SysDef().Reserve4 &= ~1;
+  ChooseOnce(12);
+  EXPECT_EQ(Texts(), std::vector<std::string>{wizard::kNotTakenOutText});
+  EXPECT_EQ(launches_.size(), 2u) << "the dialog opened again, and was cancelled";
+  EXPECT_FALSE(form_->DataConnected);
+  EXPECT_TRUE(w_->DataInfo.empty());
+  EXPECT_FALSE(fs::exists(local + "/ldacc.fdb"));
+
+  db::SysDef().Reserve4 |= 1;
+  boxes_->Clear();
+  progress_.clear();
+  Choose(12);
+  EXPECT_TRUE(boxes_->Boxes().empty());
+  EXPECT_EQ(progress_, (std::vector<std::string>{"共有データ受信中|共有データから受信中…", "接続中|会計データに接続中です…"}));
+  ASSERT_TRUE(form_->DataConnected);
+  EXPECT_EQ(app::SystemDef().DataPath, local);
+  EXPECT_EQ(w_->DataInfo[1].second, "株式会社共有本社");
+  EXPECT_TRUE(fs::exists(local + "/Sub01/ldacc.fdb"));
+  EXPECT_EQ(KyoyuLock(12), "1");
+
+  // Another data set is chosen: 12 is closed and stored back.
+  progress_.clear();
+  test::WriteBytes(local + "/work.txt", "done here");
+  Choose(1);
+  EXPECT_EQ(progress_, (std::vector<std::string>{"共有データ送信中|共有データへ送信中…", "接続中|会計データに接続中です…"}));
+  EXPECT_TRUE(boxes_->Boxes().empty());
+  EXPECT_EQ(KyoyuLock(12), "0");
+  EXPECT_EQ(test::ReadBytes(SharedFolder(12) + "/work.txt"), "done here");
+  EXPECT_EQ(IniFile(SharedFolder(12) + "/ldacc.ini").ReadString("DATASTS", "SHARE_STATUS"), "1");
+
+  // Taken out again and the window closed: stored back on the way out.
+  Choose(12);
+  ASSERT_EQ(KyoyuLock(12), "1");
+  test::WriteBytes(local + "/work.txt", "closing");
+  End();
+  db::CreateDM();
+  ASSERT_TRUE(db::DM().fnAccDefConnected("", 1));
+  EXPECT_EQ(KyoyuLock(12), "0");
+  EXPECT_EQ(test::ReadBytes(SharedFolder(12) + "/work.txt"), "closing");
+  EXPECT_EQ(IniFile(SharedFolder(12) + "/ldacc.ini").ReadString("DATASTS", "STATUS"), "1");
+  db::FreeDM();
+  fs::remove(SharedFolder(12) + "/work.txt");
+  fs::remove_all(local);
+}
+
+// The share cannot be reached: the user is told where it was looked for, the dialog opens again and
+// a cancel there ends the selection instead of trying the same data set once more. A damaged child
+// keeps a received data set from going back to the share.
+TEST_F(WizardPages, UnreachableShareAndDamagedChildrenAreNotRetriedOrStored) {
+  Start();
+  NextTo("page2");
+  db::SysDef().Reserve4 |= 1;
+  const std::string local = layout_->DataFolder(12);
+  fs::rename(SharedFolder(12), SharedFolder(12) + ".away");
+  ChooseOnce(12);
+  fs::rename(SharedFolder(12) + ".away", SharedFolder(12));
+  EXPECT_EQ(Texts(), std::vector<std::string>{std::string(selection::kShareUnreachable) + "\r" +
+                                              selection::kSharePathLabel + SharedFolder(12)});
+  EXPECT_EQ(boxes_->Boxes()[0].type, MsgType::Information);
+  EXPECT_EQ(launches_.size(), 2u);
+  EXPECT_EQ(app::SystemDef().DataPath, "");
+  EXPECT_FALSE(form_->DataConnected);
+  EXPECT_EQ(KyoyuLock(12), "0");
+
+  boxes_->Clear();
+  Choose(12);
+  ASSERT_TRUE(form_->DataConnected);
+  app::SystemDef().DataCheckEnabled = 1;
+  db::DM().AccDatDisConnect(local, 1, 0);
+  form_->DataConnected = false;
+  test::WriteBytes(local + "/Sub01/ldacc.fdb", std::string(65536, 'G'));
+  progress_.clear();
+  EXPECT_EQ(form_->StoreSharedData(), 0);
+  EXPECT_EQ(Texts(), std::vector<std::string>{std::string(wizard::kDamagedStoreText) + "\r" + wizard::kDamagedStoreAdvice});
+  EXPECT_EQ(progress_, std::vector<std::string>{"共有データ送信中|共有データへ送信中…"});
+  EXPECT_EQ(KyoyuLock(12), "1");
+  EXPECT_TRUE(fs::exists(SharedFolder(12) + "/Sub01/ldacc.fdb"));
+  // Once damage was found in this run nothing is stored at all.
+  boxes_->Clear();
+  progress_.clear();
+  EXPECT_EQ(form_->StoreSharedData(), 0);
+  EXPECT_TRUE(boxes_->Boxes().empty());
+  EXPECT_TRUE(progress_.empty());
+
+  // In client/server mode neither step is attempted.
+  db::DM().ResetDamageFound();
+  app::App().ServerMode = 1;
+  std::string remembered = "unchanged";
+  EXPECT_EQ(form_->ReceiveSharedData(remembered), 1);
+  EXPECT_EQ(form_->StoreSharedData(), 1);
+  EXPECT_EQ(remembered, "unchanged");
+  EXPECT_EQ(KyoyuLock(12), "1");
+  app::App().ServerMode = 0;
+
+  // Back to the installation's state.
+  End();
+  db::CreateDM();
+  ASSERT_TRUE(db::DM().fnAccDefConnected("", 1));
+  {
+    fb::TransactionGuard g(db::DM().IBTransactionDEF);
+    auto q = db::DM().CreateAccQuery("ACCDEF", 0);
+    q->SetSQL("UPDATE DATALIST SET KYOYULOCK=0, DATA_STATUS=0 WHERE REC=12");
+    q->ExecSQL();
+    q->SetSQL("UPDATE CHILD_DATALIST SET KYOYULOCK=0, DATA_STATUS=0 WHERE REC=12");
+    q->ExecSQL();
+    g.Commit();
+  }
+  db::FreeDM();
+  for (const auto& folder : {SharedFolder(12), SharedFolder(12) + "/Sub01"}) {
+    IniFile ini(folder + "/ldacc.ini");
+    ini.WriteString("DATASTS", "SHARE_STATUS", "1");
+    ini.DeleteKey("DATASTS", "SHARE_OPCODE");
+  }
+  fs::remove_all(local);
+}
+
+// The wizard of another linkage kind on the same pages: the individuals' kind arranges the conditions
+// page by the data set's income kind; the general-form kind has the form page and its own end rule.
+TEST_F(WizardPages, OtherKindsArrangeTheirPages) {
+  Start();
+  auto kind = [this](const std::string& k) {
+    form_->Frame->Kind = k;
+    w_ = std::make_unique<wizard::TWizardLogic>(*form_);
+    w_->SetUpPages();
+  };
+  kind("UG_G");
+  EXPECT_EQ(w_->Pages(), (std::vector<std::string>{"page1", "page2", "page3", "page10", "page4", "page5"}));
+  NextTo("page2");
+  Choose(1);
+  NextTo("page3");
+  const int last = w_->Kikan.LastNo();
+  struct Case {
+    int end, expected;
+  };
+  for (Case c : {Case{6, 7}, Case{7, 7}, Case{2, 3}, Case{last - 1, 15}}) {
+    SCOPED_TRACE(c.end);
+    w_->Kikan.SetEdno(c.end);
+    w_->KikanMouseUp();
+    EXPECT_EQ(w_->Kikan.Edno(), c.expected);
+  }
+
+  kind("ST");
+  EXPECT_EQ(w_->Pages(), (std::vector<std::string>{"page1", "page2", "page3", "page4", "page5"}));
+  EXPECT_EQ(w_->Page3Groups, (std::vector<std::string>{"計算対象期間", "消費税計算区分", "連動対象項目"}));
+  EXPECT_FALSE(w_->UtiwakeChecked);
+  NextTo("page2");
+  Choose(1);
+  boxes_->Clear();
+  EXPECT_EQ(w_->Next(), NextOutcome::Refused) << "a corporation is not an individual's data";
+  EXPECT_EQ(Texts(), std::vector<std::string>{wizard::kNotIndividualText});
+  Choose(3);
+  ASSERT_EQ(w_->DataInfo[1], (std::pair<std::string, std::string>{"データ名", "山田 太郎"}));
+  struct Income {
+    int codeType;
+    std::vector<std::string> groups;
+    const char* caption;
+  };
+  for (const Income& c : {Income{0, {"所得種類（一般）", "消費税計算区分", "連動対象項目"}, wizard::kWageDetailCaption},
+                          Income{2, {"消費税計算区分", "連動対象項目"}, wizard::kWageDetailCaption},
+                          Income{4, {"消費税計算区分", "連動対象項目"}, wizard::kIncomeDetailCaption}}) {
+    SCOPED_TRACE(c.codeType);
+    db::AccInfo().CodeType = c.codeType;
+    ASSERT_EQ(w_->Next(), NextOutcome::Moved);
+    EXPECT_EQ(w_->CurrentPage(), "page3");
+    EXPECT_EQ(w_->Label3a, "連動情報を指定してください。");
+    EXPECT_EQ(w_->Label3b, "正しく指定されているか確認し、[次へ]をｸﾘｯｸしてください。");
+    EXPECT_EQ(w_->Page3Groups, c.groups);
+    EXPECT_FALSE(w_->TaxGroupEnabled);
+    EXPECT_TRUE(w_->OperatingIncomeChecked);
+    EXPECT_EQ(w_->UtiwakeCaption, c.caption);
+    w_->Back();
+  }
 }
 
 TEST_F(WizardPages, EquityPageDeleteRefusesAndAnUncheckedBoxSavesZero) {

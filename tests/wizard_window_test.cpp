@@ -2,7 +2,10 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QLabel>
 #include <QLineEdit>
+#include <QMovie>
+#include <QProgressBar>
 #include <QPushButton>
 #include <csignal>
 #include <sys/wait.h>
@@ -16,6 +19,7 @@
 #include "tests/test_support.h"
 #include "wizard/app_ini_create_box.h"
 #include "wizard/form1.h"
+#include "wizard/progress_box.h"
 
 namespace rendo {
 namespace {
@@ -65,6 +69,47 @@ TEST_F(WizardWindow, CancelAsksAndClosesOnlyOnYes) {
   EXPECT_FALSE(window.isVisible());
   EXPECT_EQ(window.Logic().WizardResult, 1);
   EXPECT_EQ(boxes_->Boxes().size(), 2u);
+}
+
+// The progress dialog plays the animation file when the toolkit can, else shows a busy bar, and keeps
+// its owner disabled while it is shown.
+TEST_F(WizardWindow, ProgressDialogPlaysItsAnimationOrABusyBar) {
+  // Two frames of one pixel each, black and white, looping.
+  const std::string gif = std::string("GIF89a\x01\x00\x01\x00\x80\x00\x00\x00\x00\x00\xff\xff\xff", 19) +
+                          std::string("\x21\xff\x0bNETSCAPE2.0\x03\x01\x00\x00\x00", 19) +
+                          std::string("\x21\xf9\x04\x00\x0a\x00\x00\x00", 8) +
+                          std::string("\x2c\x00\x00\x00\x00\x01\x00\x01\x00\x00\x02\x02\x44\x01\x00", 15) +
+                          std::string("\x21\xf9\x04\x00\x0a\x00\x00\x00", 8) +
+                          std::string("\x2c\x00\x00\x00\x00\x01\x00\x01\x00\x00\x02\x02\x4c\x01\x00", 15) + ";";
+  test::TempDir dir;
+  test::WriteBytes(dir / "progress.avi", gif);
+  test::WriteBytes(dir / "broken.avi", "RIFF....AVI LIST");
+  struct Case {
+    std::string file;
+    bool animated;
+  };
+  for (const Case& c : {Case{dir / "progress.avi", true}, Case{dir / "broken.avi", false}, Case{dir / "missing.avi", false}}) {
+    SCOPED_TRACE(c.file);
+    QWidget owner;
+    owner.show();
+    wizard::TProgressBox box(&owner, QString::fromStdString(c.file));
+    EXPECT_EQ(box.Animated(), c.animated);
+    box.Start("接続中", "会計データに接続中です…");
+    EXPECT_TRUE(box.isVisible());
+    EXPECT_FALSE(owner.isEnabled());
+    EXPECT_EQ(box.windowTitle().toStdString(), "接続中");
+    if (c.animated) {
+      auto* picture = box.findChild<QLabel*>("animation");
+      ASSERT_NE(picture, nullptr);
+      ASSERT_NE(picture->movie(), nullptr);
+      EXPECT_EQ(picture->movie()->state(), QMovie::Running);
+    } else {
+      EXPECT_NE(box.findChild<QProgressBar*>("animation"), nullptr);
+    }
+    box.Stop();
+    EXPECT_FALSE(box.isVisible());
+    EXPECT_TRUE(owner.isEnabled());
+  }
 }
 
 TEST_F(WizardWindow, ServerSettingsDialogRefusesAnEmptyUserAndSavesTheSection) {

@@ -87,7 +87,7 @@ int main(int argc, char** argv) {
       return 1;
     };
     window.setWindowTitle(QString::fromStdString(logic.Caption));
-    window.resize(920, 600);
+    window.resize(1000, 600);
     auto& w = window.Wizard();
     auto next = [&] {
       w.Next();
@@ -103,6 +103,11 @@ int main(int argc, char** argv) {
     status |= !Save(window, folder, "page3");
     next();
     status |= !Save(window, folder, "page9");
+    w.SakuseiChecked = false;
+    window.Refresh();
+    status |= !Save(window, folder, "page9-unchecked");
+    w.SakuseiChecked = true;
+    window.Refresh();
     if (!w.Calculator.AccountItems.empty()) {
       const auto& item = w.Calculator.AccountItems.front();
       rendo::wizard::TJiyuuSentakuDialog dialog(&window, item.SourceName, "Kamoku");
@@ -142,9 +147,13 @@ int main(int argc, char** argv) {
       status = 1;
     }
 
+    // The medical corporation's assignment page: the notice instead of the grids; then its preview.
     while (w.CurrentPage() != "page2") w.Back();
     chosen = 2;
     w.DataSentakuClick();
+    next();
+    next();
+    status |= !Save(window, folder, "page9-medical");
     for (int i = 0; i < 8 && w.CurrentPage() != "page5"; ++i) next();
     status |= !preview("preview-medical");
   }

@@ -22,6 +22,7 @@
 #include <QVBoxLayout>
 
 #include "app/system_def.h"
+#include "platform/folders.h"
 #include "platform/messages.h"
 #include "selection/logon_box.h"
 #include "wizard/jiyuu_list.h"
@@ -128,11 +129,11 @@ TForm1::TForm1(const std::string& executablePath, ICallerWindow& callerWindow)
   connect(back_, &QPushButton::clicked, this, &TForm1::BackClicked);
   connect(cancel_, &QPushButton::clicked, this, &TForm1::CancelClicked);
 
-  progress_ = new TProgressBox(this);
+  progress_ = new TProgressBox(this, Q(JoinPath(Folders().appDir, "progress.avi")));
   logic_.ShowLogonDialog = [this] { return selection::ShowLogon(this); };
   wizard_.SetFocus = [this](FocusTarget) { dataButton_->setFocus(); };
-  wizard_.ShowProgress = [this](const std::string& caption, const std::string& text) { progress_->Start(Q(caption), Q(text)); };
-  wizard_.CloseProgress = [this] { progress_->Stop(); };
+  logic_.ShowProgress = [this](const std::string& caption, const std::string& text) { progress_->Start(Q(caption), Q(text)); };
+  logic_.CloseProgress = [this] { progress_->Stop(); };
   Refresh();
 }
 
@@ -204,7 +205,9 @@ QWidget* TForm1::MakePage3() {
   auto* l = new QVBoxLayout(page);
   label3a_ = Label("", page);
   l->addWidget(label3a_);
-  auto* periodGroup = new QGroupBox(QStringLiteral("計算対象期間"), page);
+  groups3_ = new QVBoxLayout();
+  l->addLayout(groups3_);
+  auto* periodGroup = new QGroupBox(QString::fromUtf8(kPeriodGroup), page);
   auto* pl = new QVBoxLayout(periodGroup);
   kikan_ = new TxKikanPanelWidget(wizard_.Kikan, periodGroup);
   kikan_->setObjectName("xKikanPanel3a");
@@ -215,20 +218,49 @@ QWidget* TForm1::MakePage3() {
   pl->addWidget(kikan_);
   kikanComment_ = Label(QStringLiteral("期首月～６ヶ月目までを選ぶと上期、７ヶ月目以降を選ぶと通期として処理します。"), periodGroup);
   pl->addWidget(kikanComment_);
-  l->addWidget(periodGroup);
-  taxGroup_ = new QGroupBox(QStringLiteral("消費税計算区分"), page);
-  auto* tl = new QHBoxLayout(taxGroup_);
-  taxIncluded_ = new QRadioButton(QStringLiteral("税込み"), taxGroup_);
-  taxExcluded_ = new QRadioButton(QStringLiteral("税抜き"), taxGroup_);
-  tl->addWidget(taxIncluded_);
-  tl->addWidget(taxExcluded_);
-  tl->addStretch(1);
+
+  auto radioGroup = [page](const char* title, const QString& first, const QString& second, QRadioButton*& a,
+                           QRadioButton*& b) {
+    auto* group = new QGroupBox(QString::fromUtf8(title), page);
+    auto* gl = new QHBoxLayout(group);
+    a = new QRadioButton(first, group);
+    b = new QRadioButton(second, group);
+    gl->addWidget(a);
+    gl->addWidget(b);
+    gl->addStretch(1);
+    return group;
+  };
+  taxGroup_ = radioGroup(kTaxGroup, QStringLiteral("税込み"), QStringLiteral("税抜き"), taxIncluded_, taxExcluded_);
   connect(taxExcluded_, &QRadioButton::toggled, this, [this](bool on) { wizard_.TaxExcludedChecked = on; });
-  l->addWidget(taxGroup_);
+  QRadioButton* other = nullptr;
+  auto* incomeGroup = radioGroup(kIncomeGroup, QStringLiteral("営業所得用"), QStringLiteral("その他所得用"), operating_, other);
+  connect(operating_, &QRadioButton::toggled, this, [this](bool on) { wizard_.OperatingIncomeChecked = on; });
+  auto* targetGroup = new QGroupBox(QString::fromUtf8(kTargetGroup), page);
+  auto* tl = new QHBoxLayout(targetGroup);
+  utiwake_ = new QCheckBox(targetGroup);
+  utiwake_->setObjectName("checkSinkokuUtiwake");
+  tl->addWidget(utiwake_);
+  connect(utiwake_, &QCheckBox::toggled, this, [this](bool on) { wizard_.UtiwakeChecked = on; });
+  groups3Widgets_ = {{kPeriodGroup, periodGroup}, {kTaxGroup, taxGroup_}, {kIncomeGroup, incomeGroup}, {kTargetGroup, targetGroup}};
+  for (auto& [title, group] : groups3Widgets_) groups3_->addWidget(group);
   l->addStretch(1);
   label3b_ = Label("", page);
   l->addWidget(label3b_);
   return page;
+}
+
+// page3's groups in the model's order, the others hidden.
+void TForm1::ArrangePage3() {
+  for (auto& [title, group] : groups3Widgets_) {
+    groups3_->removeWidget(group);
+    group->hide();
+  }
+  for (const auto& title : wizard_.Page3Groups)
+    for (auto& [t, group] : groups3Widgets_)
+      if (title == t) {
+        groups3_->addWidget(group);
+        group->show();
+      }
 }
 
 QWidget* TForm1::MakePage9() {
@@ -344,9 +376,15 @@ void TForm1::FillGrid(QTableWidget* grid, bool accounts) {
   grid->setHorizontalHeaderLabels({Q(header.first), Q(header.second)});
   grid->setRowCount(static_cast<int>(items.size()));
   for (size_t i = 0; i < items.size(); ++i) {
-    grid->setItem(static_cast<int>(i), 0, new QTableWidgetItem(Q(items[i].SourceName)));
-    grid->setItem(static_cast<int>(i), 1, new QTableWidgetItem(Q(items[i].AssignedName)));
+    for (int column = 0; column < 2; ++column) {
+      const std::string& text = column == 0 ? items[i].SourceName : items[i].AssignedName;
+      auto* cell = new QTableWidgetItem(Q(text));
+      cell->setToolTip(Q(text));
+      grid->setItem(static_cast<int>(i), column, cell);
+    }
   }
+  // The source names are shown whole; the assigned names take the rest.
+  grid->resizeColumnToContents(0);
 }
 
 void TForm1::GridDoubleClicked(QTableWidget* grid, bool accounts, int row) {
@@ -382,8 +420,12 @@ void TForm1::Refresh() {
     dataInfo_->setItem(static_cast<int>(i), 1, new QTableWidgetItem(Q(wizard_.DataInfo[i].second)));
   }
   kikanComment_->setVisible(wizard_.KikanCommentVisible);
-  taxGroup_->setVisible(wizard_.TaxGroupVisible);
+  ArrangePage3();
+  taxGroup_->setEnabled(wizard_.TaxGroupEnabled);
   (wizard_.TaxExcludedChecked ? taxExcluded_ : taxIncluded_)->setChecked(true);
+  operating_->setChecked(wizard_.OperatingIncomeChecked);
+  utiwake_->setText(Q(wizard_.UtiwakeCaption));
+  utiwake_->setChecked(wizard_.UtiwakeChecked);
   kikan_->update();
   sakusei_->setChecked(wizard_.SakuseiChecked);
   sakusei_->setEnabled(wizard_.SakuseiEnabled);
@@ -403,7 +445,7 @@ void TForm1::Refresh() {
 void TForm1::ShowWizard() {
   if (wizard_.Pages().empty() && logic_.Frame) SetUpPages();
   setWindowTitle(Q(logic_.Caption));
-  resize(920, 600);
+  resize(1000, 600);
   QApplication::setApplicationDisplayName(Q(logic_.Caption));
   show();
 }

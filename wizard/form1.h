@@ -16,6 +16,7 @@ class QPushButton;
 class QRadioButton;
 class QStackedWidget;
 class QTableWidget;
+class QVBoxLayout;
 class QGroupBox;
 
 namespace rendo::wizard {
@@ -52,6 +53,7 @@ class TForm1 : public QWidget {
   QWidget* MakePage4();
   QWidget* MakePage5();
   QWidget* MakeSimplePage(const QString& text);
+  void ArrangePage3();
   void FillGrid(QTableWidget* grid, bool accounts);
   void GridDoubleClicked(QTableWidget* grid, bool accounts, int row);
   void NextClicked();
@@ -70,8 +72,11 @@ class TForm1 : public QWidget {
   QPushButton* dataButton_;
   QTableWidget* dataInfo_;
   TxKikanPanelWidget* kikan_;
-  QRadioButton *taxIncluded_, *taxExcluded_;
+  QRadioButton *taxIncluded_, *taxExcluded_, *operating_;
   QGroupBox* taxGroup_;
+  QCheckBox* utiwake_;
+  QVBoxLayout* groups3_;
+  std::vector<std::pair<std::string, QGroupBox*>> groups3Widgets_;
   QCheckBox* sakusei_;
   QWidget* equityArea_;
   QWidget* notice_;

@@ -123,7 +123,7 @@ void TForm1Logic::CloseConnections() {
   if (LoggedOn) {
     bool connected = dm.IBDatabaseDEF.Connected() || dm.fnAccDefConnected(def.HostName, 1);
     if (connected) dm.DeleteLogonInfo();
-    // Stand-alone runs store the shared data back here; that comes with the data selection.
+    if (!launched_) StoreSharedData();
     dm.DisconnectDef();
     LoggedOn = false;
   }

@@ -13,6 +13,10 @@
 #include "platform/caller_window.h"
 #include "statements/hj21_export.h"
 
+namespace rendo::selection {
+class TDataSentakuListCtl;
+}
+
 namespace rendo::wizard {
 
 inline constexpr const char* kAppInfoMissingText =
@@ -24,6 +28,16 @@ inline constexpr const char* kAppInfoUnreadableText =
 inline constexpr const char* kFrameFailedText = "起動情報の初期化に失敗しました。アプリケーションを強制終了します。";
 inline constexpr const char* kCancelQuestionText =
     "[キャンセル]ボタンが押されました。\r連動データの作成ウィザードを終了してもよろしいですか？\r";
+
+inline constexpr const char* kSharePathRetryText =
+    "共有データパスの変換に失敗しました。\rデータ選択画面を開き、選択しなおしますか？\r";
+inline constexpr const char* kSharePathReceiveText = "共有データパスの変換に失敗しました。データ選択画面を開きます。";
+inline constexpr const char* kSharePathStoreText = "共有データパスの変換に失敗しました。共有データの自動保管は行えませんでした。";
+inline constexpr const char* kNotTakenOutText = "このデータは共有取得が行われていません。データ選択画面を開きます。";
+inline constexpr const char* kDamagedStoreText =
+    "合算・分散データに破損したデータが存在するため、共有データの自動保管を中止します。";
+inline constexpr const char* kDamagedStoreAdvice =
+    "データのバックアップを行っている場合は、適正な方法で破損前の状態へ戻して下さい。";
 
 // "このアプリケーションはインストールされている「<title>」のバージョンに対応していません。..."
 std::string VersionRefusalText(const std::string& appTitle, const std::string& minimumVersion);
@@ -50,6 +64,20 @@ class TForm1Logic {
   // Shows the logon dialog modally: 1 logged on, 2 refused. Set by the window.
   std::function<int()> ShowLogonDialog;
 
+  // A shared data set's local copy received from the share before it is connected (stand-alone with
+  // the automatic setting). 1 it may be connected, 0 the selection dialog must open again; a
+  // failed receive makes `remembered` the data set's local folder.
+  int ReceiveSharedData(std::string& remembered);
+  // A received shared data set stored back to the share once it is closed. 1 nothing to store or
+  // stored, 0 otherwise (the message has been shown).
+  int StoreSharedData();
+  // The window's data list controller, made on first use.
+  selection::TDataSentakuListCtl& DataList();
+
+  // The progress dialog over the window. Set by the window.
+  std::function<void(const std::string& caption, const std::string& text)> ShowProgress;
+  std::function<void()> CloseProgress;
+
   // The title-bar close button.
   void CloseRequested() { WizardResult = 1; }
   // The cancel button: true when the user confirmed and the window is to close.
@@ -68,6 +96,10 @@ class TForm1Logic {
   std::unique_ptr<THojinZeiDataExport> Frame;
 
  private:
+  void Progress(const std::string& caption, const std::string& text);
+  void EndProgress();
+
+  std::unique_ptr<selection::TDataSentakuListCtl> dataList_;
   std::string executablePath_;
   ICallerWindow& caller_;
   bool launched_ = false;

@@ -13,6 +13,7 @@
 #include "platform/folders.h"
 #include "platform/messages.h"
 #include "platform/text.h"
+#include "selection/data_list.h"
 #include "statements/kr_rendo_store.h"
 #include "wizard/export_road.h"
 
@@ -119,7 +120,10 @@ void TWizardLogic::SetUpPages() {
     SakuseiChecked = true;
   } else if (kind == "SY") {
     Kikan.SetKikanMove(true);
-    TaxGroupVisible = false;
+    Page3Groups = {kPeriodGroup};
+  } else if (kind == "ST") {
+    Page3Groups = {kPeriodGroup, kTaxGroup, kTargetGroup};
+    UtiwakeChecked = false;
   }
   frame.Calculator = &Calculator;
 }
@@ -175,6 +179,7 @@ void TWizardLogic::DataSentakuClick() {
   if (form_.DataConnected) {
     db::DM().AccDatDisConnect(def.DataPath, 1, 0);
     form_.DataConnected = false;
+    form_.StoreSharedData();
   }
   if (SelectAndConnectData() == 1) {
     DataInfo = DataInfoRows();
@@ -195,8 +200,10 @@ int TWizardLogic::SelectAndConnectData() {
   THojinZeiDataExport& frame = *form_.Frame;
   int result = 0;
   def.DataVersion.clear();
-  const std::string remembered = def.DataPath;
+  remembered_ = def.DataPath;
   bool firstPass = true;
+  // The folder whose shared copy could not be received: a cancelled dialog does not try it again.
+  std::string notReceived;
   const std::string params = DataSelectionParams(frame.SelectionKind, frame.DataVerMajor);
   for (;;) {
     const auto& launch = app::ProcessHooks().LaunchHook;
@@ -205,9 +212,30 @@ int TWizardLogic::SelectAndConnectData() {
       result = 1;
     } else {
       result = 0;
-      if (!firstPass) def.DataPath = remembered;
+      if (!firstPass) def.DataPath = remembered_;
+      if (!notReceived.empty() && selection::SamePath(def.DataPath, notReceived)) {
+        def.DataPath.clear();
+        return 0;
+      }
     }
     if (Trim(def.DataPath).empty()) return result;
+
+    std::string sharePath;
+    int32_t kyoyuLock = 0, netDrive = 0;
+    if (!form_.DataList().ConvLocalPathToSharePath(def.DataPath, sharePath, kyoyuLock, netDrive)) {
+      if (ShowMessageBox(MsgType::Confirmation, MsgButtons::OkCancel, kSharePathRetryText) != MsgResult::Ok) {
+        def.DataPath.clear();
+        return 0;
+      }
+      def.DataPath = remembered_;
+      continue;
+    }
+    const std::string chosen = def.DataPath;
+    if (form_.ReceiveSharedData(remembered_) != 1) {
+      notReceived = chosen;
+      def.DataPath = remembered_;
+      continue;
+    }
 
     Progress("接続中", "会計データに接続中です…");
     MsgResult answer = MsgResult::Ok;
@@ -243,6 +271,7 @@ int TWizardLogic::SelectAndConnectData() {
       def.DataPath.clear();
       return 0;
     }
+    form_.StoreSharedData();
     EndProgress();
     firstPass = false;
   }
@@ -276,6 +305,15 @@ bool TWizardLogic::CheckDataPage() {
   if (kind == "ST_G") frame.Rounding = a.SdaiHasuu1;
   if (kind == "ST") {
     Label3a = "連動情報を指定してください。";
+    TaxGroupEnabled = false;
+    OperatingIncomeChecked = true;
+    if (frame.IncomeKind == 1 || frame.IncomeKind == 2) {
+      Page3Groups = {kIncomeGroup, kTaxGroup, kTargetGroup};
+      UtiwakeCaption = kWageDetailCaption;
+    } else if (frame.IncomeKind == 3 || frame.IncomeKind == 4) {
+      Page3Groups = {kTaxGroup, kTargetGroup};
+      UtiwakeCaption = frame.IncomeKind == 4 ? kIncomeDetailCaption : kWageDetailCaption;
+    }
     Label3b = "正しく指定されているか確認し、[次へ]をｸﾘｯｸしてください。";
   }
   if (Corporate(kind)) {
@@ -474,11 +512,11 @@ NextOutcome TWizardLogic::Finish() {
 }
 
 void TWizardLogic::Progress(const std::string& caption, const std::string& text) {
-  if (ShowProgress) ShowProgress(caption, text);
+  if (form_.ShowProgress) form_.ShowProgress(caption, text);
 }
 
 void TWizardLogic::EndProgress() {
-  if (CloseProgress) CloseProgress();
+  if (form_.CloseProgress) form_.CloseProgress();
 }
 
 }  // namespace rendo::wizard

@@ -27,6 +27,13 @@ inline constexpr const char* kConnectRetryText =
 inline constexpr const char* kAuthorityRetryText =
     "このデータを扱う権限がありません。\rデータ選択画面を開き、別のデータを選択しますか？\r";
 inline constexpr const char* kDataSelectionProcess = "QxDataSenkaku";
+// page3's groups.
+inline constexpr const char* kPeriodGroup = "計算対象期間";
+inline constexpr const char* kTaxGroup = "消費税計算区分";
+inline constexpr const char* kIncomeGroup = "所得種類（一般）";
+inline constexpr const char* kTargetGroup = "連動対象項目";
+inline constexpr const char* kWageDetailCaption = "「給料賃金の内訳」を始めとした情報を含める";
+inline constexpr const char* kIncomeDetailCaption = "「収入金額の内訳」を始めとした情報を含める";
 
 // "ｼｽﾃﾑﾄﾞﾗｲﾌﾞ(<drive>)直下にﾌｧｲﾙは指定できません。..."
 std::string SystemDriveRefusalText(const std::string& systemDrive);
@@ -77,8 +84,13 @@ class TWizardLogic {
   balance::TxKikanPanel16 Kikan;
   int StartSlot = 0, LastSlot = 15;
   bool KikanCommentVisible = false;
-  bool TaxGroupVisible = true;
+  // The page's groups from the top, the shown ones only.
+  std::vector<std::string> Page3Groups = {kPeriodGroup, kTaxGroup};
+  bool TaxGroupEnabled = true;
   bool TaxExcludedChecked = false;  // "税抜き", else "税込み"
+  bool OperatingIncomeChecked = true;  // "営業所得用", else "その他所得用"
+  std::string UtiwakeCaption = kWageDetailCaption;  // checkSinkokuUtiwake
+  bool UtiwakeChecked = false;
   std::string Label3a = "計算条件を指定してください。";
   std::string Label3b = "計算条件が正しく指定されているか確認し、[次へ]をクリックしてください。";
   // After every completed selection on the selector.
@@ -106,10 +118,8 @@ class TWizardLogic {
   // Finish: the file built and the outcome told; the WizardResult is set. Close or Stay.
   NextOutcome Finish();
 
-  // Set by the window.
+  // Set by the window (the progress dialog is the main window's, TForm1Logic::ShowProgress).
   std::function<void(FocusTarget)> SetFocus;
-  std::function<void(const std::string& caption, const std::string& text)> ShowProgress;
-  std::function<void()> CloseProgress;
 
  private:
   void RemovePage(const std::string& caption);
@@ -127,6 +137,7 @@ class TWizardLogic {
   int current_ = 0;
   std::string nextCaption_ = "次へ(&N) >";
   int kaisiNo_ = 1;
+  std::string remembered_;  // DataPath when the selection loop began
 };
 
 }  // namespace rendo::wizard

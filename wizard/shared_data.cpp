@@ -1,0 +1,125 @@
+// The shared data steps of the main window: a shared data set is received into its local folder
+// before it is connected and stored back to the share once it is closed (stand-alone only).
+#include "app/app_info.h"
+#include "app/system_def.h"
+#include "db/data_module.h"
+#include "db/system_settings.h"
+#include "platform/folders.h"
+#include "platform/messages.h"
+#include "selection/data_list.h"
+#include "selection/data_sentaku.h"
+#include "wizard/form1_logic.h"
+
+namespace rendo::wizard {
+
+namespace {
+
+// The shared path of DataPath and, for a shared data set, its KYOYULOCK; -1 when the data set is not
+// kept on the share. False after the warning `failText`.
+bool SharedState(selection::TDataSentakuListCtl& list, std::string& sharePath, int32_t& kyoyuLock,
+                 const char* failText) {
+  int32_t netDrive = 0;
+  if (!list.ConvLocalPathToSharePath(app::SystemDef().DataPath, sharePath, kyoyuLock, netDrive)) {
+    ShowMessageBox(MsgType::Warning, MsgButtons::Ok, failText);
+    return false;
+  }
+  if (netDrive != 1) kyoyuLock = -1;
+  return true;
+}
+
+}  // namespace
+
+selection::TDataSentakuListCtl& TForm1Logic::DataList() {
+  if (!dataList_) dataList_ = std::make_unique<selection::TDataSentakuListCtl>(app::App().ServerMode);
+  dataList_->ServerMode = app::App().ServerMode;
+  return *dataList_;
+}
+
+void TForm1Logic::Progress(const std::string& caption, const std::string& text) {
+  if (ShowProgress) ShowProgress(caption, text);
+}
+
+void TForm1Logic::EndProgress() {
+  if (CloseProgress) CloseProgress();
+}
+
+int TForm1Logic::ReceiveSharedData(std::string& remembered) {
+  if (app::App().ServerMode != 0) return 1;
+  auto& def = app::SystemDef();
+  selection::TDataSentakuListCtl& list = DataList();
+  std::string sharePath;
+  int32_t kyoyuLock = 0;
+  if (!SharedState(list, sharePath, kyoyuLock, kSharePathReceiveText)) return 0;
+  if (kyoyuLock != 0) return 1;
+  if (!db::SysDef().AutoShared()) {
+    ShowMessageBox(MsgType::Warning, MsgButtons::Ok, kNotTakenOutText);
+    return 0;
+  }
+  Progress(selection::kReceiveCaption, selection::kReceiveText);
+  selection::TDataListRec rec;
+  int result = 0;
+  try {
+    rec.PasName = def.DataPath;
+    list.GetDataListRecord(1, rec, false);
+    result = list.ReceiveShareData(rec, true);
+  } catch (const std::exception& e) {
+    EndProgress();
+    ShowMessageBox(MsgType::Warning, MsgButtons::Ok, e.what());
+    return 0;
+  }
+  EndProgress();
+  if (result == 1 && db::DM().DataFileExists(JoinPath(def.DataPath, def.DataFile), 0)) return 1;
+  if (result != 0 && result != 1) return result;
+  // Paths keep their letter case here.
+  remembered = rec.LocalPath;
+  ShowMessageBox(MsgType::Information, MsgButtons::Ok,
+                 std::string(selection::kShareUnreachable) + "\r" + selection::kSharePathLabel + sharePath);
+  return 0;
+}
+
+int TForm1Logic::StoreSharedData() {
+  auto& def = app::SystemDef();
+  if (app::App().ServerMode != 0 || def.DataPath.empty()) return 1;
+  db::TDM& dm = db::DM();
+  if (dm.DamageFound()) return 0;
+  if (!db::SysDef().AutoShared()) return 1;
+  selection::TDataSentakuListCtl& list = DataList();
+  std::string sharePath;
+  int32_t kyoyuLock = 0;
+  if (!SharedState(list, sharePath, kyoyuLock, kSharePathStoreText)) return 0;
+  if (kyoyuLock != 1) return 1;
+  Progress(selection::kSendCaption, selection::kSendText);
+  try {
+    selection::TDataListRec rec;
+    rec.PasName = def.DataPath;
+    list.GetDataListRecord(1, rec, false);
+    // The entry's data set and each of its children (combined and distributed data) are checked.
+    selection::TDataSentakuRec parent;
+    static_cast<selection::TDataListRec&>(parent) = rec;
+    if (rec.IsChild()) {
+      parent.Gassan = 0;
+      parent.RowNo = 0;
+      list.GetDataListRecord(0, parent, false);
+    }
+    list.GetDataListChildRecord(parent);
+    std::vector<std::string> folders = {parent.LocalPath};
+    for (const auto& child : parent.Children) folders.push_back(child.LocalPath);
+    bool damaged = false;
+    for (const auto& folder : folders)
+      if (dm.RunDataCheck(def.HostName, folder, 0, 1) != 1) damaged = true;
+    if (!damaged) {
+      int result = list.SendShareData(rec, true);
+      EndProgress();
+      return result;
+    }
+    EndProgress();
+    ShowMessageBox(MsgType::Information, MsgButtons::Ok, std::string(kDamagedStoreText) + "\r" + kDamagedStoreAdvice);
+    return 0;
+  } catch (const std::exception& e) {
+    EndProgress();
+    ShowMessageBox(MsgType::Warning, MsgButtons::Ok, e.what());
+    return 0;
+  }
+}
+
+}  // namespace rendo::wizard
