@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "export/linkage_reader.h"
+#include "platform/text.h"  // DisplayWidth
 
 namespace rendo {
 
@@ -18,9 +19,6 @@ struct LinkageInspection {
 
 // Runs every check on the file's bytes.
 LinkageInspection InspectLinkage(const std::string& bytes);
-
-// Columns a UTF-8 text takes on a terminal: East Asian wide and fullwidth characters take two.
-size_t DisplayWidth(std::string_view utf8);
 
 // The envelope and each statement as aligned tables with Japanese labels.
 std::string LinkageTables(const LinkageElement& root);
