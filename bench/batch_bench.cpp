@@ -1,6 +1,8 @@
 // rendo-batch-bench: exports the 50 data sets of a many-data-set installation in one batch on the
 // headless command's road (one logon, each data set connected, checked, built, saved and released)
 // and reports data sets per second and the process's memory as the batch goes on.
+#include <sys/resource.h>
+
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -25,7 +27,8 @@ constexpr const char* kUsage =
     "made by a child process), then runs the batch export over all of them N times (default 3) in this\n"
     "process, as rendo-export --batch does, and prints for each run the data sets per second and the\n"
     "resident memory after 10, 25 and 50 data sets; then the median rate (target at least 10 per second\n"
-    "on the embedded engine) and the peak memory of the process.\n";
+    "on the embedded engine), the rate per second of the process's CPU time (less dependent on what else\n"
+    "runs on the machine) and the peak memory of the process.\n";
 
 // A value of /proc/self/status in kB (VmRSS, VmHWM); 0 when missing.
 long StatusKb(const std::string& key) {
@@ -38,6 +41,14 @@ long StatusKb(const std::string& key) {
 
 double Mb(long kb) { return kb / 1024.0; }
 
+// User and system time of the whole process (every thread of the engine included), in seconds.
+double CpuSeconds() {
+  rusage u{};
+  getrusage(RUSAGE_SELF, &u);
+  auto s = [](const timeval& t) { return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6; };
+  return s(u.ru_utime) + s(u.ru_stime);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -47,7 +58,7 @@ int main(int argc, char** argv) {
     bench::TempInstallation install("rendo-batch-bench", standin::ManyDataSets(kDataSets), true);
     ::setenv("CORVIX_ROOT", install.Root().c_str(), 1);
     SetFolders(DetectFolders(ExecutablePath()));
-    std::vector<double> rates;
+    std::vector<double> rates, cpuRates;
     std::vector<long> after10, after50;
     for (int run = 1; run <= runs; ++run) {
       wizard::BatchOptions o;
@@ -70,22 +81,26 @@ int main(int argc, char** argv) {
         if (done == kDataSets) memory[2] = StatusKb("VmRSS");
       };
       auto start = std::chrono::steady_clock::now();
+      double cpuStart = CpuSeconds();
       wizard::BatchOutcome outcome = wizard::RunBatchExport(o);
       double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+      double cpu = CpuSeconds() - cpuStart;
       if (outcome.items.size() != kDataSets || failed > 0) {
         std::fprintf(stderr, "run %d: %zu data sets selected, %d not written\n", run, outcome.items.size(), failed);
         return 1;
       }
       double rate = kDataSets / seconds;
       rates.push_back(rate);
+      cpuRates.push_back(kDataSets / cpu);
       after10.push_back(memory[0]);
       after50.push_back(memory[2]);
-      std::printf("run %d: %d data sets in %.2f s, %.1f data sets per second; resident memory after 10 / 25 / 50: "
-                  "%.1f / %.1f / %.1f MB\n",
-                  run, kDataSets, seconds, rate, Mb(memory[0]), Mb(memory[1]), Mb(memory[2]));
+      std::printf("run %d: %d data sets in %.2f s, %.1f data sets per second (%.2f s of CPU, %.1f per CPU second); "
+                  "resident memory after 10 / 25 / 50: %.1f / %.1f / %.1f MB\n",
+                  run, kDataSets, seconds, rate, cpu, kDataSets / cpu, Mb(memory[0]), Mb(memory[1]), Mb(memory[2]));
       std::fflush(stdout);
     }
-    std::printf("median: %.1f data sets per second (target at least 10)\n", bench::Median(rates));
+    std::printf("median: %.1f data sets per second (target at least 10); %.1f per second of CPU time\n",
+                bench::Median(rates), bench::Median(cpuRates));
     std::printf("resident memory after 10 data sets of the first run %.1f MB, after 50 of the last run %.1f MB\n",
                 Mb(after10.front()), Mb(after50.back()));
     std::printf("peak memory of the process (VmHWM): %.1f MB\n", Mb(StatusKb("VmHWM")));

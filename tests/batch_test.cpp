@@ -406,6 +406,7 @@ TEST_F(BatchExport, TheCommandsChoicesByNumberAndItsRefusals) {
       {"--operator 10 --number 10 --output " + file, 1, "data list number 10: a free row"},
       {"--operator 10 --number 99 --output " + file, 1, "data list number 99: no row"},
       {"--operator 10 --number 12 --output " + file, 1, "このデータは共有サーバーに保管されています。"},
+      {"--operator 10 --batch --kind medical --output-dir " + (out / "m"), 0, "1 of 1 data sets written"},
       {"--operator 10 --batch --year 99 --output-dir " + (out / "d"), 1, "no data set of the data list matches"},
       {"--operator 10 --batch --numbers 3 --output-dir " + (out / "d"), 1, "data list number 3: no corporate data set"},
       {"--operator 10 --number 2 --data " + layout_->DataFolder(2) + " --output " + file, 2, "one of --data and --number"},
@@ -426,6 +427,7 @@ TEST_F(BatchExport, TheCommandsChoicesByNumberAndItsRefusals) {
   LinkageInspection written = InspectLinkage(test::ReadBytes(file));
   ASSERT_TRUE(written.WellFormed);
   EXPECT_EQ(written.Root.Child("BASIC")->Child("KOMONSAKINAME")->Text, "医療法人社団 緑風会");
+  EXPECT_EQ(FilesOf(out / "m"), std::set<std::string>{"0002_医療法人社団 緑風会_12期.xml"});
   for (int rec : {1, 2}) EXPECT_EQ(Status(rec), "1") << rec;
   EXPECT_EQ(LogonRows(), 0);
 }

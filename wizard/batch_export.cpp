@@ -55,13 +55,10 @@ class RecordingMessages : public IMessageService {
   std::shared_ptr<IMessageService> output_;
 };
 
-// Blanks at both ends, half- and full-width.
-std::string TrimBlanks(const std::string& text) { return TrimWide(text); }
-
 // A part of a file name: characters no file system or the other platform's takes become "_".
 std::string SafePart(const std::string& text) {
   std::u32string out;
-  for (char32_t c : DecodeUtf8(TrimBlanks(text))) {
+  for (char32_t c : DecodeUtf8(TrimWide(text))) {
     bool control = c < 0x20 || (c >= 0x7F && c < 0xA0);
     bool reserved = c == '/' || c == '\\' || c == ':' || c == '*' || c == '?' || c == '"' || c == '<' || c == '>' || c == '|';
     out.push_back(control || reserved ? U'_' : c);
@@ -243,12 +240,12 @@ std::string LinkageFileName(const std::string& dataCode, const std::string& comp
   name = TruncateUtf8Bytes(name, fixed < kMaxFileNameBytes ? kMaxFileNameBytes - fixed : 0);
   std::string stem;
   for (const std::string* part : {&code, &name, &year}) {
-    std::string p = TrimBlanks(*part);
+    std::string p = TrimWide(*part);
     if (p.empty()) continue;
     if (!stem.empty()) stem += "_";
     stem += p;
   }
-  stem = TrimBlanks(TruncateUtf8Bytes(stem, kMaxFileNameBytes));
+  stem = TrimWide(TruncateUtf8Bytes(stem, kMaxFileNameBytes));
   if (stem.empty()) stem = "linkage";
   // Not hidden.
   if (stem[0] == '.') stem[0] = '_';
