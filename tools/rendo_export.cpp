@@ -191,7 +191,8 @@ int RunBatch(const rendo::wizard::HeadlessOptions& o, const BatchArgs& b) {
 
   for (int32_t n : outcome.unknownNumbers)
     std::fprintf(stderr, "data list number %d: no corporate data set of this number passes the selection\n", n);
-  if (outcome.loggedOn && outcome.items.empty()) {
+  if (!outcome.loggedOn) return outcome.status;  // the refusal has been printed
+  if (outcome.items.empty()) {
     std::fprintf(stderr, "no data set of the data list matches the selection: nothing was exported\n");
     return 1;
   }
