@@ -1,9 +1,11 @@
 // What the timing programs share: the run count from the command line, a throw-away installation
-// with the demo corporation and a corporation of 1,000 accounts, the operator's session on it, and
-// the median.
+// (the demo corporation and a corporation of 1,000 accounts, with the operator's session on it, or
+// data sets of the caller's choice), and the median.
 #pragma once
 
 #include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -27,9 +29,9 @@ inline double Median(std::vector<double> v) {
   return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
 }
 
-// --runs N (default 20); returns the exit status when the program is to end at once, else -1.
-inline int ParseRuns(int argc, char** argv, const char* usage, int& runs) {
-  runs = 20;
+// --runs N (default defaultRuns); returns the exit status when the program is to end at once, else -1.
+inline int ParseRuns(int argc, char** argv, const char* usage, int& runs, int defaultRuns = 20) {
+  runs = defaultRuns;
   for (int i = 1; i < argc; ++i) {
     std::string a = argv[i];
     if (a == "--runs" && i + 1 < argc) {
@@ -48,40 +50,83 @@ inline int ParseRuns(int argc, char** argv, const char* usage, int& runs) {
   return -1;
 }
 
-// A temporary folder removed at the end, holding an installation with the demo corporation (data
-// folder 1) and a corporation of 1,000 accounts (data folder 2), with the administrator's session set
-// up and the data module created.
-class BenchInstallation {
+// A temporary folder removed at the end, holding an installation with the administrator (code 10,
+// password admin) and the data sets. Made in a child process on request, so that the engine's work
+// of creating them does not count in this process's memory.
+class TempInstallation {
  public:
-  explicit BenchInstallation(const std::string& prefix) {
+  TempInstallation(const std::string& prefix, const std::vector<standin::DataListEntry>& sets,
+                   bool childProcess = false) {
     std::string tmpl = (std::filesystem::temp_directory_path() / (prefix + "-XXXXXX")).string();
     if (!::mkdtemp(tmpl.data())) throw std::runtime_error("cannot create a temporary folder");
     folder_ = tmpl;
-    standin::InstallOptions o;
-    o.root = folder_ + "/root";
-    o.iterations = 1000;
-    std::vector<standin::DataListEntry> sets;
-    for (const auto& e : standin::DemoDataSets())
-      if (e.rec == 1) sets.push_back(e);
-    standin::DataListEntry large = sets.front();
-    large.rec = 2;
-    large.listName = "千科目 2025年3月期";
-    large.plan.dataCode = "0011";
-    large.plan.companyName = "株式会社千科目";
-    large.plan.accountCount = 1000;
-    sets.push_back(large);
+    options_.root = folder_ + "/root";
+    options_.iterations = 1000;
     std::printf("creating the data sets in %s ...\n", folder_.c_str());
     std::fflush(stdout);
-    standin::CreateInstallation(o, {{10, "管理者", "admin", 9}}, sets);
+    if (childProcess) {
+      pid_t child = ::fork();
+      if (child == 0) {
+        try {
+          standin::CreateInstallation(options_, {{10, "管理者", "admin", 9}}, sets);
+        } catch (const std::exception& e) {
+          std::fprintf(stderr, "%s\n", e.what());
+          ::_exit(1);
+        }
+        ::_exit(0);
+      }
+      int status = 0;
+      if (child < 0 || ::waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        throw std::runtime_error("the installation could not be created");
+    } else {
+      standin::CreateInstallation(options_, {{10, "管理者", "admin", 9}}, sets);
+    }
+    layout_ = std::make_unique<standin::Layout>(options_.root);
+  }
+  ~TempInstallation() {
+    std::error_code ec;
+    std::filesystem::remove_all(folder_, ec);
+  }
+  TempInstallation(const TempInstallation&) = delete;
+  TempInstallation& operator=(const TempInstallation&) = delete;
 
+  const std::string& Folder() const { return folder_; }
+  const std::string& Root() const { return options_.root; }
+  std::string DataFolder(int rec) const { return layout_->DataFolder(rec); }
+
+ protected:
+  std::string folder_;
+  standin::InstallOptions options_;
+  std::unique_ptr<standin::Layout> layout_;
+};
+
+// The demo corporation (data folder 1) and a corporation of 1,000 accounts (data folder 2).
+inline std::vector<standin::DataListEntry> DemoAndLargeCorporation() {
+  std::vector<standin::DataListEntry> sets;
+  for (const auto& e : standin::DemoDataSets())
+    if (e.rec == 1) sets.push_back(e);
+  standin::DataListEntry large = sets.front();
+  large.rec = 2;
+  large.listName = "千科目 2025年3月期";
+  large.plan.dataCode = "0011";
+  large.plan.companyName = "株式会社千科目";
+  large.plan.accountCount = 1000;
+  sets.push_back(large);
+  return sets;
+}
+
+// The installation of DemoAndLargeCorporation with the administrator's session set up and the data
+// module created.
+class BenchInstallation : public TempInstallation {
+ public:
+  explicit BenchInstallation(const std::string& prefix) : TempInstallation(prefix, DemoAndLargeCorporation()) {
     SetMessageService(std::make_shared<ConsoleMessageService>());
-    layout_ = std::make_unique<standin::Layout>(o.root);
     auto& def = app::SystemDef();
     def.SysDir = layout_->sysDir;
     def.AppDir = layout_->appDir;
-    def.DbUser = o.dbUser;
-    def.DbPassword = o.dbPassword;
-    def.AppParentDir = o.root;
+    def.DbUser = options_.dbUser;
+    def.DbPassword = options_.dbPassword;
+    def.AppParentDir = options_.root;
     def.WinTempDir = folder_;
     def.OpCode = 100000010;
     def.OpName = "管理者";
@@ -91,20 +136,7 @@ class BenchInstallation {
     app::CopyAppInfo(info, false);
     db::CreateDM();
   }
-  ~BenchInstallation() {
-    db::FreeDM();
-    std::error_code ec;
-    std::filesystem::remove_all(folder_, ec);
-  }
-  BenchInstallation(const BenchInstallation&) = delete;
-  BenchInstallation& operator=(const BenchInstallation&) = delete;
-
-  const std::string& Folder() const { return folder_; }
-  std::string DataFolder(int rec) const { return layout_->DataFolder(rec); }
-
- private:
-  std::string folder_;
-  std::unique_ptr<standin::Layout> layout_;
+  ~BenchInstallation() { db::FreeDM(); }
 };
 
 }  // namespace rendo::bench

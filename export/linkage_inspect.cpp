@@ -361,22 +361,6 @@ void CheckEncoding(const std::string& bytes, std::vector<std::string>& faults) {
 
 // ---- Printing -----------------------------------------------------------------------------------------
 
-bool IsWide(char32_t c) {
-  static const std::pair<char32_t, char32_t> ranges[] = {
-      {0x1100, 0x115F},   {0x231A, 0x231B},   {0x2329, 0x232A},   {0x2E80, 0x303E},  {0x3041, 0x33FF},
-      {0x3400, 0x4DBF},   {0x4E00, 0x9FFF},   {0xA000, 0xA4CF},   {0xA960, 0xA97F},  {0xAC00, 0xD7A3},
-      {0xF900, 0xFAFF},   {0xFE10, 0xFE19},   {0xFE30, 0xFE6F},   {0xFF00, 0xFF60},  {0xFFE0, 0xFFE6},
-      {0x1F300, 0x1F64F}, {0x1F900, 0x1F9FF}, {0x20000, 0x2FFFD}, {0x30000, 0x3FFFD}};
-  for (const auto& [lo, hi] : ranges)
-    if (c >= lo && c <= hi) return true;
-  return false;
-}
-
-bool IsZeroWidth(char32_t c) {
-  return (c >= 0x0300 && c <= 0x036F) || (c >= 0x200B && c <= 0x200F) || c == 0x3099 || c == 0x309A ||
-         (c >= 0xFE00 && c <= 0xFE0F);
-}
-
 const std::map<std::string, std::string>& Labels() {
   static const std::map<std::string, std::string> labels = [] {
     std::map<std::string, std::string> m = {
@@ -605,20 +589,6 @@ const char* kUsage =
 void Silent(void*, const char*, ...) {}
 
 }  // namespace
-
-size_t DisplayWidth(std::string_view s) {
-  size_t width = 0;
-  for (size_t i = 0; i < s.size();) {
-    unsigned char c = s[i];
-    size_t n = c < 0x80 ? 1 : (c & 0xE0) == 0xC0 ? 2 : (c & 0xF0) == 0xE0 ? 3 : (c & 0xF8) == 0xF0 ? 4 : 1;
-    char32_t cp = n == 1 ? c : c & (0x7F >> n);
-    for (size_t k = 1; k < n && i + k < s.size(); ++k) cp = (cp << 6) | (static_cast<unsigned char>(s[i + k]) & 0x3F);
-    i += n;
-    if (IsZeroWidth(cp)) continue;
-    width += IsWide(cp) ? 2 : 1;
-  }
-  return width;
-}
 
 LinkageInspection InspectLinkage(const std::string& bytes) {
   LinkageInspection r;

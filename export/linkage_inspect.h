@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "export/linkage_reader.h"
+#include "platform/text.h"  // DisplayWidth
 
 namespace rendo {
 
@@ -45,9 +46,6 @@ LinkageValue LinkageValueKind(const LinkageElement& e);
 // The rows of SYSTEM and BASIC, and of one statement in DATA (a note's lines below its caption).
 std::vector<LinkageRow> LinkageEnvelopeRows(const LinkageElement& root);
 std::vector<LinkageRow> LinkageStatementRows(const LinkageElement& statement);
-
-// Columns a UTF-8 text takes on a terminal: East Asian wide and fullwidth characters take two.
-size_t DisplayWidth(std::string_view utf8);
 
 // The envelope and each statement as aligned tables with Japanese labels.
 std::string LinkageTables(const LinkageElement& root);

@@ -1,5 +1,8 @@
 #include "platform/text.h"
 
+#include <locale.h>
+#include <wchar.h>
+
 #include <algorithm>
 #include <cctype>
 #include <charconv>
@@ -206,6 +209,44 @@ std::string EncodeUtf8(std::u32string_view s) {
   std::string out;
   for (char32_t cp : s) AppendUtf8(out, cp);
   return out;
+}
+
+namespace {
+// wcwidth under a UTF-8 character type, whatever the process's locale is.
+size_t CharWidth(char32_t c) {
+  static locale_t utf8 = ::newlocale(LC_CTYPE_MASK, "C.UTF-8", nullptr);
+  if (c < 0x20 || (c >= 0x7F && c < 0xA0)) return 0;
+  if (!utf8) return c < 0x1100 ? 1 : 2;
+  locale_t previous = ::uselocale(utf8);
+  int w = ::wcwidth(static_cast<wchar_t>(c));
+  ::uselocale(previous);
+  return w < 0 ? 1 : static_cast<size_t>(w);
+}
+}  // namespace
+
+size_t DisplayWidth(std::string_view s) {
+  size_t width = 0;
+  for (char32_t c : DecodeUtf8(s)) width += CharWidth(c);
+  return width;
+}
+
+std::string TruncateToWidth(std::string_view s, size_t columns) {
+  std::string out;
+  size_t width = 0;
+  for (char32_t c : DecodeUtf8(s)) {
+    width += CharWidth(c);
+    if (width > columns) break;
+    AppendUtf8(out, c);
+  }
+  return out;
+}
+
+std::string TruncateUtf8Bytes(std::string_view s, size_t bytes) {
+  if (s.size() <= bytes) return std::string(s);
+  size_t end = bytes;
+  // Back to the lead byte of the character that would be cut.
+  while (end > 0 && (static_cast<unsigned char>(s[end]) & 0xC0) == 0x80) --end;
+  return std::string(s.substr(0, end));
 }
 
 }  // namespace rendo

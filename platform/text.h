@@ -43,4 +43,12 @@ void AppendUtf8(std::string& out, char32_t cp);
 std::u32string DecodeUtf8(std::string_view s);
 std::string EncodeUtf8(std::u32string_view s);
 
+// The columns a text takes on a terminal: East Asian wide and full-width characters count 2,
+// combining marks 0, other printable characters 1, control characters 0.
+size_t DisplayWidth(std::string_view s);
+// The longest start of the text that takes at most the columns.
+std::string TruncateToWidth(std::string_view s, size_t columns);
+// The longest start of the text of at most the bytes that ends on a character boundary.
+std::string TruncateUtf8Bytes(std::string_view s, size_t bytes);
+
 }  // namespace rendo

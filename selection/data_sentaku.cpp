@@ -346,12 +346,14 @@ int TDataSentakuLogic::CheckFolderState(const std::string& folder, bool withMess
   notice.Message = FormatS(kStateRefused, StateName(state));
   if (state == db::kStateInUse) notice.Message += std::string("\r") + kAbnormalEndHint;
   if (ShowState) ShowState(notice);
-  else {
-    std::string text;
-    for (const auto& line : notice.Lines) text += line + "\r";
-    ShowMessageBox(MsgType::Warning, MsgButtons::Ok, text + notice.Message);
-  }
+  else ShowMessageBox(MsgType::Warning, MsgButtons::Ok, StateNoticeText(notice));
   return state;
+}
+
+std::string StateNoticeText(const TStateNotice& notice) {
+  std::string text;
+  for (const auto& line : notice.Lines) text += line + "\r";
+  return text + notice.Message;
 }
 
 FolderCheck TDataSentakuLogic::CheckDataFolder(const std::string& folderIn) {

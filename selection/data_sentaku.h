@@ -95,6 +95,8 @@ struct TStateNotice {
   std::vector<std::string> Lines;
   std::string Message;
 };
+// The notice as one message box shows it: the lines, then the message.
+std::string StateNoticeText(const TStateNotice& notice);
 
 struct TDataPlace {
   int32_t Rec = 0;
@@ -168,6 +170,8 @@ class TDataSentakuLogic {
   // Checks of a folder (with their messages).
   FolderCheck CheckDataFolder(const std::string& folder);
   int CheckFolderState(const std::string& folder, bool withMessages);
+  // Whether a data set in the state may be chosen (in use only in client/server mode).
+  bool Allowed(int state) const;
 
   // The automation box (stand-alone only).
   bool AutoVisible() const { return serverMode_ == 0; }
@@ -205,7 +209,6 @@ class TDataSentakuLogic {
   void ReloadKeepingFocus();
   TDataSentakuRec ParentRow(const TDataListRec& row);
   ChooseResult CreateNewData(const std::string& folder, const TDataListRec& row);
-  bool Allowed(int state) const;
   void Progress(const std::string& caption, const std::string& text);
   void EndProgress();
   TDataListRec* Focused();

@@ -33,38 +33,13 @@ Amount Yen(const std::string& text) { return text.empty() ? Amount() : Amount::P
 
 // The demo's corporation, medical corporation, mid-year start and short year, its old data set and
 // the one with a refused code system.
-class Export : public ::testing::Test {
+struct ExportSets {
+  bool operator()(const standin::DataListEntry& e) const {
+    return e.rec == 1 || e.rec == 2 || e.rec == 4 || e.rec == 5 || e.rec == 8 || e.rec == 11;
+  }
+};
+class Export : public test::DemoSuite<ExportSets> {
  protected:
-  static void SetUpTestSuite() {
-    root_ = new TempDir();
-    standin::InstallOptions o;
-    o.root = *root_ / "root";
-    o.iterations = 1000;
-    std::vector<standin::DataListEntry> sets;
-    for (auto& e : standin::DemoDataSets())
-      if (e.rec == 1 || e.rec == 2 || e.rec == 4 || e.rec == 5 || e.rec == 8 || e.rec == 11) sets.push_back(e);
-    standin::CreateInstallation(o, standin::DemoOperators(), sets);
-  }
-  static void TearDownTestSuite() {
-    delete root_;
-    root_ = nullptr;
-  }
-
-  void SetUp() override {
-    test::ResetProcessValues(boxes_);
-    layout_ = std::make_unique<standin::Layout>(*root_ / "root");
-    test::UseStandinInstallation(*layout_);
-    auto& def = app::SystemDef();
-    def.OpCode = 100000010;
-    def.OpName = "管理者";
-    def.JobLevel = 9;
-    db::CreateDM();
-  }
-  void TearDown() override {
-    db::FreeDM();
-    SetMessageService(nullptr);
-  }
-
   // Loads the data set's balance table for its whole year and builds the statements.
   std::unique_ptr<THojinZeiDataMake> Build(int rec, LinkageElement& data) {
     std::string folder = layout_->DataFolder(rec);
@@ -85,12 +60,7 @@ class Export : public ::testing::Test {
     if (root.Child("DATA")) data = *root.Child("DATA");
     return make;
   }
-
-  static TempDir* root_;
-  std::unique_ptr<standin::Layout> layout_;
-  std::shared_ptr<ScriptedMessageService> boxes_ = std::make_shared<ScriptedMessageService>();
 };
-TempDir* Export::root_ = nullptr;
 
 // Every group with an amount equals the sum of the items below it.
 void ExpectGroupsAddUp(const LinkageElement& statement) {

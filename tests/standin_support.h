@@ -3,6 +3,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "app/app_info.h"
 #include "app/hooks.h"
@@ -10,6 +11,7 @@
 #include "db/data_module.h"
 #include "platform/messages.h"
 #include "platform/dates.h"
+#include "tests/test_support.h"
 #include "tools/standin/installation.h"
 
 namespace rendo::test {
@@ -52,5 +54,57 @@ inline void UseStandinInstallation(const standin::Layout& l) {
   def.AppParentDir = l.root;
   def.LogDir = l.appDataDir + "/log";
 }
+
+// An installation made once for a test suite under a temporary root (its folder "root"): the demo's
+// operators with cheap password hashes and the data sets.
+inline TempDir* NewSuiteInstallation(const std::vector<standin::DataListEntry>& sets) {
+  auto* root = new TempDir();
+  standin::InstallOptions o;
+  o.root = *root / "root";
+  o.iterations = 1000;
+  standin::CreateInstallation(o, standin::DemoOperators(), sets);
+  return root;
+}
+
+// A test on the suite's installation as the administrator (code 10): the process-wide values reset,
+// the installation's folders and database user set, the data module created.
+inline std::unique_ptr<standin::Layout> StartAsAdministrator(const std::string& root,
+                                                             std::shared_ptr<ScriptedMessageService> boxes) {
+  ResetProcessValues(std::move(boxes));
+  auto layout = std::make_unique<standin::Layout>(root);
+  UseStandinInstallation(*layout);
+  auto& def = app::SystemDef();
+  def.OpCode = 100000010;
+  def.OpName = "管理者";
+  def.JobLevel = 9;
+  db::CreateDM();
+  return layout;
+}
+
+// A suite on one installation of the demo's data sets that Keep{}(entry) accepts, made once; each
+// test starts as the administrator, its boxes answered by the script.
+template <class Keep>
+class DemoSuite : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    std::vector<standin::DataListEntry> sets;
+    for (auto& e : standin::DemoDataSets())
+      if (Keep{}(e)) sets.push_back(e);
+    root_ = NewSuiteInstallation(sets);
+  }
+  static void TearDownTestSuite() {
+    delete root_;
+    root_ = nullptr;
+  }
+  void SetUp() override { layout_ = StartAsAdministrator(*root_ / "root", boxes_); }
+  void TearDown() override {
+    db::FreeDM();
+    SetMessageService(nullptr);
+  }
+
+  inline static TempDir* root_ = nullptr;
+  std::unique_ptr<standin::Layout> layout_;
+  std::shared_ptr<ScriptedMessageService> boxes_ = std::make_shared<ScriptedMessageService>();
+};
 
 }  // namespace rendo::test

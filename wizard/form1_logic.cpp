@@ -111,15 +111,20 @@ bool TForm1Logic::FirstShown() {
   return true;
 }
 
+void TForm1Logic::ReleaseDataSet() {
+  if (!db::HasDM() || !DataConnected) return;
+  db::TDM& dm = db::DM();
+  auto& def = app::SystemDef();
+  if (!dm.IBDatabaseDAT.Connected()) dm.fnAccDatConnected(def.HostName, def.DataPath, 0);
+  dm.AccDatDisConnect("", 1, 0);
+  DataConnected = false;
+}
+
 void TForm1Logic::CloseConnections() {
   if (!db::HasDM()) return;
   db::TDM& dm = db::DM();
   auto& def = app::SystemDef();
-  if (DataConnected) {
-    if (!dm.IBDatabaseDAT.Connected()) dm.fnAccDatConnected(def.HostName, def.DataPath, 0);
-    dm.AccDatDisConnect("", 1, 0);
-    DataConnected = false;
-  }
+  ReleaseDataSet();
   if (LoggedOn) {
     bool connected = dm.IBDatabaseDEF.Connected() || dm.fnAccDefConnected(def.HostName, 1);
     if (connected) dm.DeleteLogonInfo();

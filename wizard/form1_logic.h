@@ -59,6 +59,8 @@ class TForm1Logic {
   // The window's first appearance: the display name is set and the operator logs on. False when the
   // logon was refused and the application is to end.
   bool FirstShown();
+  // Closes the connected data set, marking it free with its information written.
+  void ReleaseDataSet();
   // Closes the data set (marking it free) and removes the logon record. Runs when the window closes.
   void CloseConnections();
   // Shows the logon dialog modally: 1 logged on, 2 refused. Set by the window.

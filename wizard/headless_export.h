@@ -3,9 +3,14 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
+#include "selection/data_list.h"
+
 namespace rendo::wizard {
+
+class TForm1Logic;
 
 struct HeadlessOptions {
   std::string executablePath;  // the running program (its folder is the program folder)
@@ -13,6 +18,7 @@ struct HeadlessOptions {
   std::string password;
   int serverMode = 0;           // 0 stand-alone, 1 client/server
   std::string dataFolder;
+  int32_t dataNumber = 0;       // the data list's number, used when dataFolder is empty
   bool firstHalf = false;       // else the full year
   int taxExcluded = -1;         // -1: the data set's own setting, 0 tax-inclusive, 1 tax-exclusive
   std::string outputPath;
@@ -26,5 +32,30 @@ inline constexpr const char* kConnectFailed = "データの接続に失敗しま
 // 0 the file was written, 1 refused or failed, 3 stopped with an information (such as inconsistent
 // equity assignments).
 int RunHeadlessExport(const HeadlessOptions& options);
+
+// ---- The steps, shared with the batch ----
+
+// Runs fn with the main window's logic under the wizard's mutex (1 when another holds it). An
+// exception is shown and gives 1. Whatever happens, the data set is released, the logon removed and
+// the data module freed afterwards.
+int RunAsWizard(const std::string& executablePath, const std::function<int(TForm1Logic&)>& fn);
+
+// The main window's creation and start-up and the operator's logon. False after the message.
+bool StartAndLogOn(TForm1Logic& form, const HeadlessOptions& options);
+// Connects the folder's data set as the wizard's connect loop does (marked in use, basic information,
+// authority, data version). False after the refusal's message.
+bool ConnectDataSet(TForm1Logic& form, const std::string& folder);
+// Builds and saves the connected data set's file into outputPath on the Finish's road: corporate kinds
+// only, the period and tax choices, the equity assignments as the page leaves them. 0 written,
+// 1 refused or failed, 3 stopped with an information.
+int ExportConnectedDataSet(TForm1Logic& form, const HeadlessOptions& options, const std::string& folder,
+                           const std::string& outputPath);
+
+// The row of the data list's number in the system data place, its local folder computed. Empty when
+// it holds a data set; else what is wrong, for the command's user.
+std::string ListRowOfNumber(int32_t serverMode, int32_t number, selection::TDataListRec& row);
+// Stand-alone: a shared data set kept on the share and not taken out is refused with the data
+// selection dialog's message (true after it).
+bool RefuseSharedNotTakenOut(int32_t serverMode, const selection::TDataListRec& row);
 
 }  // namespace rendo::wizard

@@ -209,6 +209,19 @@ ISC_QUAD WriteBlob(IAttachment* att, ITransaction* tra, const std::string& data)
 
 bool EFbError::Has(int64_t code) const { return std::find(Codes.begin(), Codes.end(), code) != Codes.end(); }
 
+namespace {
+int RefuseSignalShutdown(const int reason, const int, void*) { return reason == fb_shutrsn_signal ? 1 : 0; }
+}  // namespace
+
+void KeepAttachmentsOnSignals() {
+  static const bool registered = [] {
+    ISC_STATUS_ARRAY status{};
+    fb_shutdown_callback(status, RefuseSignalShutdown, fb_shut_confirmation, nullptr);
+    return status[1] == 0;
+  }();
+  if (!registered) throw EFbUsage("the client library refused the shutdown callback");
+}
+
 std::string DatabaseName(int serverMode, const std::string& host, const std::string& folder, const std::string& file) {
   std::string local = folder.empty() ? file : (folder.back() == '/' ? folder + file : folder + "/" + file);
   if (serverMode != 0 && host != "127.0.0.1" && !host.empty()) return host + ":" + local;

@@ -58,6 +58,11 @@ struct ConnectParams {
 // and the host is not "127.0.0.1", else the local "folder/file".
 std::string DatabaseName(int serverMode, const std::string& host, const std::string& folder, const std::string& file);
 
+// Ctrl-C and SIGTERM no longer make the client library shut down every attachment on its own; the
+// program's handlers (installed before the first attachment, so that the library calls them too)
+// decide what happens. Idempotent.
+void KeepAttachmentsOnSignals();
+
 // A database outlives the transactions and queries made on it.
 class Database {
  public:

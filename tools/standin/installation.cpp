@@ -407,6 +407,39 @@ std::vector<DataListEntry> DemoDataSets() {
   return sets;
 }
 
+std::vector<DataListEntry> ManyDataSets(int count) {
+  static const char* const kNames[] = {"青葉", "朝日", "東邦", "北斗", "さくら", "みどり", "大和", "光陽", "富士", "瑞穂"};
+  static const char* const kTrades[] = {"商事", "建設", "食品", "運輸", "電機"};
+  static const int kYearEnds[] = {3, 6, 9, 12};
+  std::vector<DataSetPlan> plans;
+  for (const auto& e : DemoDataSets())
+    if (e.rec == 1 || e.rec == 2) plans.push_back(e.plan);
+  std::vector<DataListEntry> sets;
+  for (int i = 0; i < count; ++i) {
+    bool medical = i % 10 == 9;
+    DataListEntry e;
+    e.rec = i + 1;
+    e.plan = plans[medical ? 1 : 0];
+    std::string base = std::string(kNames[i % 10]) + kTrades[(i / 10) % 5];
+    if (i >= 50) base += std::to_string(i / 50 + 1);
+    std::string clinic = std::string(kNames[(i / 10) % 10]) + "会" + (i >= 100 ? std::to_string(i / 100 + 1) : "");
+    e.plan.companyName = medical ? "医療法人社団 " + clinic : i % 2 == 0 ? "株式会社" + base : base + "株式会社";
+    char code[16];
+    std::snprintf(code, sizeof code, "%d", 1001 + i);
+    e.plan.dataCode = code;
+    e.plan.fiscalYear = 5 + i % 30;
+    int endMonth = kYearEnds[i % 4];
+    Date end = Date::Encode(2025, endMonth, 1)->IncMonth(1).AddDays(-1);
+    e.plan.end = end;
+    e.plan.start = end.AddDays(1).IncMonth(-12);
+    e.plan.seed = 100 + static_cast<unsigned>(i);
+    e.listName = e.plan.companyName + " " + std::to_string(e.plan.fiscalYear) + "期";
+    e.licensed = {11};
+    sets.push_back(std::move(e));
+  }
+  return sets;
+}
+
 void CreateInstallation(const InstallOptions& o, const std::vector<Operator>& operators,
                         const std::vector<DataListEntry>& dataSets) {
   if (o.root.empty()) throw std::runtime_error("no root folder");

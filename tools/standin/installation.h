@@ -68,6 +68,9 @@ std::string ProtectLibrarySource();
 // The operators and data sets of the demo installation.
 std::vector<Operator> DemoOperators();
 std::vector<DataListEntry> DemoDataSets();
+// count corporate data sets numbered 1 … count for batches and their benchmark: the demo's plans with
+// varied companies, data codes (1001 …), fiscal years and year ends; every tenth a medical corporation.
+std::vector<DataListEntry> ManyDataSets(int count);
 
 // Creates the installation; an existing root must be empty. Raises std::runtime_error or fb::EFbError.
 void CreateInstallation(const InstallOptions& options, const std::vector<Operator>& operators,

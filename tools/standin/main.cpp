@@ -10,18 +10,21 @@ namespace {
 
 constexpr const char* kUsage =
     "usage: rendo-standin --root DIR [--server] [--host HOST] [--db-user USER] [--db-password PASSWORD]\n"
-    "                     [--iterations N]\n"
+    "                     [--iterations N] [--many N]\n"
     "\n"
     "Creates under DIR (which must be empty or missing) the registry file, AppInfo.ini, the local\n"
     "settings, the system database with operators and data list, the file-management database and the\n"
     "demo data sets. --server writes a client/server installation: the local settings choose the server\n"
     "(HOST, default localhost) and the database files are handed to the server's user.\n"
+    "--many N writes, instead of the demo data sets, N corporate data sets numbered 1 to N (varied\n"
+    "companies on the demo's books, every tenth a medical corporation) for batches and their benchmark.\n"
     "The database password may also come from RENDO_DB_PASSWORD.\n";
 
 }  // namespace
 
 int main(int argc, char** argv) {
   rendo::standin::InstallOptions options;
+  int many = 0;
   if (const char* pw = std::getenv("RENDO_DB_PASSWORD"); pw && *pw) options.dbPassword = pw;
   for (int i = 1; i < argc; ++i) {
     std::string a = argv[i];
@@ -40,13 +43,13 @@ int main(int argc, char** argv) {
     else if (a == "--host") options.host = value();
     else if (a == "--db-user") options.dbUser = value();
     else if (a == "--db-password") options.dbPassword = value();
-    else if (a == "--iterations") {
+    else if (a == "--iterations" || a == "--many") {
       auto n = rendo::ParseInt32(value());
       if (!n || *n < 1) {
-        std::fprintf(stderr, "--iterations needs a positive number\n");
+        std::fprintf(stderr, "%s needs a positive number\n", a.c_str());
         return 2;
       }
-      options.iterations = *n;
+      (a == "--many" ? many : options.iterations) = *n;
     } else {
       std::fprintf(stderr, "unknown argument: %s\n\n%s", a.c_str(), kUsage);
       return 2;
@@ -57,7 +60,8 @@ int main(int argc, char** argv) {
     return 2;
   }
   try {
-    rendo::standin::CreateInstallation(options, rendo::standin::DemoOperators(), rendo::standin::DemoDataSets());
+    rendo::standin::CreateInstallation(options, rendo::standin::DemoOperators(),
+                                       many > 0 ? rendo::standin::ManyDataSets(many) : rendo::standin::DemoDataSets());
   } catch (const rendo::fb::EFbError& e) {
     std::fprintf(stderr, "database error %lld: %s\n", static_cast<long long>(e.Status), e.what());
     return 1;

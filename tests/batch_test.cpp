@@ -1,0 +1,436 @@
+// The batch export of rendo-export: the selection, the file names, a batch over mixed data sets of the
+// demo installation with its report and summary, an interrupted batch, and the choice by number.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <chrono>
+#include <filesystem>
+#include <set>
+#include <thread>
+
+#include "app/system_def.h"
+#include "db/data_info.h"
+#include "db/data_module.h"
+#include "export/linkage_inspect.h"
+#include "platform/ini_file.h"
+#include "platform/text.h"
+#include "selection/data_list.h"
+#include "tests/standin_support.h"
+#include "tests/test_support.h"
+#include "tools/standin/installation.h"
+#include "wizard/batch_export.h"
+#include "wizard/batch_report.h"
+
+namespace rendo {
+namespace {
+
+namespace fs = std::filesystem;
+using test::TempDir;
+using wizard::BatchItem;
+using wizard::BatchStatus;
+
+// ---- File names and the progress line ------------------------------------------------------------------
+
+TEST(BatchNames, FileNamesAreSafeForTheFileSystem) {
+  struct Case {
+    std::string code, company;
+    int year;
+    std::string name;
+  } cases[] = {
+      {"0001", "株式会社サンプル商事", 12, "0001_株式会社サンプル商事_12期.xml"},
+      {"A/1", "a\\b:c*?\"<>|d", 3, "A_1_a_b_c______d_3期.xml"},
+      {"0002", "株式\n会社\t\x01", 1, "0002_株式_会社_1期.xml"},
+      {"0003", "　株式会社　", 2, "0003_株式会社_2期.xml"},
+      {"", ".hidden", 0, "_hidden.xml"},
+      {"..", "", 0, "_..xml"},
+      {"", "", 0, "linkage.xml"},
+      {"0004", "", 7, "0004_7期.xml"},
+      {"0005", "\x7f", 7, "0005___7期.xml"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.code + " " + c.company);
+    EXPECT_EQ(wizard::LinkageFileName(c.code, c.company, c.year), c.name);
+  }
+}
+
+TEST(BatchNames, LongNamesAreCutOnCharacterBoundariesAndKeepCodeAndYear) {
+  std::string longName;
+  for (int i = 0; i < 120; ++i) longName += "あ";  // 360 bytes
+  for (const std::string& company : {longName, "x" + longName, "xy" + longName}) {
+    std::string name = wizard::LinkageFileName("0009", company, 15);
+    SCOPED_TRACE(name);
+    ASSERT_TRUE(name.size() >= 4 && name.substr(name.size() - 4) == ".xml");
+    std::string stem = name.substr(0, name.size() - 4);
+    EXPECT_LE(stem.size(), wizard::kMaxFileNameBytes);
+    EXPECT_GE(stem.size(), wizard::kMaxFileNameBytes - 3) << "cut by at most one character";
+    EXPECT_TRUE(IsValidUtf8(stem));
+    EXPECT_TRUE(StartsWith(stem, "0009_"));
+    EXPECT_EQ(stem.substr(stem.size() - 6), "_15期");
+  }
+  // A code too long for the limit is cut as well.
+  std::string name = wizard::LinkageFileName(std::string(300, '7'), "会社", 1);
+  EXPECT_LE(name.size() - 4, wizard::kMaxFileNameBytes);
+}
+
+TEST(BatchNames, DuplicatesGetANumberInsteadOfReplacingAFile) {
+  TempDir dir;
+  test::WriteBytes(dir / "0001_A_1期.xml", "kept");
+  test::WriteBytes(dir / "0001_A_1期-2.xml", "kept");
+  struct Case {
+    std::string name;
+    std::set<std::string> taken;
+    std::string unique;
+  } cases[] = {
+      {"0001_A_1期.xml", {}, "0001_A_1期-3.xml"},       // files of the folder
+      {"0002_B_1期.xml", {}, "0002_B_1期.xml"},
+      {"0002_B_1期.xml", {"0002_b_1期.xml"}, "0002_B_1期-2.xml"},  // written by the batch, letter case aside
+      {"0002_B_1期.xml", {"0002_b_1期.xml", "0002_b_1期-2.xml"}, "0002_B_1期-3.xml"},
+      {"linkage", {"linkage"}, "linkage-2"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(wizard::UniqueFileName(dir.Path(), c.name, c.taken), c.unique);
+  }
+}
+
+TEST(BatchNames, TheProgressLineFitsTheTerminal) {
+  std::string company = "株式会社とても長い名前の会社ホールディングス";
+  for (int columns : {80, 40, 31, 20}) {
+    SCOPED_TRACE(columns);
+    std::string line = wizard::BatchProgressLine(3, 50, company, columns);
+    EXPECT_LT(DisplayWidth(line), static_cast<size_t>(columns)) << line;
+    EXPECT_TRUE(IsValidUtf8(line));
+  }
+  EXPECT_EQ(wizard::BatchProgressLine(25, 50, "会社", 80), "[##########..........] 25/50  会社");
+}
+
+// ---- On the demo installation ----------------------------------------------------------------------------
+
+struct CommandRun {
+  int status;
+  std::string out, err;
+};
+
+std::string Quoted(const std::string& s) { return "'" + ReplaceAll(s, "'", "'\\''") + "'"; }
+
+CommandRun RunExport(const std::string& root, const std::string& args) {
+  TempDir dir;
+  std::string cmd = "CORVIX_ROOT=" + Quoted(root) + " RENDO_PASSWORD=admin " + RENDO_EXPORT_BINARY + " " + args + " >" +
+                    Quoted(dir / "out") + " 2>" + Quoted(dir / "err");
+  int status = std::system(cmd.c_str());
+  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, test::ReadBytes(dir / "out"), test::ReadBytes(dir / "err")};
+}
+
+std::vector<QJsonObject> ReadReport(const std::string& path) {
+  std::vector<QJsonObject> lines;
+  for (const auto& line : SplitLines(test::ReadBytes(path))) {
+    QJsonParseError error{};
+    QJsonDocument doc = QJsonDocument::fromJson(QByteArray::fromStdString(line), &error);
+    EXPECT_EQ(error.error, QJsonParseError::NoError) << line;
+    lines.push_back(doc.object());
+  }
+  return lines;
+}
+
+std::string Text(const QJsonObject& o, const char* key) { return o[key].toString().toStdString(); }
+
+std::string Messages(const QJsonObject& o) {
+  std::string all;
+  for (const auto& m : o["messages"].toArray()) all += m.toString().toStdString() + "\n";
+  return all;
+}
+
+// The files of a folder, hidden ones included.
+std::set<std::string> FilesOf(const std::string& folder) {
+  std::set<std::string> names;
+  for (const auto& e : fs::directory_iterator(folder)) names.insert(e.path().filename().string());
+  return names;
+}
+
+// The demo's corporation, medical corporation, individual, mid-year start, short year, old data set,
+// free row, refused code system and shared data set with its child.
+struct BatchSets {
+  bool operator()(const standin::DataListEntry& e) const { return e.place == 0 && e.rec != 6 && e.rec != 7 && e.rec != 9; }
+};
+class BatchExport : public test::DemoSuite<BatchSets> {
+ protected:
+  static void SetOperator(int login, const std::string& name) {
+    auto& def = app::SystemDef();
+    def.OpCode = 100000000 + login;
+    def.OpName = name;
+    def.JobLevel = login == 10 ? 9 : 1;
+  }
+
+  std::string Status(int rec) const {
+    return IniFile(db::TDataInfomation::IniFileName(layout_->DataFolder(rec))).ReadString("DATASTS", "STATUS");
+  }
+
+  // Runs an update on a data set's database; nothing stays connected.
+  void ExecOnDataSet(int rec, const std::string& sql, const std::string& param) {
+    ASSERT_TRUE(db::DM().fnAccDatConnected("", layout_->DataFolder(rec), 0));
+    {
+      fb::TransactionGuard guard(db::DM().IBTransactionDAT);
+      fb::Query q(db::DM().IBDatabaseDAT, db::DM().IBTransactionDAT);
+      q.SetSQL(sql);
+      q.SetParam("P", param);
+      q.ExecSQL();
+      guard.Commit();
+    }
+    db::DM().AccDatDisConnect("", 0, 0);
+  }
+
+  int LogonRows() {
+    EXPECT_TRUE(db::DM().fnAccDefConnected("", 1));
+    fb::TransactionGuard guard(db::DM().IBTransactionDEF);
+    fb::Query q(db::DM().IBDatabaseDEF, db::DM().IBTransactionDEF);
+    q.SetSQL("SELECT COUNT(*) AS N FROM LOGONUSERLIST");
+    q.Open();
+    int n = q.FieldByName("N").AsInteger();
+    q.Close();
+    guard.Commit();
+    db::DM().DisconnectDef();
+    return n;
+  }
+
+  // Every written file passes the inspector.
+  static void ExpectInspected(const std::string& path) {
+    LinkageInspection inspection = InspectLinkage(test::ReadBytes(path));
+    EXPECT_TRUE(inspection.WellFormed) << path;
+    for (const auto& fault : inspection.Faults) ADD_FAILURE() << path << ": " << fault;
+  }
+};
+
+TEST_F(BatchExport, FiltersSelectRowsOfTheDataList) {
+  ASSERT_TRUE(db::DM().fnAccDefConnected("", 1));
+  auto numbers = [](std::vector<int32_t> n) { return wizard::BatchFilter{0, 0, "", "", std::move(n)}; };
+  struct Case {
+    const char* what;
+    wizard::BatchFilter filter;
+    std::vector<int32_t> selected;
+  } cases[] = {
+      {"all: no individual, free row or child", {}, {1, 2, 4, 5, 8, 11, 12}},
+      {"corporations", {1, 0, "", "", {}}, {1, 4, 5, 8, 11, 12}},
+      {"medical corporations", {3, 0, "", "", {}}, {2}},
+      {"fiscal year", {0, 12, "", "", {}}, {2}},
+      {"fiscal year of corporations only", {1, 12, "", "", {}}, {}},
+      {"part of the company name", {0, 0, "コルヴィクス", "", {}}, {1}},
+      {"half-width katakana", {0, 0, "ｺﾙｳﾞｨｸｽ", "", {}}, {1}},
+      {"full-width latin", {0, 0, "緑風", "", {}}, {2}},
+      {"code prefix", {0, 0, "", "001", {}}, {11, 12}},
+      {"code prefix and year", {0, 21, "", "000", {}}, {1, 4, 5, 8}},
+      {"numbers, an individual, a free row and an unknown one among them", numbers({12, 2, 3, 10, 99}), {2, 12}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    selection::TDataSentakuListCtl list(0);
+    std::vector<selection::TDataListRec> rows;
+    ASSERT_TRUE(wizard::SelectDataSets(list, c.filter, rows));
+    std::vector<int32_t> got;
+    for (const auto& r : rows) got.push_back(r.Rec);
+    EXPECT_EQ(got, c.selected);
+  }
+  EXPECT_TRUE(boxes_->Boxes().empty());
+}
+
+TEST_F(BatchExport, AMixedBatchWritesTheGoodOnesAndReportsTheOthersWithTheSystemsMessages) {
+  // 0004 in use by 経理 花子 as the suite marks it, 0005 with an empty print name, 0008 too old.
+  SetOperator(11, "経理 花子");
+  db::TDataInfomation(0).SetStatus(layout_->DataFolder(4), db::kStateInUse);
+  SetOperator(10, "管理者");
+  ExecOnDataSet(5, "UPDATE KAMOKUMST SET KNAME='' WHERE KNAME=:P", "現金");
+  std::shared_ptr<void> restore(nullptr, [&](void*) {
+    db::TDataInfomation(0).SetStatus(layout_->DataFolder(4), db::kStateNormal);
+    ExecOnDataSet(5, "UPDATE KAMOKUMST SET KNAME=:P WHERE KNAME=''", "現金");
+  });
+
+  TempDir out;
+  std::string folder = out / "files";
+  fs::create_directories(folder);
+  test::WriteBytes(JoinPath(folder, "0001_株式会社コルヴィクス商事_21期.xml"), "an earlier file");
+  CommandRun r = RunExport(layout_->root, "--operator 10 --batch --numbers 1,2,4,5,8 --output-dir " + Quoted(folder) +
+                                              " --report " + Quoted(out / "report.jsonl"));
+  EXPECT_EQ(r.status, 1) << r.err;
+
+  std::vector<QJsonObject> report = ReadReport(out / "report.jsonl");
+  ASSERT_EQ(report.size(), 5u) << r.err;
+  std::map<int, QJsonObject> byNumber;
+  for (const auto& o : report) byNumber[o["number"].toInt()] = o;
+  struct Expect {
+    int number;
+    const char* status;
+    std::string company, file, reason, message;
+  } expected[] = {
+      {1, "ok", "株式会社コルヴィクス商事", "0001_株式会社コルヴィクス商事_21期-2.xml", "", "中間ファイルが作成されました。"},
+      {2, "ok", "医療法人社団 緑風会", "0002_医療法人社団 緑風会_12期.xml", "", "中間ファイルが作成されました。"},
+      {4, "skipped", "株式会社期中開始", "", "このデータは使用中のため処理が行えません。", "【オペレータ名】\n　経理 花子"},
+      {5, "failed", "株式会社短期決算", "", "決算書項目で空の印刷名称が存在します。", "中間ファイルの作成に失敗しました。"},
+      {8, "failed", "株式会社旧版", "", "このプログラムで処理できるデータバージョンに達していません。",
+       "データバージョン:10.0.0以降のデータを選択して下さい。"},
+  };
+  for (const auto& e : expected) {
+    SCOPED_TRACE(e.number);
+    const QJsonObject& o = byNumber[e.number];
+    EXPECT_EQ(Text(o, "status"), e.status);
+    EXPECT_EQ(Text(o, "company"), e.company);
+    EXPECT_EQ(Text(o, "folder"), layout_->DataFolder(e.number));
+    EXPECT_EQ(o["fiscal_year"].toInt(), e.number == 2 ? 12 : 21);
+    EXPECT_EQ(Text(o, "data_code"), "000" + std::to_string(e.number));
+    EXPECT_EQ(Text(o, "reason"), e.reason);
+    EXPECT_NE(Messages(o).find(e.message), std::string::npos) << Messages(o);
+    EXPECT_EQ(Text(o, "file"), e.file.empty() ? "" : JoinPath(folder, e.file));
+    // The summary names each data set with its outcome.
+    std::string shown = e.file.empty() ? e.reason : e.file;
+    EXPECT_NE(r.out.find(e.company), std::string::npos);
+    EXPECT_NE(r.out.find(shown), std::string::npos) << r.out;
+  }
+  // The earlier file is kept; only the two good files are new; nothing half-made is left.
+  EXPECT_EQ(test::ReadBytes(JoinPath(folder, "0001_株式会社コルヴィクス商事_21期.xml")), "an earlier file");
+  EXPECT_EQ(FilesOf(folder), (std::set<std::string>{"0001_株式会社コルヴィクス商事_21期.xml",
+                                                    "0001_株式会社コルヴィクス商事_21期-2.xml",
+                                                    "0002_医療法人社団 緑風会_12期.xml"}));
+  ExpectInspected(JoinPath(folder, "0001_株式会社コルヴィクス商事_21期-2.xml"));
+  ExpectInspected(JoinPath(folder, "0002_医療法人社団 緑風会_12期.xml"));
+
+  // The summary's columns line up by display width; no progress line on a pipe.
+  std::vector<std::string> lines = SplitLines(r.out);
+  ASSERT_EQ(lines.size(), 6u) << r.out;
+  size_t result = DisplayWidth(lines[0].substr(0, lines[0].find("Result")));
+  size_t last = DisplayWidth(lines[0].substr(0, lines[0].find("File / message")));
+  for (size_t i = 1; i < lines.size(); ++i) {
+    std::string word = Text(report[i - 1], "status");
+    size_t at = lines[i].find("  " + word + " ") + 2;
+    EXPECT_EQ(DisplayWidth(lines[i].substr(0, at)), result) << lines[i];
+    std::string tail = Text(report[i - 1], "file").empty() ? Text(report[i - 1], "reason")
+                                                           : ExtractFileName(Text(report[i - 1], "file"));
+    EXPECT_EQ(DisplayWidth(lines[i].substr(0, lines[i].rfind(tail))), last) << lines[i];
+  }
+  EXPECT_EQ(r.err.find('\r'), std::string::npos);
+  EXPECT_EQ(r.err.find("\033[K"), std::string::npos);
+  EXPECT_NE(r.err.find("2 of 5 data sets written"), std::string::npos) << r.err;
+
+  // Released: no data set of ours in use, the other operator's mark kept, no logon left.
+  for (int rec : {1, 2, 5, 8}) EXPECT_EQ(Status(rec), "1") << rec;
+  EXPECT_EQ(Status(4), "2");
+  IniFile info(db::TDataInfomation::IniFileName(layout_->DataFolder(4)));
+  EXPECT_EQ(info.ReadString("DATASTS", "OPERATOR"), "経理 花子");
+  EXPECT_EQ(LogonRows(), 0);
+}
+
+TEST_F(BatchExport, AnInterruptedBatchFinishesTheDataSetAtHandAndLeavesNothingHalfDone) {
+  // The second data set's information file is a FIFO: the batch waits inside that data set, where
+  // the signal reaches it, until the test hands the file's text over.
+  std::string ini = db::TDataInfomation::IniFileName(layout_->DataFolder(2));
+  std::string text = test::ReadBytes(ini);
+  ASSERT_TRUE(fs::remove(ini));
+  ASSERT_EQ(::mkfifo(ini.c_str(), 0600), 0);
+
+  TempDir out;
+  std::string folder = out / "files";
+  std::string report = out / "report.jsonl";
+  pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    ::setenv("CORVIX_ROOT", layout_->root.c_str(), 1);
+    ::setenv("RENDO_PASSWORD", "admin", 1);
+    int o = ::open((out / "out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    int e = ::open((out / "err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    ::dup2(o, STDOUT_FILENO);
+    ::dup2(e, STDERR_FILENO);
+    ::execl(RENDO_EXPORT_BINARY, RENDO_EXPORT_BINARY, "--operator", "10", "--batch", "--numbers", "1,2,4,5",
+            "--output-dir", folder.c_str(), "--report", report.c_str(), static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  // Wait until the batch opens the FIFO for reading.
+  int fifo = -1;
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+  while (fifo < 0 && std::chrono::steady_clock::now() < deadline) {
+    fifo = ::open(ini.c_str(), O_WRONLY | O_NONBLOCK);
+    if (fifo < 0) {
+      int status = 0;
+      if (::waitpid(child, &status, WNOHANG) == child) break;
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+  }
+  if (fifo < 0) {
+    ::kill(child, SIGKILL);
+    ::waitpid(child, nullptr, 0);
+    fs::remove(ini);
+    test::WriteBytes(ini, text);
+    FAIL() << "the batch never read the second data set's information file\n" << test::ReadBytes(out / "err");
+  }
+  EXPECT_EQ(SplitLines(test::ReadBytes(report)).size(), 1u) << "the first data set is done";
+  ASSERT_EQ(::kill(child, SIGINT), 0);
+  // The regular file takes the FIFO's place before the batch reads the text through it.
+  test::WriteBytes(ini + ".new", text);
+  fs::rename(ini + ".new", ini);
+  ASSERT_EQ(::write(fifo, text.data(), text.size()), static_cast<ssize_t>(text.size()));
+  ::close(fifo);
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  std::string err = test::ReadBytes(out / "err");
+  ASSERT_TRUE(WIFEXITED(status)) << "signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0) << "\n" << err;
+  EXPECT_EQ(WEXITSTATUS(status), 1) << err;
+
+  std::vector<QJsonObject> lines = ReadReport(report);
+  ASSERT_EQ(lines.size(), 4u) << err;
+  std::vector<std::pair<int, std::string>> outcomes;
+  for (const auto& o : lines) outcomes.push_back({o["number"].toInt(), Text(o, "status")});
+  EXPECT_EQ(outcomes, (std::vector<std::pair<int, std::string>>{{1, "ok"}, {2, "ok"}, {4, "stopped"}, {5, "stopped"}}));
+  EXPECT_NE(test::ReadBytes(out / "out").find("stopped"), std::string::npos);
+  EXPECT_NE(err.find("interrupted"), std::string::npos) << err;
+  // Two whole files and nothing else; every data set free; the logon removed.
+  EXPECT_EQ(FilesOf(folder),
+            (std::set<std::string>{"0001_株式会社コルヴィクス商事_21期.xml", "0002_医療法人社団 緑風会_12期.xml"}));
+  for (const auto& name : FilesOf(folder)) ExpectInspected(JoinPath(folder, name));
+  for (int rec : {1, 2, 4, 5}) EXPECT_EQ(Status(rec), "1") << rec;
+  EXPECT_EQ(LogonRows(), 0);
+}
+
+TEST_F(BatchExport, TheCommandsChoicesByNumberAndItsRefusals) {
+  TempDir out;
+  std::string file = out / "x.xml";
+  struct Case {
+    std::string args;
+    int status;
+    std::string message;  // on standard error
+  } cases[] = {
+      {"--operator 10 --number 2 --output " + file, 0, "中間ファイルが作成されました。"},
+      {"--operator 10 --number 10 --output " + file, 1, "data list number 10: a free row"},
+      {"--operator 10 --number 99 --output " + file, 1, "data list number 99: no row"},
+      {"--operator 10 --number 12 --output " + file, 1, "このデータは共有サーバーに保管されています。"},
+      {"--operator 10 --batch --kind medical --output-dir " + (out / "m"), 0, "1 of 1 data sets written"},
+      {"--operator 10 --batch --year 99 --output-dir " + (out / "d"), 1, "no data set of the data list matches"},
+      {"--operator 10 --batch --numbers 3 --output-dir " + (out / "d"), 1, "data list number 3: no corporate data set"},
+      {"--operator 10 --number 2 --data " + layout_->DataFolder(2) + " --output " + file, 2, "one of --data and --number"},
+      {"--operator 10 --batch --output " + file + " --output-dir " + (out / "d"), 2, "not --data, --number or --output"},
+      {"--operator 10 --batch", 2, "--batch needs --output-dir"},
+      {"--operator 10 --batch --all --kind medical --output-dir " + (out / "d"), 2, "--all takes no other filter"},
+      {"--operator 10 --batch --kind individual --output-dir " + (out / "d"), 2, "--kind takes corporation or medical"},
+      {"--operator 10 --batch --numbers 1,x --output-dir " + (out / "d"), 2, "--numbers takes positive numbers"},
+      {"--operator 10 --number 1 --kind medical --output " + file, 2, "belong to --batch"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.args);
+    CommandRun r = RunExport(layout_->root, c.args);
+    EXPECT_EQ(r.status, c.status) << r.err;
+    EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+  }
+  // The number's data set was written, and it is the medical corporation.
+  LinkageInspection written = InspectLinkage(test::ReadBytes(file));
+  ASSERT_TRUE(written.WellFormed);
+  EXPECT_EQ(written.Root.Child("BASIC")->Child("KOMONSAKINAME")->Text, "医療法人社団 緑風会");
+  EXPECT_EQ(FilesOf(out / "m"), std::set<std::string>{"0002_医療法人社団 緑風会_12期.xml"});
+  for (int rec : {1, 2}) EXPECT_EQ(Status(rec), "1") << rec;
+  EXPECT_EQ(LogonRows(), 0);
+}
+
+}  // namespace
+}  // namespace rendo
