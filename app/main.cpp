@@ -10,6 +10,7 @@
 #include "app/environment.h"
 #include "app/process_start.h"
 #include "db/data_module.h"
+#include "db/firebird/fb.h"
 #include "platform/caller_window.h"
 #include "platform/folders.h"
 #include "platform/messages.h"
@@ -70,6 +71,12 @@ int main(int argc, char** argv) {
       });
       std::signal(SIGTERM, OnTerminate);
       std::signal(SIGINT, OnTerminate);
+      // The client library would end the attachments on these signals itself; the wizard closes
+      // them on its way out, marking the data set free.
+      try {
+        rendo::fb::KeepAttachmentsOnSignals();
+      } catch (const std::exception&) {
+      }
     }
 
     if (window.Logic().FormCreate(args) && window.Logic().InitApplication()) {
