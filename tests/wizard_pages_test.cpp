@@ -808,7 +808,9 @@ TEST_F(WizardPages, PreviewMarksEachFaultOnItsRow) {
   w_->OutputEdit = out / "f.xml";
   NextTo("page5");
   std::string bytes;
-  ASSERT_EQ(wizard::BuildLinkageBytes(*form_->Frame, bytes), wizard::kCreated);
+  // The working file first, as the preview and the Finish do: the build reads the assignments there.
+  ASSERT_EQ(wizard::SaveAssignmentsAndBuild(*form_->Frame, [&] { return wizard::BuildLinkageBytes(*form_->Frame, bytes); }),
+            wizard::kCreated);
   EXPECT_FALSE(fs::exists(out / "f.xml"));
   const std::string text = FromCp932(bytes);
 
