@@ -41,12 +41,18 @@ IMessageService& Messages() {
   return *Current();
 }
 
+std::shared_ptr<IMessageService> MessageService() {
+  std::lock_guard lock(ServiceMutex());
+  return Current();
+}
+
 void SetMessageService(std::shared_ptr<IMessageService> service) {
   std::lock_guard lock(ServiceMutex());
   Current() = service ? std::move(service) : std::make_shared<ScriptedMessageService>();
 }
 
 MsgResult ScriptedMessageService::Show(MsgType type, MsgButtons buttons, const std::string& text) {
+  if (BeforeShow) BeforeShow();
   boxes_.push_back({type, buttons, text});
   if (answers_.empty()) return FirstButton(buttons);
   MsgResult r = answers_.front();

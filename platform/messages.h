@@ -2,6 +2,7 @@
 #pragma once
 
 #include <deque>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -22,6 +23,7 @@ class IMessageService {
 // The process-wide service; a ScriptedMessageService until a real one is installed.
 IMessageService& Messages();
 void SetMessageService(std::shared_ptr<IMessageService> service);
+std::shared_ptr<IMessageService> MessageService();
 
 // Set when the program is being ended from outside: boxes are answered without being shown.
 void SetEnding();
@@ -42,6 +44,8 @@ class ScriptedMessageService : public IMessageService {
   };
   MsgResult Show(MsgType type, MsgButtons buttons, const std::string& text) override;
   void Answer(MsgResult result) { answers_.push_back(result); }
+  // Runs as each box is shown, before it is recorded.
+  std::function<void()> BeforeShow;
   const std::vector<Box>& Boxes() const { return boxes_; }
   void Clear() { boxes_.clear(); answers_.clear(); }
 

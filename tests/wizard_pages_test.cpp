@@ -122,7 +122,11 @@ class WizardPages : public ::testing::Test {
     w_->SetFocus = [this](wizard::FocusTarget) { ++focused_; };
     form_->ShowProgress = [this](const std::string& caption, const std::string& text) {
       progress_.push_back(caption + "|" + text);
+      showing_ = true;
     };
+    // A box shown while the progress dialog is up would be hidden behind its animation.
+    form_->CloseProgress = [this] { showing_ = false; };
+    boxes_->BeforeShow = [this] { boxesOverProgress_ += showing_ ? 1 : 0; };
   }
   // The logon dialog's answer: operator 10 logged on stand-alone.
   static int LogOn() {
@@ -212,6 +216,8 @@ class WizardPages : public ::testing::Test {
   bool once_ = false;
   std::vector<std::string> launches_;
   std::vector<std::string> progress_;
+  bool showing_ = false;
+  int boxesOverProgress_ = 0;
   int focused_ = 0;
 };
 test::SuiteInstallation WizardPages::suite_;
@@ -588,6 +594,18 @@ TEST_F(WizardPages, OtherKindsArrangeTheirPages) {
     EXPECT_EQ(w_->UtiwakeCaption, c.caption);
     w_->Back();
   }
+  // The summary takes the page's choices into the frame.
+  db::AccInfo().CodeType = 0;
+  NextTo("page3");
+  w_->OperatingIncomeChecked = false;
+  w_->UtiwakeChecked = true;
+  TempDir out;
+  NextTo("page4");
+  w_->OutputEdit = out / "st.xml";
+  NextTo("page5");
+  EXPECT_EQ(form_->Frame->IncomeKind, 2);
+  EXPECT_TRUE(form_->Frame->IncludeBreakdown);
+  EXPECT_NE(std::find(w_->Summary.begin(), w_->Summary.end(), " 所得種類      : その他所得用"), w_->Summary.end());
 }
 
 TEST_F(WizardPages, EquityPageDeleteRefusesAndAnUncheckedBoxSavesZero) {
@@ -640,9 +658,13 @@ TEST_F(WizardPages, EquityInconsistencyKeepsTheWizardOpenOnTheLastPage) {
   Choose(5);
   NextTo("page5");
   boxes_->Clear();
+  progress_.clear();
   EXPECT_EQ(w_->Next(), NextOutcome::Stay);
   EXPECT_EQ(form_->WizardResult, 1);
   EXPECT_EQ(w_->CurrentPage(), "page5");
+  EXPECT_EQ(progress_, std::vector<std::string>{"連動データの作成中|連動データの作成中です…"});
+  EXPECT_EQ(boxesOverProgress_, 0);
+  EXPECT_FALSE(showing_);
   // The pair at fault, then the stop as an information; no failure message.
   ASSERT_EQ(boxes_->Boxes().size(), 2u);
   EXPECT_NE(Texts()[0].find("変動事由: 株主資本以外の項目の当期変動額（純額） → ※※　割り当てしない　※※"), std::string::npos);

@@ -115,9 +115,11 @@ bool UsesAssignmentFile(const THojinZeiDataExport& frame) {
   return frame.Calculator && (frame.Kind == "HJ" || frame.Kind == "RC");
 }
 
-int32_t SaveAssignmentsAndBuild(THojinZeiDataExport& frame, const std::function<int32_t()>& build) {
+int32_t SaveAssignmentsAndBuild(THojinZeiDataExport& frame, const std::function<int32_t()>& build,
+                                const std::function<void()>& beforeBuild) {
   try {
     if (UsesAssignmentFile(frame)) frame.Calculator->SaveAssignments(AssignmentFilePath());
+    if (beforeBuild) beforeBuild();
     return build();
   } catch (const std::exception& e) {
     ShowMessageBox(MsgType::Error, MsgButtons::Ok, e.what());
@@ -125,12 +127,13 @@ int32_t SaveAssignmentsAndBuild(THojinZeiDataExport& frame, const std::function<
   }
 }
 
-int32_t FinishExport(THojinZeiDataExport& frame, bool launched, const std::function<void()>& beforeOutcome) {
+int32_t FinishExport(THojinZeiDataExport& frame, bool launched, const std::function<void()>& beforeOutcome,
+                     const std::function<void()>& beforeBuild) {
   // The equity statement's assignments go to the working file before the build and back into the
   // data set after it, whatever the build's outcome.
   bool equity = UsesAssignmentFile(frame);
   std::string iniPath = equity ? AssignmentFilePath() : "";
-  int32_t result = SaveAssignmentsAndBuild(frame, [&] { return CreateLinkageFile(frame); });
+  int32_t result = SaveAssignmentsAndBuild(frame, [&] { return CreateLinkageFile(frame); }, beforeBuild);
   if (equity) {
     try {
       SaveAssignmentFile(iniPath);

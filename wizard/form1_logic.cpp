@@ -128,7 +128,8 @@ void TForm1Logic::CloseConnections() {
   if (LoggedOn) {
     bool connected = dm.IBDatabaseDEF.Connected() || dm.fnAccDefConnected(def.HostName, 1);
     if (connected) dm.DeleteLogonInfo();
-    if (!launched_) StoreSharedData();
+    // Not told apart by how the wizard was started: its launch mode is always 0.
+    StoreSharedData();
     dm.DisconnectDef();
     LoggedOn = false;
   }

@@ -93,7 +93,8 @@ int TForm1Logic::StoreSharedData() {
     selection::TDataListRec rec;
     rec.PasName = def.DataPath;
     list.GetDataListRecord(1, rec, false);
-    // The entry's data set and each of its children (combined and distributed data) are checked.
+    // The whole data set goes back (a child stands for its parent), so the parent and each of its
+    // children (combined and distributed data) are checked.
     selection::TDataSentakuRec parent;
     static_cast<selection::TDataListRec&>(parent) = rec;
     if (rec.IsChild()) {

@@ -462,6 +462,9 @@ void TWizardLogic::BuildSummary() {
     if (!frame.SimplifiedTax) s.push_back(std::string(" 仕入税額計算  : ") + method);
   } else if (kind == "ST") {
     static const char* const kIncome[] = {"営業所得用", "その他所得用", "不動産所得用", "農業所得用"};
+    const bool incomeShown = std::find(Page3Groups.begin(), Page3Groups.end(), kIncomeGroup) != Page3Groups.end();
+    if ((frame.IncomeKind == 1 || frame.IncomeKind == 2) && incomeShown) frame.IncomeKind = OperatingIncomeChecked ? 1 : 2;
+    frame.IncludeBreakdown = UtiwakeChecked;
     s.insert(s.end(), {"", "【ﾃﾞｰﾀ区分】"});
     if (frame.IncomeKind >= 1 && frame.IncomeKind <= 4) s.push_back(std::string(" 所得種類      : ") + kIncome[frame.IncomeKind - 1]);
   }
@@ -504,9 +507,37 @@ void TWizardLogic::BuildSummary() {
   }
 }
 
+namespace {
+
+// Boxes shown while the progress dialog is up end it first.
+class ProgressEndingMessages : public IMessageService {
+ public:
+  ProgressEndingMessages(std::shared_ptr<IMessageService> inner, std::function<void()> end)
+      : inner_(std::move(inner)), end_(std::move(end)) {}
+  MsgResult Show(MsgType type, MsgButtons buttons, const std::string& text) override {
+    end_();
+    return inner_->Show(type, buttons, text);
+  }
+
+ private:
+  std::shared_ptr<IMessageService> inner_;
+  std::function<void()> end_;
+};
+
+}  // namespace
+
 NextOutcome TWizardLogic::Finish() {
-  Progress("連動データの作成中", "連動データの作成中です…");
-  form_.WizardResult = FinishExport(*form_.Frame, form_.Launched(), [this] { EndProgress(); });
+  std::shared_ptr<IMessageService> messages = MessageService();
+  SetMessageService(std::make_shared<ProgressEndingMessages>(messages, [this] { EndProgress(); }));
+  try {
+    form_.WizardResult = FinishExport(*form_.Frame, form_.Launched(), [this] { EndProgress(); },
+                                      [this] { Progress("連動データの作成中", "連動データの作成中です…"); });
+  } catch (...) {
+    SetMessageService(messages);
+    EndProgress();
+    throw;
+  }
+  SetMessageService(messages);
   EndProgress();
   return form_.WizardResult == 1 ? NextOutcome::Stay : NextOutcome::Close;
 }
