@@ -127,8 +127,7 @@ int32_t SaveAssignmentsAndBuild(THojinZeiDataExport& frame, const std::function<
   }
 }
 
-int32_t FinishExport(THojinZeiDataExport& frame, bool launched, const std::function<void()>& beforeOutcome,
-                     const std::function<void()>& beforeBuild) {
+int32_t FinishExport(THojinZeiDataExport& frame, bool launched, const std::function<void()>& beforeBuild) {
   // The equity statement's assignments go to the working file before the build and back into the
   // data set after it, whatever the build's outcome.
   bool equity = UsesAssignmentFile(frame);
@@ -141,7 +140,6 @@ int32_t FinishExport(THojinZeiDataExport& frame, bool launched, const std::funct
       ShowMessageBox(MsgType::Error, MsgButtons::Ok, e.what());
     }
   }
-  if (beforeOutcome) beforeOutcome();
   switch (result) {
     case kCreated:
       if (!launched) ShowMessageBox(MsgType::Information, MsgButtons::Ok, kFileCreatedText);

@@ -47,11 +47,9 @@ int32_t SaveAssignmentsAndBuild(THojinZeiDataExport& frame, const std::function<
 // The Finish without its window: the equity assignments saved to the working file (corporate kinds
 // with a calculator), the file built, the assignments stored back into the data set, the outcome
 // told (the success message only when stand-alone). Returns the WizardResult: 0 created, 1 stopped
-// with information, 2 failed. beforeOutcome runs once the work is done, before the outcome is told
-// (the wizard closes its progress dialog there).
-// beforeBuild runs once the assignments are saved (the wizard shows its progress dialog there).
-int32_t FinishExport(THojinZeiDataExport& frame, bool launched, const std::function<void()>& beforeOutcome = {},
-                     const std::function<void()>& beforeBuild = {});
+// with information, 2 failed. beforeBuild runs once the assignments are saved (the wizard shows its
+// progress dialog there).
+int32_t FinishExport(THojinZeiDataExport& frame, bool launched, const std::function<void()>& beforeBuild = {});
 
 // The equity statement's assignments of the connected data set as the assignment page prepares them:
 // the stored text restored into the working file, the lists loaded, the stored assignments read and

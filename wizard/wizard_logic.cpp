@@ -524,21 +524,28 @@ class ProgressEndingMessages : public IMessageService {
   std::function<void()> end_;
 };
 
+// A message service for a scope; the previous one comes back at its end, also on an exception.
+class ScopedMessageService {
+ public:
+  explicit ScopedMessageService(std::shared_ptr<IMessageService> service) { SetMessageService(std::move(service)); }
+  ~ScopedMessageService() { SetMessageService(previous_); }
+  ScopedMessageService(const ScopedMessageService&) = delete;
+  ScopedMessageService& operator=(const ScopedMessageService&) = delete;
+
+ private:
+  std::shared_ptr<IMessageService> previous_ = MessageService();
+};
+
 }  // namespace
 
 NextOutcome TWizardLogic::Finish() {
-  std::shared_ptr<IMessageService> messages = MessageService();
-  SetMessageService(std::make_shared<ProgressEndingMessages>(messages, [this] { EndProgress(); }));
-  try {
-    form_.WizardResult = FinishExport(*form_.Frame, form_.Launched(), [this] { EndProgress(); },
-                                      [this] { Progress("連動データの作成中", "連動データの作成中です…"); });
-  } catch (...) {
-    SetMessageService(messages);
-    EndProgress();
-    throw;
-  }
-  SetMessageService(messages);
-  EndProgress();
+  struct EndOnExit {
+    TWizardLogic* w;
+    ~EndOnExit() { w->EndProgress(); }
+  } end{this};
+  ScopedMessageService messages(std::make_shared<ProgressEndingMessages>(MessageService(), [this] { EndProgress(); }));
+  form_.WizardResult = FinishExport(*form_.Frame, form_.Launched(),
+                                    [this] { Progress("連動データの作成中", "連動データの作成中です…"); });
   return form_.WizardResult == 1 ? NextOutcome::Stay : NextOutcome::Close;
 }
 
