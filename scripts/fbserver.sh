@@ -15,13 +15,14 @@ SYSDBA_FILE=/run/rendo-firebird.sysdba
 listening() { (exec 3<>/dev/tcp/127.0.0.1/3050) 2>/dev/null; }
 
 stop() {
-  if [ -f "$PIDFILE" ]; then
-    pid=$(cat "$PIDFILE")
+  # The guard removes its file when the server ends, so the file may go between test and read.
+  pid=$(cat "$PIDFILE" 2>/dev/null || true)
+  if [ -n "$pid" ]; then
     kill -TERM "$pid" 2>/dev/null || true
     for _ in $(seq 50); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
     kill -KILL "$pid" 2>/dev/null || true
-    rm -f "$PIDFILE"
   fi
+  rm -f "$PIDFILE"
   # A server left by an earlier run (or by the package) goes too.
   pkill -TERM -x fbguard 2>/dev/null || true
   pkill -TERM -x firebird 2>/dev/null || true

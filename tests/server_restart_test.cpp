@@ -60,8 +60,17 @@ class ServerRestart : public ::testing::Test {
     SetMessageService(nullptr);
   }
   static void Server(const char* action) {
-    std::string cmd = std::string(RENDO_SOURCE_DIR) + "/scripts/fbserver.sh " + action + " >/dev/null 2>&1";
-    ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
+    // The script's own words go into the failure, not onto the test's output.
+    TempDir out;
+    std::string log = out / "fbserver.log";
+    std::string cmd = std::string(RENDO_SOURCE_DIR) + "/scripts/fbserver.sh " + action + " >'" + log + "' 2>&1";
+    int rc = std::system(cmd.c_str());
+    std::string said;
+    try {
+      said = test::ReadBytes(log);
+    } catch (...) {
+    }
+    ASSERT_EQ(rc, 0) << cmd << "\n" << said;
   }
   // The server process that the test script started (its guard records it), and no other.
   static void KillServer() { ASSERT_EQ(std::system("kill -KILL \"$(cat /run/firebird3.0/rendo-fbguard.pid)\""), 0); }
