@@ -67,6 +67,13 @@ if [ "${inside:-}" ]; then
   check "an operator of the group reads AppInfo.ini and appends to FB_ERROR.LOG" \
     setpriv --reuid=nobody --regid=nogroup --groups="$(getent group rendo | cut -d: -f3)" \
     sh -c 'cat /usr/lib/rendo/app/AppInfo.ini >/dev/null && : >>/usr/lib/rendo/FB_ERROR.LOG'
+  outsider="$(mktemp -d /tmp/rendo-package-outsider.XXXXXX)"
+  chown nobody "$outsider"
+  check "an operator outside the group is told that AppInfo.ini cannot be read" bash -c "
+    setpriv --reuid=nobody --regid=nogroup --clear-groups env XDG_RUNTIME_DIR='$outsider' TMPDIR='$outsider' \
+      RENDO_PASSWORD=admin rendo-export --operator 10 --data '$outsider' --output '$outsider/out.xml' 2>&1 |
+      grep -q '設定ファイル(AppInfo.ini)を参照できませんでした'"
+  rm -rf "$outsider"
   check "the packaged UDR plugin is where the engine loads it" cmp -s "$root$udr_dir/librendo_udr.so" "$udr_dir/librendo_udr.so"
 
   # The suite's places outside the program: the registry and the all-users data of the stand-in.
