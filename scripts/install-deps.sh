@@ -9,6 +9,8 @@ PACKAGES=(
   xdg-user-dirs fonts-ipafont-gothic
   firebird3.0-server firebird3.0-server-core firebird3.0-utils firebird-dev libfbclient2
   libboost-dev libssl-dev
+  # the Debian package: its man pages, icons and animation, and its check
+  help2man librsvg2-bin graphicsmagick lintian desktop-file-utils bash-completion man-db adduser strace procps
 )
 
 missing=()

@@ -1733,10 +1733,13 @@ void CreateDataSchema(fb::Database& db, BookKind kind) {
 
 std::string SchemaFolder() {
   if (const char* env = std::getenv("RENDO_SCHEMA_DIR"); env && *env) return env;
+  // An installed tool uses its own copy, even where the source tree it was built from still exists.
+  std::string beside = JoinPath(ExtractFileDir(ExecutablePath()), "schema");
+  if (fs::is_directory(beside)) return beside;
 #ifdef RENDO_SCHEMA_DIR
   if (fs::is_directory(RENDO_SCHEMA_DIR)) return RENDO_SCHEMA_DIR;
 #endif
-  return JoinPath(ExtractFileDir(ExecutablePath()), "schema");
+  return beside;
 }
 
 BooksSummary CreateDataSet(fb::Database& db, const DataSetPlan& plan) {

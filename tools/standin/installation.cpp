@@ -214,10 +214,13 @@ void AddSystemSettings(fb::Database& sys, fb::Transaction& t) {
 
 std::string ProtectLibrarySource() {
   if (const char* env = std::getenv("RENDO_QXPROTECT"); env && *env) return env;
+  // An installed tool copies the library installed beside it, not the one of its build tree.
+  std::string beside = JoinPath(ExtractFileDir(ExecutablePath()), kProtectLibraryName);
+  if (fs::exists(beside)) return beside;
 #ifdef RENDO_QXPROTECT_FILE
   if (fs::exists(RENDO_QXPROTECT_FILE)) return RENDO_QXPROTECT_FILE;
 #endif
-  return JoinPath(ExtractFileDir(ExecutablePath()), kProtectLibraryName);
+  return beside;
 }
 
 std::string ProtectText(const std::string& libraryPath, const std::string& text) {
