@@ -529,8 +529,10 @@ int RunDiff(const std::vector<std::string>& args, std::ostream& out, std::ostrea
   }
   LinkageElement roots[2];
   for (int i = 0; i < 2; ++i) {
+    std::string bytes;
+    if (!ReadCommandFile(files[i], bytes, err)) return 2;
     try {
-      roots[i] = ReadLinkageForComparison(ReadWholeFile(files[i]));
+      roots[i] = ReadLinkageForComparison(bytes);
     } catch (const std::exception& e) {
       err << "rendo-inspect: cannot read " << files[i] << ": " << e.what() << "\n";
       return 2;
