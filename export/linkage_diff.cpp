@@ -231,11 +231,11 @@ std::string PathText(const std::vector<std::string>& path) {
   return out;
 }
 
-// A value on one line: an amount with separators, a text's line breaks as " / ".
-std::string Shown(const std::string& value, bool amount, bool present) {
+// A value as shown: an amount with separators, a text on one line with its line breaks as " / ".
+std::string Shown(const std::string& value, bool amount, bool present, bool oneLine = true) {
   if (!present) return "";
   if (amount) return GroupedAmount(value.empty() ? "0" : value);
-  return ReplaceAll(value, "\n", " / ");
+  return oneLine ? ReplaceAll(value, "\n", " / ") : value;
 }
 
 std::string SignedDifference(const LinkageChange& c) {
@@ -244,19 +244,6 @@ std::string SignedDifference(const LinkageChange& c) {
   return (*c.Difference != "0" && g[0] != '-') ? "+" + g : g;
 }
 
-struct Cells {
-  std::string kind, item, before, after, difference;
-  bool number = false;
-};
-
-Cells CellsOf(const LinkageChange& c) {
-  return {KindName(c.Kind),
-          PathText(c.Path),
-          Shown(c.Old, c.Amount, c.Kind != LinkageChangeKind::Added),
-          Shown(c.New, c.Amount, c.Kind != LinkageChangeKind::Removed),
-          SignedDifference(c),
-          c.Amount};
-}
 
 std::string Pad(const std::string& t, size_t width, bool right) {
   size_t w = DisplayWidth(t);
@@ -268,9 +255,6 @@ std::string Heading(const LinkageStatementDiff& s) {
   return s.Title + (s.Element == "REPORT" || s.Title == s.Element ? "" : " (" + s.Element + ")") + ": " + s.Verdict();
 }
 
-std::string Caution(const LinkageDiff& diff) {
-  return "注意: 顧問先名が異なります（前回: " + diff.OldCompany + " / 今回: " + diff.NewCompany + "）。";
-}
 
 std::string Result(const LinkageDiff& diff) {
   return diff.Equal() ? "結果: 差異はありません。" : "結果: 差異があります。";
@@ -394,28 +378,41 @@ std::string GroupedAmount(const std::string& yen) {
   return out;
 }
 
+LinkageChangeCells ChangeCells(const LinkageChange& c, bool oneLine) {
+  return {KindName(c.Kind),
+          PathText(c.Path),
+          Shown(c.Old, c.Amount, c.Kind != LinkageChangeKind::Added, oneLine),
+          Shown(c.New, c.Amount, c.Kind != LinkageChangeKind::Removed, oneLine),
+          SignedDifference(c),
+          c.Amount};
+}
+
+std::string CompanyCaution(const LinkageDiff& diff) {
+  return "注意: 顧問先名が異なります（前回: " + diff.OldCompany + " / 今回: " + diff.NewCompany + "）。";
+}
+
 std::string LinkageDiffTables(const LinkageDiff& diff, const std::string& oldName, const std::string& newName) {
   std::string out = "前回: " + oldName + "\n今回: " + newName + "\n";
-  if (!diff.SameCompany()) out += Caution(diff) + "\n";
+  if (!diff.SameCompany()) out += CompanyCaution(diff) + "\n";
   for (const auto& s : diff.Statements) {
     out += "\n" + Heading(s) + "\n";
     if (s.Changes.empty()) continue;
     const char* heads[] = {"区分", "項目", "前回", "今回", "差額"};
-    std::vector<Cells> rows;
+    std::vector<LinkageChangeCells> rows;
     for (const auto& c : s.Changes) {
-      rows.push_back(CellsOf(c));
+      rows.push_back(ChangeCells(c, true));
       if (!c.Amount)
-        for (std::string* v : {&rows.back().before, &rows.back().after})
+        for (std::string* v : {&rows.back().Old, &rows.back().New})
           if (DisplayWidth(*v) > kValueColumns) *v = TruncateToWidth(*v, kValueColumns - 1) + "…";
     }
     size_t w[5];
     for (int i = 0; i < 5; ++i) w[i] = DisplayWidth(heads[i]);
     for (const auto& r : rows) {
-      w[0] = std::max(w[0], DisplayWidth(r.kind));
-      w[1] = std::max(w[1], DisplayWidth(r.item));
-      w[2] = std::max(w[2], DisplayWidth(r.before));
-      w[3] = std::max(w[3], DisplayWidth(r.after));
-      w[4] = std::max(w[4], DisplayWidth(r.difference));
+      w[0] = std::max(w[0], DisplayWidth(r.Kind));
+      w[1] = std::max(w[1], DisplayWidth(r.Item));
+      w[2] = std::max(w[2], DisplayWidth(r.Old));
+      w[3] = std::max(w[3], DisplayWidth(r.New));
+      w[4] = std::max(w[4], DisplayWidth(r.Difference));
     }
     auto line = [&](const std::string& a, const std::string& b, const std::string& c, const std::string& d,
                     const std::string& e, bool number) {
@@ -426,7 +423,7 @@ std::string LinkageDiffTables(const LinkageDiff& diff, const std::string& oldNam
     };
     out += line(heads[0], heads[1], heads[2], heads[3], heads[4], false);
     for (int i = 0; i < 5; ++i) out += std::string(w[i], '-') + (i < 4 ? "-+-" : "\n");
-    for (const auto& r : rows) out += line(r.kind, r.item, r.before, r.after, r.difference, r.number);
+    for (const auto& r : rows) out += line(r.Kind, r.Item, r.Old, r.New, r.Difference, r.Number);
     // Texts of several lines or cut in the table, whole and line by line.
     for (const auto& c : s.Changes) {
       if (c.Amount) continue;
@@ -455,17 +452,17 @@ std::string LinkageDiffHtml(const LinkageDiff& diff, const std::string& oldName,
       "tr.changed{background:#fff6d5}tr.added{background:#e3f6e3}tr.removed{background:#fbe3e3}"
       ".caution{color:#b00;font-weight:bold}.equal{color:#060}</style>\n</head>\n<body>\n<h1>中間ファイルの比較</h1>\n";
   out += "<p>前回: " + Html(oldName) + "<br>\n今回: " + Html(newName) + "</p>\n";
-  if (!diff.SameCompany()) out += "<p class=\"caution\">" + Html(Caution(diff)) + "</p>\n";
+  if (!diff.SameCompany()) out += "<p class=\"caution\">" + Html(CompanyCaution(diff)) + "</p>\n";
   for (const auto& s : diff.Statements) {
     out += std::string("<h2") + (s.Changes.empty() ? " class=\"equal\"" : "") + ">" + Html(Heading(s)) + "</h2>\n";
     if (s.Changes.empty()) continue;
     out += "<table>\n<tr><th>区分</th><th>項目</th><th>前回</th><th>今回</th><th>差額</th></tr>\n";
     for (const auto& c : s.Changes) {
-      Cells r = CellsOf(c);
-      std::string n = r.number ? " class=\"n\"" : "";
-      out += std::string("<tr class=\"") + KindKey(c.Kind) + "\"><td>" + Html(r.kind) + "</td><td>" + Html(r.item) +
-             "</td><td" + n + ">" + Html(r.before) + "</td><td" + n + ">" + Html(r.after) + "</td><td class=\"n\">" +
-             Html(r.difference) + "</td></tr>\n";
+      LinkageChangeCells r = ChangeCells(c, true);
+      std::string n = r.Number ? " class=\"n\"" : "";
+      out += std::string("<tr class=\"") + KindKey(c.Kind) + "\"><td>" + Html(r.Kind) + "</td><td>" + Html(r.Item) +
+             "</td><td" + n + ">" + Html(r.Old) + "</td><td" + n + ">" + Html(r.New) + "</td><td class=\"n\">" +
+             Html(r.Difference) + "</td></tr>\n";
     }
     out += "</table>\n";
   }

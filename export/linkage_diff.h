@@ -64,6 +64,17 @@ std::optional<PreviousFileComparison> CompareWithPreviousFile(const std::string&
 // "2,000,000", "-50,000": whole yen with thousands separators; any other text as it stands.
 std::string GroupedAmount(const std::string& yen);
 
+// A change as the tables show it: 変更, 追加 or 削除; the path joined by " > "; the old and new values
+// (amounts with separators, an absent side empty, a text's line breaks kept or, on one line, " / ");
+// the difference with its sign (+200,000).
+struct LinkageChangeCells {
+  std::string Kind, Item, Old, New, Difference;
+  bool Number = false;
+};
+LinkageChangeCells ChangeCells(const LinkageChange& change, bool oneLine);
+// "注意: 顧問先名が異なります（前回: … / 今回: …）。"
+std::string CompanyCaution(const LinkageDiff& diff);
+
 // The differences as aligned tables (display width), one section a statement with its verdict.
 std::string LinkageDiffTables(const LinkageDiff& diff, const std::string& oldName, const std::string& newName);
 // The same as one HTML page (UTF-8).
