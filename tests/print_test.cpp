@@ -200,6 +200,8 @@ TEST_F(Printing, LongTablesBreakOverPagesWithoutLosingARow) {
   ASSERT_GE(pages.size(), 4u);
   int perPage = 1;
   for (int i = 1; i <= kItems; ++i) perPage += Contains(pages[1], label(i));
+  // The group's heading again on top of each page its rows go on to.
+  for (size_t p = 2; p < pages.size(); ++p) EXPECT_NE(pages[p].find("流動資産（続き）"), std::string::npos) << pages[p];
   // Groups that put the second heading on the last row of that page if nothing kept it with its rows.
   pages = pdf(perPage - 2);
   std::string all;

@@ -272,6 +272,8 @@ QWidget* TPreviewWindow::MakePreviousPage(const PreviousFileComparison& previous
   grid->setColumnWidth(1, std::min(grid->columnWidth(1) + 12, 320));
   for (int column : {2, 3}) grid->setColumnWidth(column, std::clamp(grid->columnWidth(column) + 12, 110, 240));
   grid->setColumnWidth(4, std::max(grid->columnWidth(4) + 12, 110));
+  // The item's path takes the room left over.
+  grid->horizontalHeader()->setSectionResizeMode(1, QHeaderView::Stretch);
   grid->resizeRowsToContents();
   layout->addWidget(grid, 1);
   return page;

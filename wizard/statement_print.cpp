@@ -27,7 +27,7 @@ const QColor kCleanText(0, 110, 40);
 const QColor kFootText(90, 90, 90);
 
 // Millimetres of the page's furniture.
-constexpr double kHeaderHeight = 27, kFooterHeight = 9, kRowPadding = 1.1, kCellGap = 2, kIndent = 4;
+constexpr double kHeaderHeight = 27, kFooterHeight = 9, kRowPadding = 0.8, kCellGap = 2, kIndent = 4;
 constexpr double kAmountOnly = 42, kAmountBeside = 30;
 constexpr int kWrap = Qt::TextWordWrap | Qt::AlignLeft | Qt::AlignTop;
 
@@ -57,6 +57,7 @@ struct Block {
   std::string paragraph;
   QColor colour = Qt::black;
   double y = 0, height = 0;
+  bool repeated = false;  // a group's heading again on top of a page its rows go on to
 };
 
 struct Page {
@@ -101,17 +102,31 @@ class Layout {
     return metrics.boundingRect(QRectF(0, 0, width, 1e9), kWrap, Q(text)).height();
   }
 
-  double RowHeight(const PreviewRow& r, const Columns& c) const {
+  double RowHeight(const PreviewRow& r, const Columns& c, bool repeated = false) const {
     const QFont& font = r.Heading ? fonts_.bold : fonts_.body;
-    double h = TextHeight(font, LabelWidth(r, c), LabelText(r));
-    if (!r.Number && c.texts) h = std::max(h, TextHeight(font, c.text - Mm(kCellGap), r.Value));
+    double h = TextHeight(font, LabelWidth(r, c), LabelText(r, repeated));
+    if (!repeated && !r.Number && c.texts) h = std::max(h, TextHeight(font, c.text - Mm(kCellGap), r.Value));
     return h + 2 * Mm(kRowPadding);
   }
 
   double LabelWidth(const PreviewRow& r, const Columns& c) const {
     return std::max(Mm(10), c.label - Mm(kIndent) * r.Depth - Mm(kCellGap));
   }
-  static std::string LabelText(const PreviewRow& r) { return r.FaultText.empty() ? r.Label : "※" + r.Label; }
+  static std::string LabelText(const PreviewRow& r, bool repeated = false) {
+    return (r.FaultText.empty() ? "" : "※") + r.Label + (repeated ? "（続き）" : "");
+  }
+
+  // The headings the row stands under, outermost first.
+  static std::vector<size_t> Headings(const PreviewTable& table, size_t row) {
+    std::vector<size_t> chain;
+    int depth = table.Rows[row].Depth;
+    for (size_t k = row; k-- > 0 && depth > 0;) {
+      if (table.Rows[k].Depth >= depth) continue;
+      chain.insert(chain.begin(), k);
+      depth = table.Rows[k].Depth;
+    }
+    return chain;
+  }
 
   std::vector<Page> Pages() const {
     std::vector<Page> pages;
@@ -121,14 +136,21 @@ class Layout {
       pages.push_back({t, false, {}});
       double y = 0;
       // keep: room asked for below the block too (a group's heading stays with its first row).
+      auto put = [&](Block b) {
+        b.y = y;
+        y += b.height;
+        pages.back().blocks.push_back(std::move(b));
+      };
       auto place = [&](Block b, double keep = 0) {
         if (y + b.height + keep > body_ && !pages.back().blocks.empty()) {
           pages.push_back({t, true, {}});
           y = 0;
+          // A row going on under its groups: their headings again, marked as continued.
+          if (b.row >= 0)
+            for (size_t h : Headings(table, static_cast<size_t>(b.row)))
+              put({static_cast<int>(h), "", Qt::black, 0, RowHeight(table.Rows[h], columns, true), true});
         }
-        b.y = y;
-        y += b.height;
-        pages.back().blocks.push_back(std::move(b));
+        put(std::move(b));
       };
       auto paragraph = [&](const std::string& text, QColor colour) {
         place({-1, text, colour, 0, TextHeight(fonts_.body, width_, text) + 2 * Mm(kRowPadding)});
@@ -165,7 +187,7 @@ class Layout {
         if (b.row >= 0) {
           // A note's further lines (no label of their own) stand under their first without a rule.
           size_t next = static_cast<size_t>(b.row) + 1;
-          bool ruled = next >= table.Rows.size() || !table.Rows[next].Label.empty();
+          bool ruled = b.repeated || next >= table.Rows.size() || !table.Rows[next].Label.empty();
           Row(painter, table.Rows[static_cast<size_t>(b.row)], columns, b, ruled);
         }
         else Paragraph(painter, b);
@@ -204,11 +226,12 @@ class Layout {
   void Row(QPainter& painter, const PreviewRow& r, const Columns& c, const Block& b, bool ruled) const {
     double pad = Mm(kRowPadding), indent = Mm(kIndent) * r.Depth + Mm(1);
     painter.setFont(r.Heading ? fonts_.bold : fonts_.body);
-    painter.setPen(r.FaultText.empty() ? QColor(Qt::black) : kFaultText);
-    painter.drawText(QRectF(indent, b.y + pad, LabelWidth(r, c), b.height), kWrap, Q(LabelText(r)));
-    if (r.Number && c.amount > 0)
+    painter.setPen(b.repeated ? kFootText : r.FaultText.empty() ? QColor(Qt::black) : kFaultText);
+    painter.drawText(QRectF(indent, b.y + pad, LabelWidth(r, c), b.height), kWrap, Q(LabelText(r, b.repeated)));
+    // A repeated heading shows the group, not its figure again.
+    if (!b.repeated && r.Number && c.amount > 0)
       painter.drawText(QRectF(c.amountX, b.y + pad, c.amount - Mm(1), b.height), Qt::AlignRight | Qt::AlignTop, Q(r.Value));
-    else if (c.texts)
+    else if (!b.repeated && c.texts)
       painter.drawText(QRectF(c.textX + Mm(kCellGap), b.y + pad, c.text - Mm(kCellGap), b.height), kWrap, Q(r.Value));
     if (!ruled) return;
     painter.setPen(QPen(kRule, Mm(0.1)));
