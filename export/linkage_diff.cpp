@@ -356,6 +356,11 @@ std::optional<PreviousFileComparison> CompareWithPreviousFile(const std::string&
   if (path.empty() || !std::filesystem::exists(path, ec)) return std::nullopt;
   PreviousFileComparison r;
   r.Path = path;
+  // A folder, a device or a pipe is no earlier file; reading one could block.
+  if (!std::filesystem::is_regular_file(path, ec)) {
+    r.Error = "not a file";
+    return r;
+  }
   try {
     LinkageElement before = ReadLinkageForComparison(ReadWholeFile(path));
     r.Diff = CompareLinkage(before, ReadLinkageForComparison(newBytes));

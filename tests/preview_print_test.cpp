@@ -1,6 +1,7 @@
 // The preview window on the demo's files: the tab 「前回との差異」 and the buttons 「印刷」 and 「PDF保存」,
 // driven through the real dialogs.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -138,6 +139,12 @@ TEST_F(PreviewPrint, ComparisonTabShowsWhatTheNewFileChanges) {
         {"変更", "基本情報 > 顧問先名", "医療法人社団 緑風会", "株式会社コルヴィクス商事", ""}}},
       {"a file that is not a linkage file", [&] { test::WriteBytes(dir / "f.xml", "PK\x03\x04 zip"); },
        "このファイルとは比べられません: the file is not well-formed XML", {}},
+      {"a pipe, which is no file to read",
+       [&] {
+         fs::remove(dir / "f.xml");
+         ASSERT_EQ(::mkfifo((dir / "f.xml").c_str(), 0600), 0);
+       },
+       "このファイルとは比べられません: not a file", {}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
