@@ -197,23 +197,10 @@ std::vector<std::pair<std::string, const LinkageElement*>> Statements(const Link
   return out;
 }
 
-const char* KindName(LinkageChangeKind kind) {
-  switch (kind) {
-    case LinkageChangeKind::Changed: return "変更";
-    case LinkageChangeKind::Added: return "追加";
-    case LinkageChangeKind::Removed: return "削除";
-  }
-  return "";
-}
-
-const char* KindKey(LinkageChangeKind kind) {
-  switch (kind) {
-    case LinkageChangeKind::Changed: return "changed";
-    case LinkageChangeKind::Added: return "added";
-    case LinkageChangeKind::Removed: return "removed";
-  }
-  return "";
-}
+// Of each kind of change, in the order of the enumeration: the tables' word and the JSON's.
+constexpr const char* kKindNames[][2] = {{"変更", "changed"}, {"追加", "added"}, {"削除", "removed"}};
+const char* KindName(LinkageChangeKind kind) { return kKindNames[static_cast<int>(kind)][0]; }
+const char* KindKey(LinkageChangeKind kind) { return kKindNames[static_cast<int>(kind)][1]; }
 
 const char* StatusKey(LinkageStatementStatus status) {
   switch (status) {
