@@ -578,9 +578,13 @@ std::string StatementTitle(const LinkageElement& s) { return LinkageLabel(s) + "
 
 const char* kUsage =
     "usage: rendo-inspect [--html] FILE\n"
+    "       rendo-inspect --diff [--html | --json] OLD NEW\n"
+    "       rendo-inspect --pdf OUT.pdf FILE\n"
     "Checks a linkage file (Shift_JIS XML) and prints its "
     "envelope and statements.\n"
     "  --html   print one HTML page instead of text tables\n"
+    "  --diff   compare two linkage files (see rendo-inspect --diff --help)\n"
+    "  --pdf    print the envelope and statements into OUT.pdf (see rendo-inspect --pdf --help)\n"
     "  --help   show this help\n"
     "Exit status: 0 every check passed, 1 a check failed "
     "(faults on standard error),\n"
@@ -659,6 +663,16 @@ std::string LinkageHtml(const LinkageElement& root, const std::vector<std::strin
   return out + "</body>\n</html>\n";
 }
 
+bool ReadCommandFile(const std::string& path, std::string& bytes, std::ostream& err) {
+  try {
+    bytes = ReadWholeFile(path);
+    return true;
+  } catch (const std::exception& e) {
+    err << "rendo-inspect: cannot read " << path << ": " << e.what() << "\n";
+    return false;
+  }
+}
+
 int RunInspect(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
   bool html = false;
   std::vector<std::string> files;
@@ -678,12 +692,7 @@ int RunInspect(const std::vector<std::string>& args, std::ostream& out, std::ost
     return 2;
   }
   std::string bytes;
-  try {
-    bytes = ReadWholeFile(files[0]);
-  } catch (const std::exception& e) {
-    err << "rendo-inspect: cannot read " << files[0] << ": " << e.what() << "\n";
-    return 2;
-  }
+  if (!ReadCommandFile(files[0], bytes, err)) return 2;
   LinkageInspection r = InspectLinkage(bytes);
   if (r.WellFormed) out << (html ? LinkageHtml(r.Root, r.Faults) : LinkageTables(r.Root));
   for (const auto& f : r.Faults) err << f << "\n";

@@ -52,6 +52,9 @@ std::string LinkageTables(const LinkageElement& root);
 // The same as one HTML page (UTF-8), the faults listed first.
 std::string LinkageHtml(const LinkageElement& root, const std::vector<std::string>& faults);
 
+// Reads a file named on the command line; false after "rendo-inspect: cannot read <path>: <why>" on err.
+bool ReadCommandFile(const std::string& path, std::string& bytes, std::ostream& err);
+
 // The command: 0 every check passed, 1 a check failed (faults on err), 2 wrong usage or unreadable file.
 int RunInspect(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
 

@@ -6,7 +6,7 @@ PACKAGES=(
   build-essential cmake ninja-build pkg-config git
   qt6-base-dev libxml2-dev libxml2-utils
   libgtest-dev libgmock-dev
-  xdg-user-dirs fonts-ipafont-gothic
+  xdg-user-dirs fonts-ipafont-gothic poppler-utils
   firebird3.0-server firebird3.0-server-core firebird3.0-utils firebird-dev libfbclient2
   libboost-dev libssl-dev
   # the Debian package: its man pages, icons and animation, and its check

@@ -20,6 +20,7 @@
 #include "db/data_info.h"
 #include "db/data_module.h"
 #include "export/linkage_inspect.h"
+#include "platform/folders.h"
 #include "platform/ini_file.h"
 #include "platform/text.h"
 #include "selection/data_list.h"
@@ -28,6 +29,7 @@
 #include "tools/standin/installation.h"
 #include "wizard/batch_export.h"
 #include "wizard/batch_report.h"
+#include "wizard/statement_print.h"
 
 namespace rendo {
 namespace {
@@ -99,6 +101,27 @@ TEST(BatchNames, DuplicatesGetANumberInsteadOfReplacingAFile) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(wizard::UniqueFileName(dir.Path(), c.name, c.taken), c.unique);
   }
+}
+
+TEST(BatchNames, WithPdfsANameIsTakenWhenEitherOfItsFilesExists) {
+  TempDir dir;
+  test::WriteBytes(dir / "0001_A_1期.pdf", "an earlier PDF");
+  test::WriteBytes(dir / "0002_B_1期.xml", "an earlier file");
+  struct Case {
+    std::string name;
+    std::set<std::string> taken;
+    std::string unique;
+  } cases[] = {
+      {"0001_A_1期.xml", {}, "0001_A_1期-2.xml"},  // the PDF of the name is there
+      {"0002_B_1期.xml", {}, "0002_B_1期-2.xml"},
+      {"0003_C_1期.xml", {"0003_c_1期-2.pdf"}, "0003_C_1期.xml"},
+      {"0003_C_1期.xml", {"0003_c_1期.pdf"}, "0003_C_1期-2.xml"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(wizard::UniqueFileName(dir.Path(), c.name, c.taken, {".pdf"}), c.unique);
+  }
+  EXPECT_EQ(wizard::UniqueFileName(dir.Path(), "0001_A_1期.xml", {}), "0001_A_1期.xml") << "PDFs not asked for";
 }
 
 TEST(BatchNames, TheProgressLineFitsTheTerminal) {
@@ -392,6 +415,88 @@ TEST_F(BatchExport, AnInterruptedBatchFinishesTheDataSetAtHandAndLeavesNothingHa
   for (const auto& name : FilesOf(folder)) ExpectInspected(JoinPath(folder, name));
   for (int rec : {1, 2, 4, 5}) EXPECT_EQ(Status(rec), "1") << rec;
   EXPECT_EQ(LogonRows(), 0);
+}
+
+// --pdf: beside each written file its statements' PDF of the same name; a name whose PDF is already
+// there is not used, so that a file and its PDF always belong together.
+TEST_F(BatchExport, WithPdfEachWrittenFileGetsItsStatementsBeside) {
+  TempDir out;
+  std::string folder = out / "files";
+  fs::create_directories(folder);
+  test::WriteBytes(JoinPath(folder, "0002_医療法人社団 緑風会_12期.pdf"), "an earlier PDF");
+  CommandRun r = RunExport(layout_->root, "--operator 10 --batch --numbers 1,2 --pdf --output-dir " + Quoted(folder) +
+                                              " --report " + Quoted(out / "report.jsonl"));
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(FilesOf(folder), (std::set<std::string>{"0001_株式会社コルヴィクス商事_21期.xml", "0001_株式会社コルヴィクス商事_21期.pdf",
+                                                    "0002_医療法人社団 緑風会_12期.pdf", "0002_医療法人社団 緑風会_12期-2.xml",
+                                                    "0002_医療法人社団 緑風会_12期-2.pdf"}));
+  EXPECT_EQ(test::ReadBytes(JoinPath(folder, "0002_医療法人社団 緑風会_12期.pdf")), "an earlier PDF");
+  std::vector<QJsonObject> report = ReadReport(out / "report.jsonl");
+  ASSERT_EQ(report.size(), 2u);
+  for (const auto& o : report) {
+    SCOPED_TRACE(Text(o, "file"));
+    EXPECT_EQ(Text(o, "status"), "ok");
+    std::string file = Text(o, "file"), pdf = Text(o, "pdf");
+    EXPECT_EQ(pdf, file.substr(0, file.size() - 4) + ".pdf");
+    // The PDF shows the file's company on its first page and names the file at the foot.
+    std::string text;
+    FILE* pipe = ::popen(("pdftotext -f 1 -l 1 " + Quoted(pdf) + " -").c_str(), "r");
+    char buffer[4096];
+    for (size_t n; pipe && (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) text.append(buffer, n);
+    if (pipe) ::pclose(pipe);
+    EXPECT_NE(text.find(Text(o, "company")), std::string::npos) << text;
+    EXPECT_NE(text.find(ExtractFileName(file)), std::string::npos) << text;
+  }
+  EXPECT_NE(r.err.find("2 of 2 data sets written"), std::string::npos) << r.err;
+  // Without --batch there is no PDF to write beside.
+  CommandRun single = RunExport(layout_->root, "--operator 10 --number 1 --pdf --output " + Quoted(out / "x.xml"));
+  EXPECT_EQ(single.status, 2);
+  EXPECT_NE(single.err.find("rendo-inspect --pdf"), std::string::npos) << single.err;
+}
+
+// A PDF that cannot be made fails its data set with the reason; its linkage file stays, no PDF or
+// temporary file is left, and the batch goes on.
+TEST_F(BatchExport, APdfThatCannotBeMadeFailsItsDataSetAndKeepsTheFile) {
+  db::FreeDM();  // the batch logs on and connects on its own
+  setenv("CORVIX_ROOT", layout_->root.c_str(), 1);
+  SetFolders(DetectFolders(layout_->appDir + "/rendo"));
+  std::shared_ptr<void> restore(nullptr, [](void*) {
+    unsetenv("CORVIX_ROOT");
+    SetFolders(DetectFolders(ExecutablePath()));
+  });
+  TempDir out;
+  wizard::BatchOptions o;
+  o.logon.executablePath = layout_->appDir + "/rendo";
+  o.logon.operatorCode = "10";
+  o.logon.password = "admin";
+  o.outputDir = out.Path();
+  o.filter.numbers = {1, 2};
+  o.output = boxes_;
+  std::vector<std::string> asked;
+  o.pdf = [&](const std::string& file) -> std::string {
+    asked.push_back(ExtractFileName(file));
+    if (Contains(file, "緑風会")) throw std::runtime_error("No space left on device");
+    return wizard::StatementsPdf(wizard::MakePreview(test::ReadBytes(file)));
+  };
+  wizard::BatchOutcome outcome = wizard::RunBatchExport(o);
+  EXPECT_EQ(outcome.status, 1);
+  std::string shown;
+  for (const auto& b : boxes_->Boxes()) shown += b.text + "\n";
+  ASSERT_EQ(outcome.items.size(), 2u) << shown;
+  EXPECT_EQ(asked, (std::vector<std::string>{"0001_株式会社コルヴィクス商事_21期.xml", "0002_医療法人社団 緑風会_12期.xml"}));
+  const BatchItem& good = outcome.items[0];
+  EXPECT_EQ(good.status, BatchStatus::Ok);
+  EXPECT_EQ(good.pdf, out / "0001_株式会社コルヴィクス商事_21期.pdf");
+  const BatchItem& bad = outcome.items[1];
+  EXPECT_EQ(bad.status, BatchStatus::Failed);
+  EXPECT_EQ(bad.file, out / "0002_医療法人社団 緑風会_12期.xml");
+  EXPECT_EQ(bad.pdf, "");
+  EXPECT_EQ(bad.reason, "PDFファイルを作成できませんでした。");
+  EXPECT_EQ(bad.messages.back(), "PDFファイルを作成できませんでした。\nNo space left on device");
+  ExpectInspected(bad.file);
+  EXPECT_EQ(FilesOf(out.Path()), (std::set<std::string>{"0001_株式会社コルヴィクス商事_21期.xml", "0001_株式会社コルヴィクス商事_21期.pdf",
+                                                        "0002_医療法人社団 緑風会_12期.xml"}));
+  for (int rec : {1, 2}) EXPECT_EQ(Status(rec), "1") << rec;
 }
 
 TEST_F(BatchExport, TheCommandsChoicesByNumberAndItsRefusals) {

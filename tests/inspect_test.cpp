@@ -56,22 +56,7 @@ std::pair<size_t, size_t> Element(const std::string& text, const std::string& na
 
 class Inspector : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() {
-    std::vector<standin::DataListEntry> sets;
-    for (auto& e : standin::DemoDataSets())
-      if (e.rec == 1 || e.rec == 2) sets.push_back(e);
-    installation_.Create(standin::DemoOperators(), sets);
-    standin::Layout layout(installation_.Root());
-    for (int rec : {1, 2}) {
-      TempDir dir;
-      std::string file = dir / "out.xml";
-      std::string cmd = "CORVIX_ROOT='" + installation_.Root() + "' RENDO_PASSWORD=hanako " + RENDO_EXPORT_BINARY +
-                        " --operator 11 --data '" + layout.DataFolder(rec) + "' --output '" + file +
-                        "' >/dev/null 2>&1";
-      ASSERT_EQ(std::system(cmd.c_str()), 0) << rec;
-      files_[rec] = test::ReadBytes(file);
-    }
-  }
+  static void SetUpTestSuite() { files_ = test::ExportDemoLinkageFiles(installation_, RENDO_EXPORT_BINARY); }
   static void TearDownTestSuite() { installation_.Remove(); }
 
   static test::SuiteInstallation installation_;

@@ -3,6 +3,8 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdlib>
+#include <map>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -49,6 +51,26 @@ class SuiteInstallation {
  private:
   std::unique_ptr<TempDir> dir_;
 };
+
+// Creates the installation with the demo's corporation (1) and medical corporation (2) and returns
+// the linkage files the export command writes for them (operator 11), by data-list number.
+inline std::map<int, std::string> ExportDemoLinkageFiles(SuiteInstallation& installation, const std::string& exportBinary) {
+  std::vector<standin::DataListEntry> sets;
+  for (auto& e : standin::DemoDataSets())
+    if (e.rec == 1 || e.rec == 2) sets.push_back(e);
+  installation.Create(standin::DemoOperators(), sets);
+  standin::Layout layout(installation.Root());
+  std::map<int, std::string> files;
+  for (int rec : {1, 2}) {
+    TempDir dir;
+    std::string file = dir / "out.xml";
+    std::string cmd = "CORVIX_ROOT='" + installation.Root() + "' RENDO_PASSWORD=hanako " + exportBinary +
+                      " --operator 11 --data '" + layout.DataFolder(rec) + "' --output '" + file + "' >/dev/null 2>&1";
+    if (std::system(cmd.c_str()) != 0) throw std::runtime_error("the export of data set " + std::to_string(rec) + " failed");
+    files[rec] = ReadBytes(file);
+  }
+  return files;
+}
 
 // What start-up and the logon leave for an operator of the installation, with a fresh data module.
 inline void BeginOperatorSession(const standin::Layout& layout, int32_t opCode, const std::string& opName) {

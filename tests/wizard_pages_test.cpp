@@ -798,6 +798,46 @@ TEST_F(WizardPages, PreviewSavesThePagesAssignmentsToTheWorkingFileOnly) {
   EXPECT_FALSE(fs::exists(out / "f.xml"));
 }
 
+// With a file already at the output path (the last export) the preview compares the new build with it,
+// item by item; the file stays as it was.
+TEST_F(WizardPages, PreviewComparesTheBuildWithTheFileAtTheOutputPath) {
+  TempDir out;
+  Start();
+  NextTo("page2");
+  Choose(1);
+  NextTo("page4");
+  w_->OutputEdit = out / "f.xml";
+  NextTo("page5");
+  std::optional<wizard::PreviewModel> preview = wizard::BuildPreview(*form_->Frame);
+  ASSERT_TRUE(preview.has_value());
+  EXPECT_FALSE(preview->Previous.has_value()) << "no file yet";
+
+  std::string built;
+  ASSERT_EQ(wizard::BuildLinkageBytes(*form_->Frame, built), wizard::kCreated);
+  // The last file had another figure for the cash, as before a correction of the books.
+  std::string text = FromCp932(built);
+  size_t at = text.find(">", text.find("<Item Label=\"現金\">")) + 1;
+  std::string cash = text.substr(at, text.find('<', at) - at);
+  text.replace(at, cash.size(), "900000");
+  test::WriteBytes(out / "f.xml", ToCp932(text));
+
+  preview = wizard::BuildPreview(*form_->Frame);
+  ASSERT_TRUE(preview.has_value());
+  ASSERT_TRUE(preview->Previous.has_value());
+  EXPECT_EQ(preview->Previous->Path, out / "f.xml");
+  EXPECT_EQ(preview->Previous->Error, "");
+  std::vector<std::string> changed;
+  for (const auto& s : preview->Previous->Diff.Statements)
+    if (s.Status != LinkageStatementStatus::Equal) changed.push_back(s.Element);
+  EXPECT_EQ(changed, std::vector<std::string>{"BalanceSheet"});
+  const auto& changes = preview->Previous->Diff.Statements.at(1).Changes;
+  ASSERT_EQ(changes.size(), 1u);
+  EXPECT_EQ(changes[0].Path, (std::vector<std::string>{"資産の部", "流動資産", "現金"}));
+  EXPECT_EQ(changes[0].Old, "900000");
+  EXPECT_EQ(changes[0].New, cash);
+  EXPECT_EQ(test::ReadBytes(out / "f.xml"), ToCp932(text));
+}
+
 TEST_F(WizardPages, PreviewTellsBuildErrorsAsTheFinishDoesAndStaysOnTheLastPage) {
   ASSERT_TRUE(DeleteStoredAssignments(5));
   TempDir out;

@@ -14,11 +14,13 @@
 #include <string>
 
 #include "platform/folders.h"
+#include "platform/ini_file.h"
 #include "platform/messages.h"
 #include "platform/text.h"
 #include "wizard/batch_export.h"
 #include "wizard/batch_report.h"
 #include "wizard/headless_export.h"
+#include "wizard/statement_print.h"
 
 namespace {
 
@@ -26,7 +28,7 @@ constexpr const char* kUsage =
     "usage: rendo-export --operator CODE (--data FOLDER | --number N) --output FILE\n"
     "                    [--server] [--period full|half] [--tax own|inclusive|exclusive]\n"
     "                    [--password-file FILE]\n"
-    "       rendo-export --operator CODE --batch --output-dir DIR [--report FILE]\n"
+    "       rendo-export --operator CODE --batch --output-dir DIR [--report FILE] [--pdf]\n"
     "                    [--all | --kind corporation|medical --year N --company TEXT --code PREFIX\n"
     "                     --numbers N,N,...] [--server] [--period ...] [--tax ...] [--password-file FILE]\n"
     "\n"
@@ -52,7 +54,9 @@ constexpr const char* kUsage =
     "  --code PREFIX      the data code starts with PREFIX (letter case ignored)\n"
     "  --numbers N,N,...  these data-list numbers\n"
     "  --report FILE      one JSON object per data set and line: number, folder, data_code, company,\n"
-    "                     fiscal_year, status (ok, failed, skipped, stopped), file, reason, messages\n"
+    "                     fiscal_year, status (ok, failed, skipped, stopped), file, pdf, reason, messages\n"
+    "  --pdf              also the statements as a PDF beside each file (<name>.pdf, A4); a data set\n"
+    "                     whose PDF cannot be made counts as failed (its file stays)\n"
     "Each file is named <data code>_<company>_<year>期.xml; an existing file is never replaced (-2, -3,\n"
     "... are added). A data set in use or locked by someone else is skipped with the state message; one\n"
     "that fails is reported and the batch goes on. On a terminal a progress line is drawn on standard\n"
@@ -156,7 +160,7 @@ class ConsoleWithProgress : public rendo::IMessageService {
 };
 
 struct BatchArgs {
-  bool batch = false, all = false, filtered = false;
+  bool batch = false, all = false, filtered = false, pdf = false;
   std::string outputDir, report;
   rendo::wizard::BatchFilter filter;
 };
@@ -181,6 +185,12 @@ int RunBatch(const rendo::wizard::HeadlessOptions& o, const BatchArgs& b) {
   options.started = [&](const rendo::wizard::BatchItem& item, size_t index, size_t total) {
     progress.Show(index, total, item.company);
   };
+  if (b.pdf) {
+    options.pdf = [](const std::string& file) {
+      return rendo::wizard::StatementsPdf(rendo::wizard::MakePreview(rendo::ReadWholeFile(file)),
+                                          rendo::ExtractFileName(file));
+    };
+  }
   options.finished = [&](const rendo::wizard::BatchItem& item) {
     if (report.is_open()) report << rendo::wizard::BatchReportLine(item) << std::flush;
   };
@@ -239,6 +249,8 @@ int main(int argc, char** argv) {
       b.batch = true;
     } else if (a == "--all") {
       b.all = true;
+    } else if (a == "--pdf") {
+      b.pdf = true;
     } else if (a == "--operator" || a == "--data" || a == "--output" || a == "--period" || a == "--tax" ||
                a == "--password-file" || a == "--number" || a == "--output-dir" || a == "--report" || a == "--kind" ||
                a == "--year" || a == "--company" || a == "--code" || a == "--numbers") {
@@ -282,8 +294,8 @@ int main(int argc, char** argv) {
     if (b.outputDir.empty()) return Usage("--batch needs --output-dir");
     if (b.all && b.filtered) return Usage("--all takes no other filter");
   } else {
-    if (!b.outputDir.empty() || !b.report.empty() || b.all || b.filtered)
-      return Usage("--output-dir, --report, --all and the filters belong to --batch");
+    if (!b.outputDir.empty() || !b.report.empty() || b.all || b.filtered || b.pdf)
+      return Usage("--output-dir, --report, --pdf, --all and the filters belong to --batch (one file's PDF: rendo-inspect --pdf)");
     if (o.dataFolder.empty() == (o.dataNumber == 0)) return Usage("one of --data and --number is needed");
     if (o.outputPath.empty()) return Usage("--output is needed");
   }
@@ -299,6 +311,15 @@ int main(int argc, char** argv) {
   }
   if (b.batch) {
     b.outputDir = std::filesystem::absolute(b.outputDir).lexically_normal().string();
+    if (b.pdf) {
+      // The pages need the GUI's fonts: made here, before the batch, on the offscreen platform.
+      try {
+        rendo::wizard::PrintFontFamily();
+      } catch (const std::exception& e) {
+        std::fprintf(stderr, "rendo-export: cannot make PDFs: %s\n", e.what());
+        return 1;
+      }
+    }
     return RunBatch(o, b);
   }
   // A relative output path is taken from the current folder, not the documents folder.

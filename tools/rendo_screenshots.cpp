@@ -1,6 +1,7 @@
 // Offscreen pictures of the wizard on an installation: every page with its first corporation's data
 // set, the logon dialog, the assignment dialog, and the statement preview of the corporation and of
-// the medical corporation (each tab), with one of a broken file whose faults are marked.
+// the medical corporation (each tab), with one of a broken file whose faults are marked and one of the
+// comparison with an earlier file at the output path.
 //   QT_QPA_PLATFORM=offscreen CORVIX_ROOT=$PWD/demo build/tools/rendo-screenshots docs/screenshots
 #include <QApplication>
 #include <QListWidget>
@@ -15,7 +16,9 @@
 #include "app/system_def.h"
 #include "db/data_module.h"
 #include "platform/caller_window.h"
+#include "platform/cp932.h"
 #include "platform/folders.h"
+#include "platform/ini_file.h"
 #include "platform/messages.h"
 #include "selection/logon.h"
 #include "selection/logon_box.h"
@@ -36,14 +39,33 @@ bool Save(QWidget& w, const std::string& folder, const std::string& name) {
   return ok;
 }
 
-// Every tab of a preview window, as <name>-<element>.png.
+// Every tab of a preview window, as <name>-<element>.png; the comparison's tab as <name>-previous.png.
 bool SaveTabs(rendo::wizard::TPreviewWindow& preview, const std::string& folder, const std::string& name) {
   bool ok = true;
+  const auto& tables = preview.Model().Tables;
   for (int i = 0; i < preview.Tabs()->count(); ++i) {
     preview.Tabs()->setCurrentIndex(i);
-    ok &= Save(preview, folder, name + "-" + preview.Model().Tables[static_cast<size_t>(i)].Element);
+    size_t t = static_cast<size_t>(i);
+    ok &= Save(preview, folder, name + "-" + (t < tables.size() ? tables[t].Element : std::string("previous")));
   }
   return ok;
+}
+
+// The file as an earlier export of the same books would have written it: the cash and the current
+// assets lower, the accounts receivable not yet there.
+std::string EarlierFile(const std::string& bytes) {
+  std::string text = rendo::FromCp932(bytes);
+  std::smatch m;
+  auto lower = [&](const std::regex& at, long long by) {
+    if (!std::regex_search(text, m, at)) return;
+    text.replace(static_cast<size_t>(m.position(1)), static_cast<size_t>(m.length(1)), std::to_string(std::stoll(m[1]) - by));
+  };
+  std::regex receivable("<Item Label=\"売掛金\">([0-9]+)</Item>");
+  long long owed = std::regex_search(text, m, receivable) ? std::stoll(m[1]) : 0;
+  text = std::regex_replace(text, receivable, "", std::regex_constants::format_first_only);
+  lower(std::regex("<Item Label=\"現金\">([0-9]+)</Item>"), 120000);
+  lower(std::regex("<CurrentAssets Label=\"流動資産\" Amount=\"([0-9]+)\""), 120000 + owed);
+  return rendo::ToCp932(text);
 }
 
 }  // namespace
@@ -143,6 +165,17 @@ int main(int argc, char** argv) {
       broken.show();
       broken.Tabs()->setCurrentIndex(1);
       status |= !Save(broken, folder, "preview-fault");
+      // An earlier file at the output path: the comparison's tab. A file already there is left alone.
+      bool made = !std::filesystem::exists(frame.OutputPath);
+      if (made) rendo::WriteFileAtomically(frame.OutputPath, EarlierFile(bytes));
+      if (rendo::wizard::TPreviewWindow* p = rendo::wizard::OpenPreview(&window, frame, {})) {
+        p->Tabs()->setCurrentIndex(p->Tabs()->count() - 1);
+        status |= !Save(*p, folder, "preview-corporation-previous");
+        p->close();
+      } else {
+        status = 1;
+      }
+      if (made) std::filesystem::remove(frame.OutputPath);
     } else {
       status = 1;
     }

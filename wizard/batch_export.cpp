@@ -14,6 +14,7 @@
 #include "db/data_info.h"
 #include "db/firebird/fb.h"
 #include "platform/folders.h"
+#include "platform/ini_file.h"
 #include "platform/text.h"
 #include "selection/data_sentaku.h"
 #include "wizard/form1_logic.h"
@@ -23,6 +24,8 @@ namespace rendo::wizard {
 namespace fs = std::filesystem;
 
 namespace {
+
+constexpr const char* kPdfFailedText = "PDFファイルを作成できませんでした。";
 
 // A box's text as the report keeps it: "\r" breaks read as "\n", no trailing breaks.
 std::string BoxLines(const std::string& text) {
@@ -68,23 +71,34 @@ std::string SafePart(const std::string& text) {
 
 bool Stopping(const volatile std::sig_atomic_t* stop) { return stop && *stop != 0; }
 
+// Gives the finished file its name unless a file has it; false then.
+bool RenameNoReplace(const std::string& temp, const std::string& path) {
+  int done = ::renameat2(AT_FDCWD, temp.c_str(), AT_FDCWD, path.c_str(), RENAME_NOREPLACE);
+  if (done != 0 && (errno == EINVAL || errno == ENOSYS)) {
+    // A file system without the no-replace rename: a second link, then the temporary name goes.
+    done = ::link(temp.c_str(), path.c_str());
+    if (done == 0) ::unlink(temp.c_str());
+  }
+  if (done == 0) return true;
+  if (errno != EEXIST) throw std::system_error(errno, std::generic_category(), path);
+  return false;
+}
+
+// "<stem>.pdf" of a file name.
+std::string PdfName(const std::string& name) {
+  size_t dot = name.rfind('.');
+  return (dot == std::string::npos || dot == 0 ? name : name.substr(0, dot)) + ".pdf";
+}
+
 // Moves the finished file to the first free name of the folder; an existing file is never replaced.
-std::string Publish(const std::string& temp, const std::string& folder, const std::string& name, std::set<std::string>& taken) {
+std::string Publish(const std::string& temp, const std::string& folder, const std::string& name, std::set<std::string>& taken,
+                    const std::vector<std::string>& siblings) {
   for (;;) {
-    std::string candidate = UniqueFileName(folder, name, taken);
+    std::string candidate = UniqueFileName(folder, name, taken, siblings);
+    taken.insert(AsciiLower(candidate));  // made here, or by someone else meanwhile
+    if (!siblings.empty()) taken.insert(AsciiLower(PdfName(candidate)));
     std::string path = JoinPath(folder, candidate);
-    int done = ::renameat2(AT_FDCWD, temp.c_str(), AT_FDCWD, path.c_str(), RENAME_NOREPLACE);
-    if (done != 0 && (errno == EINVAL || errno == ENOSYS)) {
-      // A file system without the no-replace rename: a second link, then the temporary name goes.
-      done = ::link(temp.c_str(), path.c_str());
-      if (done == 0) ::unlink(temp.c_str());
-    }
-    if (done == 0) {
-      taken.insert(AsciiLower(candidate));
-      return path;
-    }
-    if (errno != EEXIST) throw std::system_error(errno, std::generic_category(), path);
-    taken.insert(AsciiLower(candidate));  // made by someone else meanwhile
+    if (RenameNoReplace(temp, path)) return path;
   }
 }
 
@@ -93,6 +107,7 @@ class BatchRun {
   BatchRun(const BatchOptions& o, TForm1Logic& form, RecordingMessages& messages)
       : o_(o), form_(form), messages_(messages), sentaku_(o.logon.serverMode) {
     temp_ = JoinPath(o.outputDir, ".rendo-batch-" + std::to_string(::getpid()) + ".part");
+    pdfTemp_ = JoinPath(o.outputDir, ".rendo-batch-" + std::to_string(::getpid()) + "-pdf.part");
     sentaku_.ShowState = [this](const selection::TStateNotice& notice) {
       if (messages_.item) messages_.item->reason = FirstLine(notice.Message);
       ShowMessageBox(MsgType::Warning, MsgButtons::Ok, selection::StateNoticeText(notice));
@@ -108,6 +123,7 @@ class BatchRun {
     }
     std::error_code ec;
     fs::remove(temp_, ec);
+    fs::remove(pdfTemp_, ec);
     form_.ReleaseDataSet();
     if (item.status != BatchStatus::Ok && item.reason.empty())
       item.reason = item.messages.empty() ? "not written" : FirstLine(item.messages.front());
@@ -141,16 +157,34 @@ class BatchRun {
     if (!a.Shougou.empty()) item.company = a.Shougou;
     item.fiscalYear = a.Nendo;
     if (ExportConnectedDataSet(form_, o_.logon, row.LocalPath, temp_) != 0) return;
-    item.file = Publish(temp_, o_.outputDir, LinkageFileName(item.dataCode, item.company, item.fiscalYear), taken_);
+    std::vector<std::string> siblings;
+    if (o_.pdf) siblings.push_back(".pdf");
+    item.file =
+        Publish(temp_, o_.outputDir, LinkageFileName(item.dataCode, item.company, item.fiscalYear), taken_, siblings);
     form_.Frame->OutputPath = item.file;
     item.status = BatchStatus::Ok;
+    if (o_.pdf) WritePdf(item);
+  }
+
+  // The statements' PDF beside the written file, under the name kept free for it. Without it the
+  // data set has not been done as asked: it fails with the reason, its linkage file stays.
+  void WritePdf(BatchItem& item) {
+    try {
+      WriteFileAtomically(pdfTemp_, o_.pdf(item.file));
+      std::string path = JoinPath(o_.outputDir, PdfName(ExtractFileName(item.file)));
+      if (!RenameNoReplace(pdfTemp_, path)) throw std::runtime_error(path + ": a file of this name was made meanwhile");
+      item.pdf = path;
+    } catch (const std::exception& e) {
+      item.status = BatchStatus::Failed;
+      ShowMessageBox(MsgType::Error, MsgButtons::Ok, std::string(kPdfFailedText) + "\r" + e.what());
+    }
   }
 
   const BatchOptions& o_;
   TForm1Logic& form_;
   RecordingMessages& messages_;
   selection::TDataSentakuLogic sentaku_;
-  std::string temp_;
+  std::string temp_, pdfTemp_;
   std::set<std::string> taken_;
 };
 
@@ -252,19 +286,23 @@ std::string LinkageFileName(const std::string& dataCode, const std::string& comp
   return stem + ".xml";
 }
 
-std::string UniqueFileName(const std::string& folder, const std::string& name, const std::set<std::string>& taken) {
+std::string UniqueFileName(const std::string& folder, const std::string& name, const std::set<std::string>& taken,
+                           const std::vector<std::string>& siblings) {
   std::string stem = name, extension;
   if (size_t dot = name.rfind('.'); dot != std::string::npos && dot > 0) {
     stem = name.substr(0, dot);
     extension = name.substr(dot);
   }
-  std::string candidate = name;
-  for (int n = 2;; ++n) {
+  auto free = [&](const std::string& candidate) {
     std::error_code ec;
-    if (!taken.count(AsciiLower(candidate)) && !fs::exists(fs::path(JoinPath(folder, candidate)), ec) &&
-        !fs::is_symlink(fs::path(JoinPath(folder, candidate)), ec))
-      return candidate;
-    candidate = stem + "-" + std::to_string(n) + extension;
+    return !taken.count(AsciiLower(candidate)) && !fs::exists(fs::path(JoinPath(folder, candidate)), ec) &&
+           !fs::is_symlink(fs::path(JoinPath(folder, candidate)), ec);
+  };
+  for (int n = 1;; ++n) {
+    std::string numbered = n == 1 ? stem : stem + "-" + std::to_string(n);
+    bool all = free(numbered + extension);
+    for (const auto& sibling : siblings) all = all && free(numbered + sibling);
+    if (all) return numbered + extension;
   }
 }
 

@@ -41,6 +41,7 @@ struct BatchItem {
   int32_t fiscalYear = 0;
   BatchStatus status = BatchStatus::Pending;
   std::string file;                   // the written file
+  std::string pdf;                    // its statements' PDF beside it, when asked for and written
   std::string reason;                 // why it was not written: the first line of the deciding message
   std::vector<std::string> messages;  // the boxes shown for it, lines broken by "\n"
 };
@@ -54,6 +55,9 @@ struct BatchOptions {
   const volatile std::sig_atomic_t* stop = nullptr;
   // The boxes are recorded per data set and then shown through this service (none: not shown).
   std::shared_ptr<IMessageService> output;
+  // When set, a PDF of the statements beside each written file, "<name>.pdf": the PDF's bytes made
+  // from the written file (raises on failure). A name is then taken when either file of it exists.
+  std::function<std::string(const std::string& linkageFile)> pdf;
   // Before a data set is started (index from 0 of total) and once its outcome is known; the
   // data sets the batch did not reach are told at the end as stopped.
   std::function<void(const BatchItem&, size_t index, size_t total)> started;
@@ -78,8 +82,10 @@ bool SelectDataSets(selection::TDataSentakuListCtl& list, const BatchFilter& fil
 inline constexpr size_t kMaxFileNameBytes = 200;
 std::string LinkageFileName(const std::string& dataCode, const std::string& company, int32_t fiscalYear);
 // The name, or "<stem>-2.xml", "<stem>-3.xml" … , the first that is neither in taken (compared
-// without ASCII letter case) nor a file of the folder.
-std::string UniqueFileName(const std::string& folder, const std::string& name, const std::set<std::string>& taken);
+// without ASCII letter case) nor a file of the folder; with siblings (".pdf"), the stem with each of
+// those extensions must be free as well.
+std::string UniqueFileName(const std::string& folder, const std::string& name, const std::set<std::string>& taken,
+                           const std::vector<std::string>& siblings = {});
 
 // Logs on once, exports the selected data sets one after the other, releases each, removes the logon.
 BatchOutcome RunBatchExport(const BatchOptions& options);

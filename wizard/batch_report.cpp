@@ -38,6 +38,7 @@ std::string BatchReportLine(const BatchItem& item) {
   o["fiscal_year"] = item.fiscalYear;
   o["status"] = BatchStatusName(item.status);
   o["file"] = Q(item.file);
+  o["pdf"] = Q(item.pdf);
   o["reason"] = Q(item.reason);
   QJsonArray messages;
   for (const auto& m : item.messages) messages.append(Q(m));

@@ -10,7 +10,7 @@
 namespace rendo::wizard {
 
 // One JSON object on one line (with its "\n"): number, folder, data_code, company, fiscal_year, status,
-// file, reason, messages.
+// file, pdf, reason, messages.
 std::string BatchReportLine(const BatchItem& item);
 
 // The table of the outcomes: number, company, result, and the file's name or the reason. Columns are

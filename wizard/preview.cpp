@@ -120,18 +120,7 @@ const PreviewTable* PreviewModel::Table(const std::string& element) const {
   return nullptr;
 }
 
-std::string WithThousands(const std::string& amount) {
-  if (amount.empty()) return "0";
-  static const std::regex number("-?[1-9][0-9]*|0");
-  if (!std::regex_match(amount, number)) return amount;
-  size_t sign = amount[0] == '-' ? 1 : 0;
-  std::string out = amount.substr(0, sign);
-  for (size_t i = sign; i < amount.size(); ++i) {
-    if (i > sign && (amount.size() - i) % 3 == 0) out += ',';
-    out += amount[i];
-  }
-  return out;
-}
+std::string WithThousands(const std::string& amount) { return amount.empty() ? "0" : GroupedAmount(amount); }
 
 PreviewModel MakePreview(const LinkageInspection& inspection) {
   PreviewModel model;
@@ -175,7 +164,10 @@ std::optional<PreviewModel> BuildPreview(THojinZeiDataExport& frame) {
   SaveAssignmentsAndBuild(frame, [&] {
     std::string bytes;
     int32_t result = BuildLinkageBytes(frame, bytes);
-    if (result == kCreated) model = MakePreview(bytes);
+    if (result == kCreated) {
+      model = MakePreview(bytes);
+      model->Previous = CompareWithPreviousFile(frame.OutputPath, bytes);
+    }
     return result;
   });
   return model;

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "export/linkage_diff.h"
 #include "export/linkage_inspect.h"
 #include "statements/hj21_export.h"
 
@@ -42,6 +43,8 @@ struct PreviewModel {
   std::string Company, Period;       // from BASIC
   std::vector<PreviewTable> Tables;  // the envelope first, then the statements in DATA's order
   std::vector<PreviewFault> Faults;
+  // The comparison with the file already at the output path, when there is one.
+  std::optional<PreviousFileComparison> Previous;
   const PreviewTable* Table(const std::string& element) const;
   bool operator==(const PreviewModel&) const = default;
 };
@@ -55,8 +58,9 @@ PreviewModel MakePreview(const LinkageInspection& inspection);
 PreviewModel MakePreview(const std::string& bytes);
 
 // The preview button: the equity assignments saved to the working file as the Finish saves them, the
-// file built in memory (OutputPath is not touched, nothing is stored back into the data set). Build
-// errors are shown as the Finish shows them; nullopt then.
+// file built in memory (OutputPath is not touched, nothing is stored back into the data set) and
+// compared with the file at OutputPath when one is there. Build errors are shown as the Finish shows
+// them; nullopt then.
 std::optional<PreviewModel> BuildPreview(THojinZeiDataExport& frame);
 
 }  // namespace rendo::wizard

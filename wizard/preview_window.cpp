@@ -1,6 +1,11 @@
 #include "wizard/preview_window.h"
 
 #include <QApplication>
+#include <QFileDialog>
+#include <QPageLayout>
+#include <QPageSize>
+#include <QPrintDialog>
+#include <QPrinter>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -14,6 +19,10 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
+#include "platform/ini_file.h"
+#include "platform/messages.h"
+#include "wizard/statement_print.h"
+
 namespace rendo::wizard {
 
 namespace {
@@ -23,6 +32,10 @@ QString Q(const std::string& s) { return QString::fromStdString(s); }
 const QColor kFaultBackground(255, 214, 214);
 const QColor kFaultText(176, 0, 0);
 const QColor kCleanText(0, 110, 40);
+// The rows of the comparison by kind of change: changed, added, removed.
+const QColor kChangedBackground(255, 246, 213);
+const QColor kAddedBackground(227, 246, 227);
+const QColor kRemovedBackground(251, 227, 227);
 
 constexpr int kDepthRole = Qt::UserRole + 1;
 constexpr int kIndentStep = 18;
@@ -91,9 +104,23 @@ TPreviewWindow::TPreviewWindow(PreviewModel model, QWidget* owner) : QDialog(own
     int tab = tabs_->addTab(page, Q(table.Fault ? "※" + table.Title : table.Title));
     if (table.Fault) tabs_->tabBar()->setTabTextColor(tab, kFaultText);
   }
+  if (model_.Previous) tabs_->addTab(MakePreviousPage(*model_.Previous), QStringLiteral("前回との差異"));
   layout->addWidget(tabs_, 1);
 
+  printer_ = std::make_unique<QPrinter>(QPrinter::HighResolution);
+  printer_->setPageLayout(
+      QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF(15, 15, 15, 15), QPageLayout::Millimeter));
+  printer_->setDocName(Q(model_.Company + "　中間ファイル"));
+
   auto* buttons = new QHBoxLayout();
+  auto* print = new QPushButton(QStringLiteral("印刷"), this);
+  print->setObjectName("print");
+  auto* savePdf = new QPushButton(QStringLiteral("PDF保存"), this);
+  savePdf->setObjectName("savePdf");
+  buttons->addWidget(print);
+  buttons->addWidget(savePdf);
+  connect(print, &QPushButton::clicked, this, &TPreviewWindow::PrintClicked);
+  connect(savePdf, &QPushButton::clicked, this, &TPreviewWindow::SavePdfClicked);
   buttons->addStretch(1);
   auto* close = new QPushButton(QStringLiteral("閉じる"), this);
   close->setObjectName("close");
@@ -173,6 +200,114 @@ QWidget* TPreviewWindow::MakeEmptyPage(const PreviewTable& table) {
   return label;
 }
 
+TPreviewWindow::~TPreviewWindow() = default;
+
+QWidget* TPreviewWindow::MakePreviousPage(const PreviousFileComparison& previous) {
+  auto* page = new QWidget(tabs_);
+  page->setObjectName("previous");
+  auto* layout = new QVBoxLayout(page);
+  auto* summary = new QLabel(page);
+  summary->setObjectName("previousSummary");
+  summary->setWordWrap(true);
+  summary->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  layout->addWidget(summary);
+  std::string text = "前回のファイル: " + previous.Path + "\n";
+  QColor colour = kFaultText;
+  if (!previous.Error.empty()) {
+    text += "このファイルとは比べられません: " + previous.Error;
+  } else if (previous.Diff.Equal()) {
+    text += "前回のファイルとの差異はありません。";
+    colour = kCleanText;
+  } else {
+    text += "前回のファイルとの差異があります。完了すると、このファイルは次の内容に置き換わります。";
+    if (!previous.Diff.SameCompany()) text += "\n" + CompanyCaution(previous.Diff);
+  }
+  summary->setText(Q(text));
+  summary->setStyleSheet(QStringLiteral("color: %1").arg(colour.name()));
+  if (!previous.Error.empty()) {
+    layout->addStretch(1);
+    return page;
+  }
+
+  // One line a statement with its verdict, its changes below it.
+  auto* grid = new QTableWidget(0, 5, page);
+  grid->setObjectName("previousTable");
+  grid->setHorizontalHeaderLabels({QStringLiteral("区分"), QStringLiteral("項目"), QStringLiteral("前回"),
+                                   QStringLiteral("今回"), QStringLiteral("差額")});
+  grid->verticalHeader()->hide();
+  grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  grid->setSelectionBehavior(QAbstractItemView::SelectRows);
+  grid->setWordWrap(true);
+  auto add = [grid](const std::vector<std::string>& cells) {
+    int row = grid->rowCount();
+    grid->insertRow(row);
+    for (int column = 0; column < 5; ++column) {
+      auto* cell = new QTableWidgetItem(column < static_cast<int>(cells.size()) ? Q(cells[static_cast<size_t>(column)]) : "");
+      cell->setTextAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+      grid->setItem(row, column, cell);
+    }
+    return row;
+  };
+  QFont bold = grid->font();
+  bold.setBold(true);
+  for (const auto& s : previous.Diff.Statements) {
+    int row = add({s.Title + ": " + s.Verdict()});
+    grid->setSpan(row, 0, 1, 5);
+    grid->item(row, 0)->setFont(bold);
+    grid->item(row, 0)->setForeground(s.Changes.empty() && s.Status == LinkageStatementStatus::Equal ? kCleanText
+                                                                                                      : QColor(Qt::black));
+    for (const auto& change : s.Changes) {
+      LinkageChangeCells c = ChangeCells(change, false);
+      row = add({c.Kind, c.Item, c.Old, c.New, c.Difference});
+      QColor background = change.Kind == LinkageChangeKind::Added     ? kAddedBackground
+                          : change.Kind == LinkageChangeKind::Removed ? kRemovedBackground
+                                                                      : kChangedBackground;
+      for (int column = 0; column < 5; ++column) {
+        grid->item(row, column)->setBackground(background);
+        if (column >= 2 && (c.Number || column == 4)) grid->item(row, column)->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+      }
+    }
+  }
+  grid->resizeColumnsToContents();
+  grid->setColumnWidth(1, std::min(grid->columnWidth(1) + 12, 320));
+  for (int column : {2, 3}) grid->setColumnWidth(column, std::clamp(grid->columnWidth(column) + 12, 110, 240));
+  grid->setColumnWidth(4, std::max(grid->columnWidth(4) + 12, 110));
+  // The item's path takes the room left over.
+  grid->horizontalHeader()->setSectionResizeMode(1, QHeaderView::Stretch);
+  grid->resizeRowsToContents();
+  layout->addWidget(grid, 1);
+  return page;
+}
+
+void TPreviewWindow::PrintClicked() {
+  QPrintDialog dialog(printer_.get(), this);
+  dialog.setWindowTitle(QStringLiteral("印刷"));
+  if (dialog.exec() != QDialog::Accepted) return;
+  try {
+    PrintStatements(model_, *printer_);
+  } catch (const std::exception& e) {
+    ShowMessageBox(MsgType::Error, MsgButtons::Ok, std::string("印刷できませんでした。\r") + e.what());
+  }
+}
+
+void TPreviewWindow::SavePdfClicked() {
+  QFileDialog dialog(this, QStringLiteral("PDF保存"), QString(),
+                     QStringLiteral("PDFファイル (*.pdf);;すべてのファイル (*)"));
+  dialog.setObjectName("pdfDialog");
+  dialog.setAcceptMode(QFileDialog::AcceptSave);
+  dialog.setDefaultSuffix("pdf");
+  if (!pdfPath_.empty()) dialog.selectFile(Q(pdfPath_));
+  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return;
+  std::string path = dialog.selectedFiles().first().toStdString();
+  try {
+    WriteFileAtomically(path, StatementsPdf(model_));
+  } catch (const std::exception& e) {
+    ShowMessageBox(MsgType::Error, MsgButtons::Ok, "PDFファイルを保存できませんでした。\r" + path + "\r" + e.what());
+    return;
+  }
+  ShowMessageBox(MsgType::Information, MsgButtons::Ok, "PDFファイルを保存しました。\r" + path);
+}
+
 QTableWidget* TPreviewWindow::TableOf(int tab) const { return qobject_cast<QTableWidget*>(tabs_->widget(tab)); }
 
 void TPreviewWindow::GoToFault(int fault) {
@@ -194,6 +329,12 @@ TPreviewWindow* OpenPreview(QWidget* owner, THojinZeiDataExport& frame, const st
   if (progress) progress(false);
   if (!model) return nullptr;
   auto* window = new TPreviewWindow(std::move(*model), owner);
+  if (!frame.OutputPath.empty()) {
+    std::string pdf = frame.OutputPath;
+    size_t dot = pdf.find_last_of("./");
+    if (dot != std::string::npos && pdf[dot] == '.') pdf.erase(dot);
+    window->SetPdfPath(pdf + ".pdf");
+  }
   window->setAttribute(Qt::WA_DeleteOnClose);
   window->open();
   return window;
