@@ -229,8 +229,14 @@ TEST_F(WizardWindow, DialogTextsFitTheirWidthsWithoutBreakingWords) {
     const char* word;
     std::string row;
   };
-  for (const Case& c : {Case{"Jiyuu", "株主資本以外の項目の当期変動額(純額)"}, Case{"Kamoku", "その他有価証券評価差額金㈱"}}) {
-    SCOPED_TRACE(c.word);
+  // Measured with the font of the desktop, here a large one.
+  const QFont desktop = QApplication::font();
+  QFont large = desktop;
+  large.setPointSize(18);
+  QApplication::setFont(large);
+  for (const Case& c : {Case{"Jiyuu", "株主資本以外の項目の当期変動額(純額)"}, Case{"Jiyuu", "配当"},
+                        Case{"Kamoku", "その他有価証券評価差額金㈱"}}) {
+    SCOPED_TRACE(c.row);
     wizard::TJiyuuSentakuDialog dialog(nullptr, c.row, c.word);
     dialog.show();
     QApplication::processEvents();
@@ -242,6 +248,7 @@ TEST_F(WizardWindow, DialogTextsFitTheirWidthsWithoutBreakingWords) {
     for (int i = 0; i < list->count(); ++i) widest = std::max(widest, list->fontMetrics().horizontalAdvance(list->item(i)->text()));
     EXPECT_LE(widest, list->viewport()->width()) << "the longest name is shown whole";
   }
+  QApplication::setFont(desktop);
 }
 
 // The logon dialog opens centred over the wizard, also when a window manager places the wizard only
