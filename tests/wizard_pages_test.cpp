@@ -758,7 +758,7 @@ TEST_F(WizardPages, AnotherCompanysFileIsReplacedOnlyWhenTheUserSaysSo) {
   const std::string other = linkage("corp-0001.xml", "株式会社髙山商事");
   const std::string same = linkage("same.xml", "株式会社コルヴィクス商事");
   test::WriteBytes(out / "notes.xml", "not a linkage file");
-  const std::string otherQuestion = "ファイル「" + other + "」には、別の会社「株式会社髙山商事」の中間ファイルが保存されています。"
+  const std::string otherQuestion = "ファイル「" + other + "」には、\r別の会社「株式会社髙山商事」の中間ファイルが保存されています。"
                                     "\r上書きしてもよろしいですか？\r";
   const std::string fileQuestion = "ファイル「" + (out / "notes.xml") + "」は既に存在します。\r上書きしてもよろしいですか？\r";
   Start();

@@ -319,7 +319,7 @@ QWidget* TForm1::MakePage9() {
         }));
   }
   l->addLayout(grids, 1);
-  l->addWidget(Label(QStringLiteral("設定方法について:\n  割り当てる行をダブルクリックすると、使用できる勘定科目・変動事由の一覧が表示されます。\n"
+  l->addWidget(Label(QStringLiteral("設定方法について:\n  割り当てる行をダブルクリックするか[Enter]キーを押すと、使用できる勘定科目・変動事由の一覧が表示されます。\n"
                                     "  割り当てを解除するには、行を選択して[Delete]キーを押してください。"),
                      equityArea_));
   l->addWidget(Label(QStringLiteral("勘定科目、変動事由が正しく割り当てられているか確認し、[次へ]をクリックしてください。"), equityArea_));

@@ -116,7 +116,7 @@ std::string ReplacementQuestion(const std::string& path, const std::string& comp
   if (linkage && company == companyName) return "";
   const std::string ask = "\r上書きしてもよろしいですか？\r";
   if (linkage && !company.empty())
-    return "ファイル「" + path + "」には、別の会社「" + company + "」の中間ファイルが保存されています。" + ask;
+    return "ファイル「" + path + "」には、\r別の会社「" + company + "」の中間ファイルが保存されています。" + ask;
   return "ファイル「" + path + "」は既に存在します。" + ask;
 }
 

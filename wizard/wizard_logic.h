@@ -44,7 +44,7 @@ std::string DataVersionRetryText(const std::string& minimumVersion);
 std::string DataSelectionParams(int32_t selectionKind, const std::string& dataVerMajor);
 // The question asked (Yes and No, No the default) before the file at path is replaced by a linkage file
 // of the company: none (empty) when there is no file or it is a linkage file of the same company (its
-// KOMONSAKINAME); else "ファイル「<path>」には、別の会社「<name>」の中間ファイルが保存されています。…" for
+// KOMONSAKINAME); else "ファイル「<path>」には、\r別の会社「<name>」の中間ファイルが保存されています。…" for
 // another company's linkage file, "ファイル「<path>」は既に存在します。…" for any other file.
 std::string ReplacementQuestion(const std::string& path, const std::string& companyName);
 
