@@ -43,7 +43,10 @@ void ClearProcessRegistry() { Processes() = {}; }
 
 int LaunchProcess(const std::string& name, int mode, const std::string& params) {
   if (name.empty()) return -1;
-  if (ScreenCursor().IsBusy()) return -1;  // another launch or a long operation is under way
+  if (ScreenCursor().IsBusy()) {  // another launch or a long operation is under way
+    ShowMessageBox(MsgType::Information, MsgButtons::Ok, kLaunchBusyText);
+    return -1;
+  }
   BusyCursor busy;
 
   std::unique_ptr<TProcessWindow> window(CreateRegisteredProcess(name));

@@ -11,6 +11,8 @@ namespace rendo::app {
 inline constexpr const char* kSyoriFormIID = "{42B77FEA-D7D9-48D1-A3A2-095AB52ACC8A}";
 inline constexpr const char* kNoInterfaceText =
     "処理を起動するためのインターフェースが実装されていません。\rライブラリのロードに失敗した可能性があります。";
+// A launch refused because another launch or a long operation is under way.
+inline constexpr const char* kLaunchBusyText = "他の処理を実行中のため、画面を開けませんでした。\r処理が終わってから、もう一度操作してください。";
 
 // An instance of a registered window class.
 class TProcessWindow {
@@ -45,7 +47,8 @@ TProcessWindow* CreateRegisteredProcess(const std::string& name);
 void ClearProcessRegistry();
 
 // Starts the registered process: mode 1 modal, any other modeless; params one key=value item a line.
-// The result of RunForm, or -1 when nothing was started.
+// The result of RunForm, or -1 when nothing was started (always told: the busy cursor of another
+// operation, an unknown name, refused parameters).
 int LaunchProcess(const std::string& name, int mode, const std::string& params);
 
 }  // namespace rendo::app

@@ -16,6 +16,7 @@
 #include "platform/messages.h"
 #include "platform/widgets/qt_cursor.h"
 #include "platform/widgets/qt_message_service.h"
+#include "platform/widgets/qt_translations.h"
 #include "selection/data_sentaku_box.h"
 #include "wizard/app_ini_create_box.h"
 #include "wizard/form1.h"
@@ -33,6 +34,7 @@ void OnTerminate(int signalNumber) {
 
 int main(int argc, char** argv) {
   QApplication application(argc, argv);  // takes its own options out of argv
+  rendo::InstallJapaneseQtTranslations();
   rendo::SetMessageService(std::make_shared<rendo::QtMessageService>());
   rendo::SetScreenCursor(std::make_shared<rendo::QtScreenCursor>());
   // The process windows this program can start by name: the data selection dialog only. The suite's

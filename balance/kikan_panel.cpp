@@ -71,12 +71,11 @@ void TxKikanPanel16::MouseUp() {
   if (OnMouseUp) OnMouseUp();
 }
 
-// Without dragging the arrows move the one selected cell; with it they move the end of the range.
-void TxKikanPanel16::MoveBy(int step) {
-  if (kikanMove_) {
+void TxKikanPanel16::MoveBy(int step, bool extend) {
+  if (extend && kikanMove_) {
     edno_ = std::clamp(edno_ + step, stno_, lastEnabled_);
   } else {
-    stno_ = edno_ = std::clamp(stno_ + step, 0, lastEnabled_);
+    stno_ = edno_ = std::clamp(edno_ + step, 0, lastEnabled_);
   }
   keyMoved_ = true;
 }

@@ -38,19 +38,22 @@ class TxKikanPanel16 {
   // True when the last layout met a closing day outside 1..28 and not 99 (the control beeps).
   bool Beeped() const { return beeped_; }
 
-  // Mouse and keyboard. A completed selection calls OnMouseUp.
+  // Mouse and keyboard. A completed selection calls OnMouseUp. The arrow keys move the end cell from
+  // where it is, the selection becoming that cell as a press there makes it; with extend (Shift) and
+  // a range that may be dragged, the start stays and the range grows or shrinks at its end, as in a
+  // grid. Enter or leaving the control completes a keyboard move.
   void MouseDown(int cell);
   void MouseMove(int cell);
   void MouseUp();
-  void KeyLeft() { MoveBy(-1); }
-  void KeyRight() { MoveBy(1); }
+  void KeyLeft(bool extend = false) { MoveBy(-1, extend); }
+  void KeyRight(bool extend = false) { MoveBy(1, extend); }
   void KeyEnter() { Complete(); }
   void FocusLeft() { Complete(); }
   std::function<void()> OnMouseUp;
 
  private:
   int SlotOfDate(const Date& date) const;
-  void MoveBy(int step);
+  void MoveBy(int step, bool extend);
   void Complete();
 
   int closingDay_ = 99;

@@ -52,8 +52,8 @@ std::string TComDataExport::ReadProductRegistry(int majorVersion, const std::str
 }
 
 TComDataExport::TComDataExport(const std::string& executablePath, int32_t functionNumber,
-                               const std::string& outputPath, const ProductDescriptor& product)
-    : FunctionNumber(functionNumber) {
+                               const std::string& outputPath, bool launched, const ProductDescriptor& product)
+    : FunctionNumber(functionNumber), Launched(launched) {
   ExeName = AsciiUpper(ExtractFileName(executablePath));
   ExeDir = ExtractFileDir(executablePath);
   ExeDrive = "/";
@@ -115,7 +115,7 @@ void TComDataExport::LoadTargetSettings() {
   };
   LastDataPath = read("DATA");
   CompanyName = read("KOMONSAKI");
-  if (FunctionNumber == 0) OutputPath = read("EXPORTFILE");
+  if (!Launched) OutputPath = read("EXPORTFILE");
 }
 
 void TComDataExport::SaveTargetSettings() {
@@ -123,7 +123,7 @@ void TComDataExport::SaveTargetSettings() {
   IniFile ini(SettingsPath());
   ini.WriteString(section, "DATA", LastDataPath);
   ini.WriteString(section, "KOMONSAKI", CompanyName);
-  if (FunctionNumber == 0) ini.WriteString(section, "EXPORTFILE", OutputPath);
+  if (!Launched) ini.WriteString(section, "EXPORTFILE", OutputPath);
 }
 
 void TComDataExport::SetSystemNode(TXmlSaveDoc& doc) {

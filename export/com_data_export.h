@@ -43,9 +43,10 @@ inline constexpr const char* kNoBasicLayoutPlace = "SetBasicNode(BASICﾉｰﾄ�
 class TComDataExport {
  public:
   // executablePath: the running program; functionNumber: the caller's param (0 stand-alone);
-  // outputPath: the caller's output file. Reads the registry and the settings file.
+  // outputPath: the caller's output file; launched: started by another program, which names the file
+  // (also with function number 0). Reads the registry and the settings file.
   TComDataExport(const std::string& executablePath, int32_t functionNumber, const std::string& outputPath,
-                 const ProductDescriptor& product = kConsolidatedTaxProduct);
+                 bool launched, const ProductDescriptor& product = kConsolidatedTaxProduct);
   // Writes the settings file.
   virtual ~TComDataExport();
   TComDataExport(const TComDataExport&) = delete;
@@ -74,6 +75,8 @@ class TComDataExport {
   std::string TargetName;
   std::string Kind;
   int32_t FunctionNumber = 0;
+  // The remembered output path (EXPORTFILE) is read and written only by a wizard started on its own.
+  bool Launched = false;
   std::string Prefix;
   int32_t FormatVersion = 1;
   int32_t FunctionId = 3;

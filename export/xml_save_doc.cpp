@@ -9,6 +9,7 @@
 #include <mutex>
 #include <system_error>
 
+#include "platform/error_text.h"
 #include "platform/ini_file.h"
 #include "platform/text.h"
 
@@ -220,7 +221,7 @@ void TXmlSaveDoc::SaveToFile(const std::string& path) const {
   try {
     WriteFileAtomically(path, bytes);
   } catch (const std::system_error& e) {
-    throw EXmlError("ファイル " + path + " を保存できません: " + e.code().message());
+    throw EXmlError("ファイル " + path + " を保存できません: " + FileErrorText(e.code()));
   }
 }
 

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include "platform/cp932.h"
+#include "platform/error_text.h"
 #include "platform/text.h"
 
 namespace rendo {
@@ -137,7 +138,7 @@ IniFile::IniFile(std::string path) : path_(std::move(path)) {
   try {
     data = ReadWholeFile(path_);
   } catch (const std::system_error& e) {
-    throw EIniError(path_ + " を読み込めません: " + e.code().message());
+    throw EIniError(path_ + " を読み込めません: " + FileErrorText(e.code()));
   }
   exists_ = true;
   for (auto& l : SplitLines(data)) lines_.push_back({l});
@@ -298,7 +299,7 @@ void IniFile::Save() {
   try {
     WriteFileAtomically(path_, data);
   } catch (const std::system_error& e) {
-    throw EIniError(path_ + " に書き込めません: " + e.code().message());
+    throw EIniError(path_ + " に書き込めません: " + FileErrorText(e.code()));
   }
   exists_ = true;
 }

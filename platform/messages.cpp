@@ -17,16 +17,19 @@ std::shared_ptr<IMessageService>& Current() {
   static std::shared_ptr<IMessageService> service = std::make_shared<ScriptedMessageService>();
   return service;
 }
-MsgResult FirstButton(MsgButtons buttons) {
+}  // namespace
+
+MsgResult DefaultAnswer(MsgButtons buttons) {
   switch (buttons) {
     case MsgButtons::Yes:
     case MsgButtons::YesNo:
       return MsgResult::Yes;
+    case MsgButtons::YesNoDefaultNo:
+      return MsgResult::No;
     default:
       return MsgResult::Ok;
   }
 }
-}  // namespace
 
 std::atomic<bool>& Ending() {
   static std::atomic<bool> ending{false};
@@ -52,9 +55,14 @@ void SetMessageService(std::shared_ptr<IMessageService> service) {
 }
 
 MsgResult ScriptedMessageService::Show(MsgType type, MsgButtons buttons, const std::string& text) {
+  return ShowTitled(type, buttons, text, "");
+}
+
+MsgResult ScriptedMessageService::ShowTitled(MsgType type, MsgButtons buttons, const std::string& text,
+                                             const std::string& title) {
   if (BeforeShow) BeforeShow();
-  boxes_.push_back({type, buttons, text});
-  if (answers_.empty()) return FirstButton(buttons);
+  boxes_.push_back({type, buttons, text, title});
+  if (answers_.empty()) return DefaultAnswer(buttons);
   MsgResult r = answers_.front();
   answers_.pop_front();
   return r;
@@ -73,7 +81,7 @@ const char* MsgTypeName(MsgType type) {
 MsgResult ConsoleMessageService::Show(MsgType type, MsgButtons buttons, const std::string& text) {
   std::string shown = ReplaceAll(text, "\r", "\n");
   std::fprintf(stderr, "[%s] %s\n", MsgTypeName(type), shown.c_str());
-  return FirstButton(buttons);
+  return DefaultAnswer(buttons);
 }
 
 }  // namespace rendo

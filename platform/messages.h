@@ -10,7 +10,8 @@
 namespace rendo {
 
 enum class MsgType { Warning, Error, Information, Confirmation };
-enum class MsgButtons { Ok, Yes, YesNo, OkCancel };
+// YesNoDefaultNo: Yes and No with No as the default answer (Enter, and a box that cannot be shown).
+enum class MsgButtons { Ok, Yes, YesNo, OkCancel, YesNoDefaultNo };
 enum class MsgResult { Ok, Yes, No, Cancel };
 
 class IMessageService {
@@ -18,6 +19,11 @@ class IMessageService {
   virtual ~IMessageService() = default;
   // "\r" in the text breaks the line.
   virtual MsgResult Show(MsgType type, MsgButtons buttons, const std::string& text) = 0;
+  // The same with its own title instead of the application's; services without titles show the box.
+  virtual MsgResult ShowTitled(MsgType type, MsgButtons buttons, const std::string& text, const std::string& title) {
+    (void)title;
+    return Show(type, buttons, text);
+  }
 };
 
 // The process-wide service; a ScriptedMessageService until a real one is installed.
@@ -33,16 +39,24 @@ bool IsEnding();
 inline MsgResult ShowMessageBox(MsgType type, MsgButtons buttons, const std::string& text) {
   return Messages().Show(type, buttons, text);
 }
+inline MsgResult ShowTitledMessageBox(MsgType type, MsgButtons buttons, const std::string& text, const std::string& title) {
+  return Messages().ShowTitled(type, buttons, text, title);
+}
 
-// Records every box and answers from a script; without a scripted answer it presses the first button.
+// The answer of a box that is not shown: the default button.
+MsgResult DefaultAnswer(MsgButtons buttons);
+
+// Records every box and answers from a script; without a scripted answer it presses the default button.
 class ScriptedMessageService : public IMessageService {
  public:
   struct Box {
     MsgType type;
     MsgButtons buttons;
     std::string text;
+    std::string title;  // empty: the application's
   };
   MsgResult Show(MsgType type, MsgButtons buttons, const std::string& text) override;
+  MsgResult ShowTitled(MsgType type, MsgButtons buttons, const std::string& text, const std::string& title) override;
   void Answer(MsgResult result) { answers_.push_back(result); }
   // Runs as each box is shown, before it is recorded.
   std::function<void()> BeforeShow;
@@ -54,7 +68,7 @@ class ScriptedMessageService : public IMessageService {
   std::deque<MsgResult> answers_;
 };
 
-// Prints every box on standard error and presses the first button (commands without windows).
+// Prints every box on standard error and presses the default button (commands without windows).
 class ConsoleMessageService : public IMessageService {
  public:
   MsgResult Show(MsgType type, MsgButtons buttons, const std::string& text) override;

@@ -4,7 +4,7 @@ set -euo pipefail
 
 PACKAGES=(
   build-essential cmake ninja-build pkg-config git
-  qt6-base-dev libxml2-dev libxml2-utils
+  qt6-base-dev qt6-translations-l10n libxml2-dev libxml2-utils
   libgtest-dev libgmock-dev
   xdg-user-dirs fonts-ipafont-gothic poppler-utils
   firebird3.0-server firebird3.0-server-core firebird3.0-utils firebird-dev libfbclient2

@@ -380,7 +380,7 @@ TStateWindow::TStateWindow(const TStateNotice& notice, QWidget* parent) : QDialo
   auto* message = new QLabel(Q(notice.Message).replace(QStringLiteral("\r"), QStringLiteral("\n")), this);
   message->setObjectName("message");
   message->setStyleSheet(QStringLiteral("color: #d00000; font-weight: bold;"));
-  message->setWordWrap(true);
+  // Its lines are kept whole (a wrapped label breaks Japanese words anywhere): the window takes their width.
   layout->addSpacing(8);
   layout->addWidget(message);
   auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok, this);

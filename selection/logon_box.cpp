@@ -43,6 +43,7 @@ TLogonBox::TLogonBox(QWidget* parent) : QDialog(parent) {
   txtPassword_->setObjectName("txtPassword");
   txtPassword_->setMaxLength(16);
   txtPassword_->setEchoMode(QLineEdit::Password);
+  txtPassword_->setStyleSheet(QStringLiteral("lineedit-password-character: 42"));  // masked with "*"
   form->addRow(QStringLiteral("コード:"), txtOpCode_);
   form->addRow(QStringLiteral("パスワード:"), txtPassword_);
   layout->addLayout(form);

@@ -4,8 +4,13 @@
 
 #include "statements/hj21_make.h"
 #include "statements/kabunusi.h"
+#include "statements/kr_rendo_store.h"
 
 namespace rendo {
+
+std::string THojinZeiDataExport::AssignmentFileToRead() const {
+  return AssignmentFile.empty() ? AssignmentFilePath() : AssignmentFile;
+}
 
 void THojinZeiDataExport::ExportData(TXmlSaveDoc& doc) {
   auto make = std::make_unique<THojinZeiDataMake>();
@@ -13,6 +18,7 @@ void THojinZeiDataExport::ExportData(TXmlSaveDoc& doc) {
   make->TaxMode = TaxExcluded;
   make->Jigyou = DataType == 3 ? 16 : 0;
   make->NetAssetsFlag = Calculator ? Calculator->SakuseiKubun : 0;
+  make->AssignmentFile = AssignmentFile;
   make->StartIndex = StartPeriod;
   make->EndIndex = EndPeriod;
   make->LastIndex = LastPeriod;

@@ -25,6 +25,9 @@ class THojinZeiDataExport : public TComDataExport {
   // Owned by the wizard, created right after the frame and freed before it; without it no statement
   // of changes in equity is built.
   THojinZeiKabunusiSihonHendouKeisansyo* Calculator = nullptr;
+  // The file of equity assignments the build reads; empty: the working file KrRendo.ini.
+  std::string AssignmentFile;
+  std::string AssignmentFileToRead() const;
 };
 
 }  // namespace rendo

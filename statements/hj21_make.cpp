@@ -420,7 +420,8 @@ int32_t THojinZeiDataMake::MakeData(TXmlSaveDoc& doc) {
     MakeCostStatement();
     if (NetAssetsFlag == 1) {
       // Inconsistent assignments: nothing at all is written.
-      TNetAssetsResult r = MakeNetAssetsChanges(Balances, SortIndex);
+      TNetAssetsResult r = AssignmentFile.empty() ? MakeNetAssetsChanges(Balances, SortIndex)
+                                                  : MakeNetAssetsChanges(Balances, SortIndex, AssignmentFile);
       NetAssetsFlag = r.NetAssetsFlag;
       if (r.ResultCode == kNetAssetsInconsistent) return ResultCode = kNetAssetsInconsistent;
       NetAssetsItems = std::move(r.Items);

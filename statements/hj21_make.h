@@ -67,6 +67,7 @@ class THojinZeiDataMake : public balance::TZaimuDataLoad {
   std::vector<std::string> SortList;
   int32_t DataType = 0;       // 1 corporation, 3 medical corporation
   int32_t NetAssetsFlag = 0;  // 1: build the statement of changes in equity
+  std::string AssignmentFile;  // the equity assignments read; empty: the working file
   std::vector<THojinZeiItemValue> WorkRows, BalanceSheetRows, IncomeStatementRows, CostStatementRows;
   std::vector<THojinZeiKabunusiSisanItemValue> NetAssetsItems;
   TRiekiSyobunKeisansyoItemValue Appropriation;

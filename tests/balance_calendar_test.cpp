@@ -112,6 +112,51 @@ TEST(PeriodSelector, PressDragAndRelease) {
   EXPECT_EQ(ups, 3) << "nothing moved since";
 }
 
+// The arrow keys move the end cell from where it is: without a draggable range the selection becomes
+// that one cell (a press there), and Shift extends or shrinks a draggable range at its end, as in a
+// grid; the keys stay within the enabled cells.
+TEST(PeriodSelector, ArrowKeysMoveTheEndCellFromWhereItIs) {
+  struct Key {
+    bool right, shift;
+  };
+  const Key L{false, false}, R{true, false}, SL{false, true}, SR{true, true};
+  struct Case {
+    const char* what;
+    bool kikanMove;
+    int stno, edno;
+    std::vector<Key> keys;
+    int endStno, endEdno;
+    Date end = D(2025, 3, 31);
+  };
+  const std::vector<Case> cases = {
+      {"first half, one to the right", false, 0, 7, {R}, 8, 8},
+      {"year end, one to the left", false, 0, 15, {L}, 14, 14},
+      {"Shift without a draggable range moves as well", false, 0, 7, {SR, SR}, 9, 9},
+      {"a grid's plain arrow collapses onto the moved end", true, 0, 15, {L}, 14, 14},
+      {"Shift shrinks at the end", true, 0, 15, {SL, SL}, 0, 13},
+      {"Shift grows at the end", true, 2, 5, {SR, SR}, 2, 7},
+      {"not before the start", true, 2, 3, {SL, SL, SL}, 2, 2},
+      {"not beyond the year end", false, 15, 15, {R}, 15, 15},
+      {"not beyond a short year's end", false, 0, 10, {R, R}, 10, 10, D(2024, 11, 30)},
+      {"not before the first cell", false, 0, 1, {L, L, L}, 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TxKikanPanel16 p;
+    p.SetKikanDates(99, D(2024, 4, 1), c.end, D(2024, 4, 1));
+    p.SetKikanMove(c.kikanMove);
+    p.SetStno(c.stno);
+    p.SetEdno(c.edno);
+    int ups = 0;
+    p.OnMouseUp = [&] { ++ups; };
+    for (const Key& k : c.keys) k.right ? p.KeyRight(k.shift) : p.KeyLeft(k.shift);
+    EXPECT_EQ(ups, 0) << "Enter completes";
+    p.KeyEnter();
+    EXPECT_EQ(ups, 1);
+    EXPECT_EQ(std::make_pair(p.Stno(), p.Edno()), std::make_pair(c.endStno, c.endEdno));
+  }
+}
+
 TEST(PeriodSelector, TheCorporateRuleGivesFirstHalfOrFullYear) {
   for (int cell = 0; cell < 16; ++cell) {
     TxKikanPanel16 p;

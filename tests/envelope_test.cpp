@@ -25,8 +25,10 @@ class Envelope : public test::Installation {
     app::CopyAppInfo(info, false);
   }
 
-  std::unique_ptr<THojinZeiDataExport> Frame(int32_t functionNumber = 0, const std::string& output = "") {
-    return std::make_unique<THojinZeiDataExport>(ExePath(), functionNumber, output);
+  // A launched frame has the caller's function number and output path; a stand-alone one neither.
+  std::unique_ptr<THojinZeiDataExport> Frame(int32_t functionNumber = 0, const std::string& output = "",
+                                             bool launched = false) {
+    return std::make_unique<THojinZeiDataExport>(ExePath(), functionNumber, output, launched);
   }
 
   // The envelope's bytes (in UTF-8 for readability) for a frame set up by the caller.
@@ -54,7 +56,7 @@ TEST_F(Envelope, FrameFieldsOfTheConsolidatedTaxProduct) {
   EXPECT_EQ(f->DataVerMajor, "10");
   EXPECT_EQ(f->MinimumVersion, "10.0.0");
 
-  THojinZeiDataExport corporate(ExePath(), 2, "", kCorporateTaxProduct);
+  THojinZeiDataExport corporate(ExePath(), 2, "", true, kCorporateTaxProduct);
   EXPECT_EQ(corporate.Prefix, "HJ21");
   EXPECT_EQ(corporate.Kind, "HJ");
   EXPECT_EQ(corporate.FunctionId, 2);
@@ -100,17 +102,25 @@ TEST_F(Envelope, OutputPathIsRememberedOnlyWhenStandAlone) {
   EXPECT_EQ(ini.ReadString("RENKETUNOUZEI", "EXPORTFILE"), "/home/u/out.xml");
   EXPECT_EQ(ini.ReadString("RENKETUNOUZEI", "KOMONSAKI"), "株式会社テスト");
   EXPECT_EQ(ini.ReadString("RENKETUNOUZEI", "DATA"), "/data/0001");
-  EXPECT_EQ(Frame(0, "/ignored.xml")->OutputPath, "/home/u/out.xml");
+  EXPECT_EQ(Frame()->OutputPath, "/home/u/out.xml");
 
+  // A launched frame takes its caller's path, whatever its function number.
   std::string before = ReadBytes(KaruIniPath());
-  {
-    auto launched = Frame(5, "/caller/path.xml");
-    EXPECT_EQ(launched->OutputPath, "/caller/path.xml");
-    EXPECT_EQ(launched->CompanyName, "株式会社テスト");
-    EXPECT_EQ(launched->FunctionId, 5);
-    launched->OutputPath = "/changed.xml";
+  struct Case {
+    int32_t functionNumber, functionId;
+    std::string path;
+  };
+  for (const Case& c : {Case{5, 5, "/caller/path.xml"}, Case{0, 3, "/caller/出力①.xml"}, Case{0, 3, ""}}) {
+    SCOPED_TRACE(c.functionNumber);
+    {
+      auto launched = Frame(c.functionNumber, c.path, true);
+      EXPECT_EQ(launched->OutputPath, c.path);
+      EXPECT_EQ(launched->CompanyName, "株式会社テスト");
+      EXPECT_EQ(launched->FunctionId, c.functionId);
+      launched->OutputPath = "/changed.xml";
+    }
+    EXPECT_EQ(ReadBytes(KaruIniPath()), before);  // neither read nor written: the same bytes
   }
-  EXPECT_EQ(ReadBytes(KaruIniPath()), before);  // neither read nor written: the same bytes
 }
 
 TEST_F(Envelope, GarbageInTheSettingsFileReadsAsEmptyAndIsNotLost) {
@@ -219,7 +229,7 @@ TEST_F(Envelope, APrefixWithoutABasicLayoutIsError256) {
 }
 
 TEST_F(Envelope, LaunchedWithFunctionNumberZeroWritesFunctionId3) {
-  auto f = Frame(0, "/caller.xml");
+  auto f = Frame(0, "/caller.xml", true);
   TXmlSaveDoc doc("1.0", "", "Shift_JIS");
   f->SetSystemNode(doc);
   EXPECT_NE(FromCp932(doc.SaveToString()).find("<FUNCTIONID>3</FUNCTIONID>"), std::string::npos);

@@ -141,9 +141,16 @@ TEST_F(Launcher, ABusyCursorOrRefusedParametersStartNothing) {
   ScreenCursor().SetBusy();
   EXPECT_EQ(LaunchProcess("QxDataSenkaku", 1, "SyoriType=3"), -1);
   EXPECT_EQ(Log().created, 0);
-  EXPECT_TRUE(boxes_->Boxes().empty());
+  ASSERT_EQ(boxes_->Boxes().size(), 1u) << "a refusal is never silent";
+  EXPECT_EQ(boxes_->Boxes()[0].type, MsgType::Information);
+  EXPECT_EQ(boxes_->Boxes()[0].text, kLaunchBusyText);
   EXPECT_TRUE(ScreenCursor().IsBusy()) << "another operation's hourglass is left alone";
   ScreenCursor().Restore();
+  EXPECT_FALSE(ScreenCursor().IsBusy());
+  EXPECT_EQ(LaunchProcess("QxDataSenkaku", 1, "SyoriType=3"), 1) << "started once the operation is over";
+  EXPECT_FALSE(ScreenCursor().IsBusy());
+  boxes_->Clear();
+  Log() = {};
 
   // The process refuses its parameters: its text is shown, it never runs and it is freed.
   EXPECT_EQ(LaunchProcess("QxDataSenkaku", 1, "SyoriType=9"), -1);

@@ -7,6 +7,7 @@
 #include "platform/caller_window.h"
 #include "platform/cp932.h"
 #include "platform/dates.h"
+#include "platform/error_text.h"
 #include "platform/ini_file.h"
 #include "platform/named_mutex.h"
 #include "platform/registry.h"
@@ -110,6 +111,35 @@ TEST(IniFile, ADirectoryInPlaceOfTheFileIsAnError) {
 }
 
 // ---- Registry ----------------------------------------------------------------------------------------
+
+// A file that cannot be written is told in Japanese, with the reason the user can act on.
+TEST(IniFile, WriteFailuresAreToldInJapanese) {
+  test::TempDir dir;
+  test::WriteBytes(dir / "file", "x");
+  std::filesystem::create_directory(dir / "folder.ini");
+  struct Case {
+    std::string path, reason;
+  } cases[] = {
+      {dir / "missing/a.ini", "指定されたフォルダまたはファイルが見つかりません。"},
+      {dir / "file/a.ini", "パスの途中にフォルダではないものがあります。"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    IniFile ini(c.path);
+    try {
+      ini.WriteString("S", "K", "値");
+      ADD_FAILURE() << "written";
+    } catch (const EIniError& e) {
+      EXPECT_EQ(std::string(e.what()), c.path + " に書き込めません: " + c.reason);
+    }
+  }
+  try {
+    WriteFileAtomically(dir / "folder.ini", "x");
+    ADD_FAILURE() << "written";
+  } catch (const std::system_error& e) {
+    EXPECT_EQ(FileErrorText(e.code()), "同じ名前のフォルダがあります。");
+  }
+}
 
 TEST(Registry, SubkeysAreTheSectionsOneLevelBelowInFileOrder) {
   TempDir dir;

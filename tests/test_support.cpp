@@ -22,6 +22,18 @@
 
 namespace rendo::test {
 
+namespace {
+// Qt keeps its own settings (the file dialog's history) under XDG_CONFIG_HOME: the tests' go to a
+// private folder of the run, never into the user's.
+const bool kPrivateQtSettings = [] {
+  std::string folder = (std::filesystem::temp_directory_path() / ("rendo-test-config-" + std::to_string(getuid()))).string();
+  std::filesystem::create_directories(folder);
+  setenv("XDG_CONFIG_HOME", folder.c_str(), 1);
+  return true;
+}();
+}  // namespace
+
+
 namespace fs = std::filesystem;
 
 TempDir::TempDir() {

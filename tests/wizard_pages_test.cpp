@@ -23,21 +23,29 @@
 #include "selection/data_sentaku.h"
 #include "selection/logon.h"
 #include "statements/kr_rendo_store.h"
+#include "app/launcher.h"
+#include "platform/widgets/qt_cursor.h"
 #include "tests/standin_session.h"
 #include "tests/test_support.h"
+#include "tests/widget_support.h"
 #include "tools/standin/installation.h"
 #include "wizard/form1.h"
 #include "wizard/export_road.h"
+#include "wizard/jiyuu_list.h"
 #include "wizard/kikan_panel_widget.h"
 #include "wizard/preview.h"
 #include "wizard/preview_window.h"
 #include "wizard/wizard_logic.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
+#include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTableWidget>
@@ -129,17 +137,18 @@ class WizardPages : public ::testing::Test {
     boxes_->BeforeShow = [this] { boxesOverProgress_ += showing_ ? 1 : 0; };
   }
   // The logon dialog's answer: operator 10 logged on stand-alone.
-  static int LogOn() {
+  static int LogOn() { return LogOnAs("10", "admin"); }
+  static int LogOnAs(const std::string& code, const std::string& password) {
     selection::TLogonModel logon;
     logon.SetMode(0);
-    return logon.Ok("10", "admin") == selection::TLogonModel::Result::LoggedOn ? 1 : 2;
+    return logon.Ok(code, password) == selection::TLogonModel::Result::LoggedOn ? 1 : 2;
   }
   // The window shown and logged on; the data selection dialog then confirms the corporation.
-  void ShowLoggedOn(wizard::TForm1& window) {
+  void ShowLoggedOn(wizard::TForm1& window, std::function<int()> logOn = LogOn) {
     auto& logic = window.Logic();
     ASSERT_TRUE(logic.FormCreate({}));
     ASSERT_TRUE(logic.InitApplication());
-    logic.ShowLogonDialog = LogOn;
+    logic.ShowLogonDialog = logOn;
     window.ShowWizard();
     QApplication::processEvents();
     ASSERT_TRUE(logic.LoggedOn);
@@ -188,6 +197,35 @@ class WizardPages : public ::testing::Test {
     q->SetParam("REC", int64_t{rec});
     q->Open();
     return q->FieldByName("KYOYULOCK").AsString();
+  }
+  // The one completion message the caller got.
+  void ExpectOnePost(uint32_t window, int32_t message, int32_t wparam, int32_t lparam) const {
+    ASSERT_EQ(caller_.posts.size(), 1u);
+    EXPECT_EQ(caller_.posts[0].window, window);
+    EXPECT_EQ(caller_.posts[0].message, message);
+    EXPECT_EQ(caller_.posts[0].wparam, wparam);
+    EXPECT_EQ(caller_.posts[0].lparam, lparam);
+  }
+  // The shared data set 12 back to the installation's state: kept on the share, not taken out.
+  void ResetSharedDataSet() {
+    db::CreateDM();
+    ASSERT_TRUE(db::DM().fnAccDefConnected("", 1));
+    {
+      fb::TransactionGuard g(db::DM().IBTransactionDEF);
+      auto q = db::DM().CreateAccQuery("ACCDEF", 0);
+      q->SetSQL("UPDATE DATALIST SET KYOYULOCK=0, DATA_STATUS=0 WHERE REC=12");
+      q->ExecSQL();
+      q->SetSQL("UPDATE CHILD_DATALIST SET KYOYULOCK=0, DATA_STATUS=0 WHERE REC=12");
+      q->ExecSQL();
+      g.Commit();
+    }
+    db::FreeDM();
+    for (const auto& folder : {SharedFolder(12), SharedFolder(12) + "/Sub01"}) {
+      IniFile ini(folder + "/ldacc.ini");
+      ini.WriteString("DATASTS", "SHARE_STATUS", "1");
+      ini.DeleteKey("DATASTS", "SHARE_OPCODE");
+    }
+    fs::remove_all(layout_->DataFolder(12));
   }
   std::string Status(int rec) const { return IniFile(layout_->DataFolder(rec) + "/ldacc.ini").ReadString("DATASTS", "STATUS"); }
   // Without stored assignments the automatic matching leaves an inconsistent pair on data set 5.
@@ -296,11 +334,7 @@ TEST_F(WizardPages, LaunchedRoadHasNoFilePageAndPostsSuccessWithoutAMessage) {
   EXPECT_TRUE(boxes_->Boxes().empty());
   EXPECT_TRUE(fs::exists(out / "launched.xml"));
   End();
-  ASSERT_EQ(caller_.posts.size(), 1u);
-  EXPECT_EQ(caller_.posts[0].window, 77u);
-  EXPECT_EQ(caller_.posts[0].message, 1100);
-  EXPECT_EQ(caller_.posts[0].wparam, 9);
-  EXPECT_EQ(caller_.posts[0].lparam, 0);
+  ExpectOnePost(77u, 1100, 9, 0);
 }
 
 TEST_F(WizardPages, PageChecksRefuseWithTheirMessages) {
@@ -481,6 +515,7 @@ TEST_F(WizardPages, UnreachableShareAndDamagedChildrenAreNotRetriedOrStored) {
   EXPECT_EQ(Texts(), std::vector<std::string>{std::string(selection::kShareUnreachable) + "\r" +
                                               selection::kSharePathLabel + SharedFolder(12)});
   EXPECT_EQ(boxes_->Boxes()[0].type, MsgType::Information);
+  EXPECT_EQ(boxes_->Boxes()[0].title, "情報");
   EXPECT_EQ(launches_.size(), 2u);
   EXPECT_EQ(app::SystemDef().DataPath, "");
   EXPECT_FALSE(form_->DataConnected);
@@ -496,6 +531,7 @@ TEST_F(WizardPages, UnreachableShareAndDamagedChildrenAreNotRetriedOrStored) {
   progress_.clear();
   EXPECT_EQ(form_->StoreSharedData(), 0);
   EXPECT_EQ(Texts(), std::vector<std::string>{std::string(wizard::kDamagedStoreText) + "\r" + wizard::kDamagedStoreAdvice});
+  EXPECT_EQ(boxes_->Boxes()[0].title, "情報");
   EXPECT_EQ(progress_, std::vector<std::string>{"共有データ送信中|共有データへ送信中…"});
   EXPECT_EQ(KyoyuLock(12), "1");
   EXPECT_TRUE(fs::exists(SharedFolder(12) + "/Sub01/ldacc.fdb"));
@@ -516,26 +552,8 @@ TEST_F(WizardPages, UnreachableShareAndDamagedChildrenAreNotRetriedOrStored) {
   EXPECT_EQ(KyoyuLock(12), "1");
   app::App().ServerMode = 0;
 
-  // Back to the installation's state.
   End();
-  db::CreateDM();
-  ASSERT_TRUE(db::DM().fnAccDefConnected("", 1));
-  {
-    fb::TransactionGuard g(db::DM().IBTransactionDEF);
-    auto q = db::DM().CreateAccQuery("ACCDEF", 0);
-    q->SetSQL("UPDATE DATALIST SET KYOYULOCK=0, DATA_STATUS=0 WHERE REC=12");
-    q->ExecSQL();
-    q->SetSQL("UPDATE CHILD_DATALIST SET KYOYULOCK=0, DATA_STATUS=0 WHERE REC=12");
-    q->ExecSQL();
-    g.Commit();
-  }
-  db::FreeDM();
-  for (const auto& folder : {SharedFolder(12), SharedFolder(12) + "/Sub01"}) {
-    IniFile ini(folder + "/ldacc.ini");
-    ini.WriteString("DATASTS", "SHARE_STATUS", "1");
-    ini.DeleteKey("DATASTS", "SHARE_OPCODE");
-  }
-  fs::remove_all(local);
+  ResetSharedDataSet();
 }
 
 // The wizard of another linkage kind on the same pages: the individuals' kind arranges the conditions
@@ -699,6 +717,94 @@ TEST_F(WizardPages, FinishWritesTheSameBytesAsTheHeadlessCommand) {
   EXPECT_EQ(wizardBytes, test::ReadBytes(out / "headless.xml"));
 }
 
+// ---- Launched with function number 0, and a file that is not the company's --------------------------
+
+// The caller names the file also with function number 0: it is written there (even over another
+// company's file, without a question), created is posted, and the remembered stand-alone path is
+// neither read, replaced nor changed.
+TEST_F(WizardPages, ALaunchedWizardWritesToItsCallersPathWhateverItsFunctionNumber) {
+  TempDir out;
+  const std::string karuden = layout_->appDataDir + "/ini/Karuden.ini";
+  IniFile(karuden).WriteString("RENKETUNOUZEI", "EXPORTFILE", out / "remembered.xml");
+  test::WriteBytes(out / "remembered.xml", "the stand-alone file");
+  test::WriteCp932(out / "呼出元①.xml", "<?xml version=\"1.0\" encoding=\"Shift_JIS\"?>\r\n<REPORT><SYSTEM/><BASIC>"
+                                        "<KOMONSAKINAME>株式会社別会社</KOMONSAKINAME></BASIC></REPORT>");
+  Start({"4242,1025,0," + (out / "呼出元①.xml")});
+  EXPECT_EQ(form_->Frame->OutputPath, out / "呼出元①.xml");
+  NextTo("page2");
+  Choose(1);
+  NextTo("page5");
+  boxes_->Clear();
+  ASSERT_EQ(w_->Next(), NextOutcome::Close) << ::testing::PrintToString(Texts());
+  EXPECT_TRUE(boxes_->Boxes().empty()) << ::testing::PrintToString(Texts());
+  EXPECT_EQ(ReadLinkageFile(out / "呼出元①.xml").Child("BASIC")->Child("KOMONSAKINAME")->Text, "株式会社コルヴィクス商事");
+  EXPECT_EQ(test::ReadBytes(out / "remembered.xml"), "the stand-alone file");
+  End();
+  ExpectOnePost(4242u, 1025, 0, 0);
+  EXPECT_EQ(IniFile(karuden).ReadString("RENKETUNOUZEI", "EXPORTFILE"), out / "remembered.xml");
+  IniFile(karuden).DeleteKey("RENKETUNOUZEI", "EXPORTFILE");
+}
+
+// Leaving the file page over an existing file that is not a linkage file of the same company asks,
+// No being the default; declined, the user stays on the page and the file is left as it was.
+TEST_F(WizardPages, AnotherCompanysFileIsReplacedOnlyWhenTheUserSaysSo) {
+  TempDir out;
+  auto linkage = [&](const std::string& name, const std::string& company) {
+    test::WriteCp932(out / name, "<?xml version=\"1.0\" encoding=\"Shift_JIS\"?>\r\n<REPORT><SYSTEM><GYOUMUPREFIX>RC25"
+                                 "</GYOUMUPREFIX></SYSTEM><BASIC><KOMONSAKINAME>" + company +
+                                 "</KOMONSAKINAME></BASIC></REPORT>");
+    return out / name;
+  };
+  const std::string other = linkage("corp-0001.xml", "株式会社髙山商事");
+  const std::string same = linkage("same.xml", "株式会社コルヴィクス商事");
+  test::WriteBytes(out / "notes.xml", "not a linkage file");
+  const std::string otherQuestion = "ファイル「" + other + "」には、\r別の会社「株式会社髙山商事」の中間ファイルが保存されています。"
+                                    "\r上書きしてもよろしいですか？\r";
+  const std::string fileQuestion = "ファイル「" + (out / "notes.xml") + "」は既に存在します。\r上書きしてもよろしいですか？\r";
+  Start();
+  NextTo("page2");
+  Choose(1);
+  NextTo("page4");
+  struct Case {
+    std::string path;
+    std::vector<MsgResult> answers;  // none: the default answer
+    std::string question;            // empty: none asked
+    bool moves;
+  };
+  const std::vector<Case> cases = {
+      {other, {}, otherQuestion, false},
+      {other, {MsgResult::No}, otherQuestion, false},
+      {out / "notes.xml", {}, fileQuestion, false},
+      {same, {}, "", true},
+      {out / "new.xml", {}, "", true},
+      {other, {MsgResult::Yes}, otherQuestion, true},
+      {other, {}, "", true},  // allowed once for this file and company: not asked again
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    boxes_->Clear();
+    for (MsgResult a : c.answers) boxes_->Answer(a);
+    w_->OutputEdit = c.path;
+    EXPECT_EQ(w_->Next(), c.moves ? NextOutcome::Moved : NextOutcome::Refused);
+    EXPECT_EQ(w_->CurrentPage(), c.moves ? "page5" : "page4");
+    if (c.question.empty()) {
+      EXPECT_TRUE(boxes_->Boxes().empty()) << ::testing::PrintToString(Texts());
+    } else {
+      ASSERT_EQ(boxes_->Boxes().size(), 1u);
+      EXPECT_EQ(Texts()[0], c.question);
+      EXPECT_EQ(boxes_->Boxes()[0].type, MsgType::Confirmation);
+      EXPECT_EQ(boxes_->Boxes()[0].buttons, MsgButtons::YesNoDefaultNo);
+    }
+    if (c.moves) w_->Back();
+  }
+  EXPECT_EQ(FromCp932(test::ReadBytes(other)).find("株式会社髙山商事") != std::string::npos, true) << "not replaced yet";
+  w_->OutputEdit = other;
+  NextTo("page5");
+  boxes_->Clear();
+  ASSERT_EQ(w_->Next(), NextOutcome::Close);
+  EXPECT_EQ(ReadLinkageFile(other).Child("BASIC")->Child("KOMONSAKINAME")->Text, "株式会社コルヴィクス商事");
+}
+
 // ---- The statement preview of the confirmation page ---------------------------------------------------
 
 const wizard::PreviewRow* FindRow(const wizard::PreviewModel& model, const std::string& element, const std::string& label) {
@@ -748,7 +854,8 @@ TEST_F(WizardPages, PreviewShowsTheStatementsTheFinishThenWrites) {
     w_->OutputEdit = out / "f.xml";
     NextTo("page5");
     std::optional<std::string> stored = ReadStoredAssignments();
-    fs::remove(AssignmentFilePath());
+    const std::string working = test::ReadBytes(AssignmentFilePath());
+    const auto folderBefore = std::distance(fs::directory_iterator(ExtractFileDir(AssignmentFilePath())), {});
     boxes_->Clear();
 
     std::optional<wizard::PreviewModel> preview = wizard::BuildPreview(*form_->Frame);
@@ -757,10 +864,9 @@ TEST_F(WizardPages, PreviewShowsTheStatementsTheFinishThenWrites) {
     EXPECT_EQ(w_->CurrentPage(), "page5");
     EXPECT_FALSE(fs::exists(out / "f.xml"));
     EXPECT_EQ(ReadStoredAssignments(), stored);
-    TempDir own;
-    w_->Calculator.SaveAssignments(own / "KrRendo.ini");
-    ASSERT_TRUE(fs::exists(AssignmentFilePath()));
-    EXPECT_EQ(AssignmentFileText(AssignmentFilePath()), AssignmentFileText(own / "KrRendo.ini"));
+    EXPECT_EQ(test::ReadBytes(AssignmentFilePath()), working) << "the working file is the Finish's";
+    EXPECT_EQ(std::distance(fs::directory_iterator(ExtractFileDir(AssignmentFilePath())), {}), folderBefore)
+        << "no copy left behind";
 
     std::vector<std::string> tables;
     for (const auto& t : preview->Tables) tables.push_back(t.Element);
@@ -777,7 +883,9 @@ TEST_F(WizardPages, PreviewShowsTheStatementsTheFinishThenWrites) {
   }
 }
 
-TEST_F(WizardPages, PreviewSavesThePagesAssignmentsToTheWorkingFileOnly) {
+// The preview builds from the page as it stands, but what Back and Next restore does not change: a
+// return through page2 brings back the stored assignments, not the ones the preview was built with.
+TEST_F(WizardPages, PreviewBuildsThePagesStateAndLeavesWhatBackRestores) {
   TempDir out;
   Start();
   NextTo("page2");
@@ -789,13 +897,18 @@ TEST_F(WizardPages, PreviewSavesThePagesAssignmentsToTheWorkingFileOnly) {
   NextTo("page5");
   std::string stored = ReadStoredAssignments().value();
   ASSERT_NE(stored.find("SakuseiKubun=1\r\n"), std::string::npos) << stored;
+  const std::string working = test::ReadBytes(AssignmentFilePath());
 
   std::optional<wizard::PreviewModel> preview = wizard::BuildPreview(*form_->Frame);
   ASSERT_TRUE(preview.has_value());
   EXPECT_EQ(preview->Table("StatementChangesNetAssets"), nullptr) << "the box is unchecked on the page";
-  EXPECT_NE(AssignmentFileText(AssignmentFilePath()).find("SakuseiKubun=0\r\n"), std::string::npos);
+  EXPECT_EQ(test::ReadBytes(AssignmentFilePath()), working);
   EXPECT_EQ(ReadStoredAssignments().value(), stored);
   EXPECT_FALSE(fs::exists(out / "f.xml"));
+
+  while (w_->CurrentPage() != "page2") w_->Back();
+  NextTo("page9");
+  EXPECT_TRUE(w_->SakuseiChecked) << "the stored content again, as without the preview";
 }
 
 // With a file already at the output path (the last export) the preview compares the new build with it,
@@ -1020,6 +1133,148 @@ TEST_F(WizardPages, PreviewButtonOpensTheTablesAndTheWindowShowsFaults) {
   EXPECT_EQ(marked->item(row, 1)->toolTip(), list->item(0)->text());
 }
 
+// A stand-in for the data selection dialog behind the real launcher: each run takes the next folder of
+// its list (confirmed) or, when the list is used up, is cancelled.
+struct SelectionScript {
+  std::vector<std::string> folders;
+  int runs = 0;
+  bool busyOnOpening = false;
+};
+SelectionScript& Script() {
+  static SelectionScript script;
+  return script;
+}
+class ScriptedSelection : public app::TProcessWindow, public app::ISyoriForm {
+ public:
+  void SetParams(const std::vector<std::string>&) override {}
+  int RunForm(bool) override {
+    SelectionScript& s = Script();
+    // The real dialog takes the launcher's hourglass down while it is open; anything else still up
+    // belongs to someone who forgot it.
+    ScreenCursor().Restore();
+    s.busyOnOpening = s.busyOnOpening || QGuiApplication::overrideCursor() != nullptr;
+    ScreenCursor().SetBusy();
+    int run = s.runs++;
+    delete this;
+    if (run >= static_cast<int>(s.folders.size())) return 2;
+    app::SystemDef().DataPath = s.folders[static_cast<size_t>(run)];
+    return 1;
+  }
+};
+
+// An operator without authority chooses the shared data set with the automatic setting: it is received,
+// refused, stored back, and the selection opens again, on the real launcher, progress dialog and cursor
+// stack; pressed again, the button opens it again. Cancelled at the same question, the data set is
+// stored back as well instead of staying taken out in the operator's name.
+TEST_F(WizardPages, ARefusedSharedDataSetIsStoredBackAndTheSelectionOpensAgain) {
+  Application();
+  SetScreenCursor(std::make_shared<QtScreenCursor>());
+  app::ClearProcessRegistry();
+  app::RegisterProcess({"ScriptedSelection", [] { return static_cast<app::TProcessWindow*>(new ScriptedSelection()); }},
+                       wizard::kDataSelectionProcess);
+  for (MsgResult answer : {MsgResult::Ok, MsgResult::Cancel}) {
+    SCOPED_TRACE(answer == MsgResult::Ok ? "OK" : "Cancel");
+    Script() = {{layout_->DataFolder(12)}};
+    {
+      wizard::TForm1 window(layout_->appDir + "/rendo", caller_);
+      ASSERT_NO_FATAL_FAILURE(ShowLoggedOn(window, [] { return LogOnAs("12", "jiro"); }));
+      app::ProcessHooks().LaunchHook = app::LaunchProcess;
+      db::SysDef().Reserve4 |= 1;
+      window.findChild<QPushButton*>("next")->click();
+      boxes_->Clear();
+      boxes_->Answer(answer);
+      window.findChild<QPushButton*>("btnDataSentaku")->click();
+      ASSERT_EQ(Texts(), std::vector<std::string>{wizard::kAuthorityRetryText});
+      EXPECT_EQ(KyoyuLock(12), "0") << "stored back";
+      EXPECT_EQ(IniFile(SharedFolder(12) + "/ldacc.ini").ReadString("DATASTS", "SHARE_STATUS"), "1");
+      EXPECT_EQ(Script().runs, answer == MsgResult::Ok ? 2 : 1) << "OK opens the selection again";
+      EXPECT_FALSE(Script().busyOnOpening);
+      EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr) << "no hourglass left behind";
+      EXPECT_TRUE(window.isEnabled());
+      EXPECT_EQ(app::SystemDef().DataPath, "");
+      EXPECT_FALSE(window.Logic().DataConnected);
+
+      const int runs = Script().runs;
+      boxes_->Clear();
+      window.findChild<QPushButton*>("btnDataSentaku")->click();
+      EXPECT_EQ(Script().runs, runs + 1) << "the button opens the selection again";
+      EXPECT_TRUE(boxes_->Boxes().empty()) << ::testing::PrintToString(Texts());
+    }
+    End();
+    db::FreeDM();
+    ResetSharedDataSet();
+  }
+  app::ClearProcessRegistry();
+  SetScreenCursor(nullptr);
+}
+
+// Users work from the keyboard as in a native wizard: Enter presses the focused button or else Next
+// (完了 on the last page), Escape asks the cancel question, Enter and F2 on an assignment grid open
+// the assignment dialog for the current row.
+TEST_F(WizardPages, TheWindowAnswersTheKeyboardAsADialogDoes) {
+  Application();
+  TempDir out;
+  wizard::TForm1 window(layout_->appDir + "/rendo", caller_);
+  auto& w = window.Wizard();
+  ASSERT_NO_FATAL_FAILURE(ShowLoggedOn(window));
+  int selections = 0;
+  app::ProcessHooks().LaunchHook = [&](const std::string&, int, const std::string&) {
+    ++selections;
+    app::SystemDef().DataPath = layout_->DataFolder(1);
+    return 1;
+  };
+  using test::PressKey;
+  boxes_->Clear();
+  boxes_->Answer(MsgResult::No);
+  PressKey(window.Page("page1"), Qt::Key_Escape);
+  EXPECT_EQ(Texts(), std::vector<std::string>{wizard::kCancelQuestionText});
+  EXPECT_TRUE(window.isVisible());
+  PressKey(window.Page("page1"), Qt::Key_Return);
+  ASSERT_EQ(w.CurrentPage(), "page2");
+
+  PressKey(window.findChild<QPushButton*>("btnDataSentaku"), Qt::Key_Return);
+  EXPECT_EQ(selections, 1) << "Enter presses the focused button";
+  EXPECT_EQ(w.CurrentPage(), "page2");
+  ASSERT_EQ(w.DataInfo.size(), 4u);
+  PressKey(window.findChild<QTableWidget*>("listDataInfo"), Qt::Key_Enter);
+  ASSERT_EQ(w.CurrentPage(), "page3");
+  PressKey(window.Page("page3")->findChildren<QRadioButton*>().first(), Qt::Key_Return);
+  ASSERT_EQ(w.CurrentPage(), "page9");
+
+  auto* grid = window.findChild<QTableWidget*>("KamokuList9a");
+  grid->setCurrentCell(0, 1);
+  w.Unassign(true, 0);
+  std::vector<std::string> opened;
+  for (int key : {Qt::Key_Return, Qt::Key_F2}) {
+    SCOPED_TRACE(key);
+    test::WhenModal<wizard::TJiyuuSentakuDialog>([&](wizard::TJiyuuSentakuDialog* dialog) {
+      opened.push_back(dialog->windowTitle().toStdString());
+      dialog->List()->setCurrentRow(0);
+      PressKey(dialog->List(), Qt::Key_Return);  // the dialog's own Enter: 確定
+    });
+    PressKey(grid, key);
+    EXPECT_EQ(w.CurrentPage(), "page9") << "the grid took the key";
+    EXPECT_EQ(w.Items(true)[0].AssignedName, "資本金");
+    EXPECT_EQ(grid->item(0, 1)->text().toStdString(), "資本金");
+    w.Unassign(true, 0);
+  }
+  EXPECT_EQ(opened, (std::vector<std::string>{"使用できる勘定科目", "使用できる勘定科目"}));
+  w.Assign(true, 0, 0);
+  PressKey(window.findChild<QCheckBox*>("SakuseiCheck9"), Qt::Key_Return);
+  ASSERT_EQ(w.CurrentPage(), "page4");
+
+  auto* edit = window.findChild<QLineEdit*>("Edit4a");
+  edit->setText(QString::fromStdString(out / "keys.xml"));
+  Q_EMIT edit->textEdited(edit->text());
+  PressKey(edit, Qt::Key_Return);
+  ASSERT_EQ(w.CurrentPage(), "page5");
+  boxes_->Clear();
+  PressKey(window.findChild<QPlainTextEdit*>("Memo5b"), Qt::Key_Return);
+  EXPECT_FALSE(window.isVisible()) << ::testing::PrintToString(Texts());
+  EXPECT_EQ(Texts(), std::vector<std::string>{"中間ファイルが作成されました。\r"});
+  EXPECT_TRUE(fs::exists(out / "keys.xml"));
+}
+
 // The window shows the pages and forwards the buttons and the selector's keys to the same logic.
 TEST_F(WizardPages, TheWindowWalksThePagesWithItsButtons) {
   Application();
@@ -1039,18 +1294,21 @@ TEST_F(WizardPages, TheWindowWalksThePagesWithItsButtons) {
   auto* kikan = window.findChild<wizard::TxKikanPanelWidget*>("xKikanPanel3a");
   ASSERT_NE(kikan, nullptr);
   kikan->setFocus();
-  for (int key : {Qt::Key_Left, Qt::Key_Return}) {
-    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
-    QApplication::sendEvent(kikan, &press);
-  }
+  auto press = [&](int key, int times) {
+    for (int i = 0; i < times; ++i) {
+      QKeyEvent event(QEvent::KeyPress, key, Qt::NoModifier);
+      QApplication::sendEvent(kikan, &event);
+    }
+  };
+  // The arrows move the end cell from where it is (the year end): eight to the left is the interim
+  // closing, the first half; from there one to the right is a cell of the second half, the full year.
+  press(Qt::Key_Left, 8);
+  press(Qt::Key_Return, 1);
   EXPECT_EQ(window.Wizard().Kikan.Stno(), 0);
-  EXPECT_EQ(window.Wizard().Kikan.Edno(), 7) << "the first month is the first half";
-  for (int i = 0; i < 9; ++i) {
-    QKeyEvent press(QEvent::KeyPress, Qt::Key_Right, Qt::NoModifier);
-    QApplication::sendEvent(kikan, &press);
-  }
-  QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
-  QApplication::sendEvent(kikan, &enter);
+  EXPECT_EQ(window.Wizard().Kikan.Edno(), 7) << "a cell of the first half is the first half";
+  kikan->setFocus();
+  press(Qt::Key_Right, 1);
+  press(Qt::Key_Return, 1);
   EXPECT_EQ(window.Wizard().Kikan.Stno(), 0);
   EXPECT_EQ(window.Wizard().Kikan.Edno(), 15) << "a cell of the second half is the full year";
   next->click();

@@ -2,12 +2,24 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QFileDialog>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
+#include <QListView>
+#include <QListWidget>
 #include <QMovie>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScreen>
+#include <QSortFilterProxyModel>
+#include <QStyle>
+#include <QTimer>
 #include <csignal>
+#include <functional>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -16,9 +28,17 @@
 #include "db/data_module.h"
 #include "platform/ini_file.h"
 #include "platform/named_mutex.h"
+#include "platform/widgets/qt_cursor.h"
+#include "platform/widgets/qt_message_service.h"
+#include "platform/widgets/qt_translations.h"
+#include "selection/data_sentaku.h"
+#include "selection/data_sentaku_box.h"
+#include "selection/logon_box.h"
 #include "tests/test_support.h"
+#include "tests/widget_support.h"
 #include "wizard/app_ini_create_box.h"
 #include "wizard/form1.h"
+#include "wizard/jiyuu_list.h"
 #include "wizard/progress_box.h"
 
 namespace rendo {
@@ -33,11 +53,17 @@ class NoCaller : public ICallerWindow {
   void PostMessage(uint32_t, int32_t, int32_t, int32_t) override {}
 };
 
+using test::WhenModal;
+
 class WizardWindow : public test::Installation {
  protected:
   void SetUp() override { Installation::SetUp(); }
   void TearDown() override {
     db::FreeDM();
+    // A wizard that ended outside a running loop left the application's quit flag set, which would end
+    // the next dialog at once; an exec clears it.
+    QTimer::singleShot(0, [] { QApplication::exit(0); });
+    QApplication::exec();
     Installation::TearDown();
   }
   NoCaller caller_;
@@ -109,6 +135,189 @@ TEST_F(WizardWindow, ProgressDialogPlaysItsAnimationOrABusyBar) {
     box.Stop();
     EXPECT_FALSE(box.isVisible());
     EXPECT_TRUE(owner.isEnabled());
+  }
+}
+
+// The progress dialog nests on the application's real cursor stack: a start inside another (the
+// store-back of a shared data set while the connection's progress is up) leaves the outer one shown
+// and the hourglass up; the last stop leaves the cursor and the window as they were, and a stop too
+// many takes down nothing that is not its own.
+TEST_F(WizardWindow, NestedProgressKeepsTheCursorStackBalanced) {
+  SetScreenCursor(std::make_shared<QtScreenCursor>());
+  ASSERT_EQ(QGuiApplication::overrideCursor(), nullptr);
+  QWidget owner;
+  owner.show();
+  {
+    wizard::TProgressBox box(&owner, "");
+    box.Start("接続中", "会計データに接続中です…");
+    box.Start("共有データ送信中", "共有データへ送信中…");
+    EXPECT_EQ(box.windowTitle().toStdString(), "共有データ送信中");
+    EXPECT_TRUE(ScreenCursor().IsBusy());
+    box.Stop();
+    EXPECT_TRUE(box.isVisible()) << "the outer progress is still under way";
+    EXPECT_EQ(box.windowTitle().toStdString(), "接続中");
+    EXPECT_EQ(box.Text().toStdString(), "会計データに接続中です…");
+    EXPECT_FALSE(owner.isEnabled());
+    EXPECT_TRUE(ScreenCursor().IsBusy());
+    box.Stop();
+    EXPECT_FALSE(box.isVisible());
+    EXPECT_TRUE(owner.isEnabled());
+    EXPECT_FALSE(ScreenCursor().IsBusy());
+    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr) << "every hourglass taken down";
+
+    // Another operation's cursor under a progress stays where it is.
+    QGuiApplication::setOverrideCursor(Qt::CrossCursor);
+    box.Start("接続中", "会計データに接続中です…");
+    box.Stop();
+    box.Stop();
+    ASSERT_NE(QGuiApplication::overrideCursor(), nullptr);
+    EXPECT_EQ(QGuiApplication::overrideCursor()->shape(), Qt::CrossCursor);
+    QGuiApplication::restoreOverrideCursor();
+
+    // Left open: the dialog's end takes its hourglass down.
+    box.Start("接続中", "会計データに接続中です…");
+  }
+  EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+  SetScreenCursor(nullptr);
+}
+
+// A box shown during a long operation has the pointer over it, and the hourglass comes back after it.
+TEST_F(WizardWindow, ABoxOverAnHourglassShowsThePointer) {
+  SetScreenCursor(std::make_shared<QtScreenCursor>());
+  SetMessageService(std::make_shared<QtMessageService>());
+  Qt::CursorShape during = Qt::BlankCursor;
+  std::string chosen = "(no default button)";  // the box is gone once it is answered
+  WhenModal<QMessageBox>([&](QMessageBox* box) {
+    if (QGuiApplication::overrideCursor()) during = QGuiApplication::overrideCursor()->shape();
+    if (QPushButton* button = box->defaultButton()) chosen = button->text().toStdString();
+    box->button(QMessageBox::Yes)->click();
+  });
+  ScreenCursor().SetBusy();
+  EXPECT_EQ(ShowMessageBox(MsgType::Confirmation, MsgButtons::YesNoDefaultNo, "よろしいですか？"), MsgResult::Yes);
+  EXPECT_EQ(during, Qt::ArrowCursor);
+  EXPECT_EQ(chosen, "いいえ(&N)") << "No is the default answer";
+  EXPECT_TRUE(ScreenCursor().IsBusy());
+  ScreenCursor().Restore();
+  EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+  SetMessageService(boxes_);
+  SetScreenCursor(nullptr);
+}
+
+// Every line of the state window and of the assignment dialog stands whole on one line, measured with
+// the font it is drawn in: a wrapped Japanese text breaks in the middle of a word (「下さ / い。」).
+TEST_F(WizardWindow, DialogTextsFitTheirWidthsWithoutBreakingWords) {
+  auto fits = [](QLabel* label) {
+    label->ensurePolished();
+    QFontMetrics metrics(label->font());
+    for (const QString& line : label->text().split('\n'))
+      if (metrics.horizontalAdvance(line) > label->contentsRect().width()) return testing::AssertionFailure() << line.toStdString();
+    return testing::AssertionSuccess();
+  };
+  selection::TStateNotice notice;
+  notice.Lines = {"【データフォルダ】", "　/home/経理/Corvix/data/0012", "", "【オペレータ】", "　11", "", "【オペレータ名】", "　經理 髙橋 ①"};
+  notice.Message = std::string("このデータは使用中のため処理が行えません。\r") + selection::kAbnormalEndHint;
+  selection::TStateWindow state(notice, nullptr);
+  state.show();
+  QApplication::processEvents();
+  auto* message = state.findChild<QLabel*>("message");
+  ASSERT_NE(message, nullptr);
+  EXPECT_TRUE(fits(message));
+  EXPECT_TRUE(fits(state.findChild<QLabel*>("lines")));
+
+  struct Case {
+    const char* word;
+    std::string row;
+  };
+  // Measured with the font of the desktop, here a large one.
+  const QFont desktop = QApplication::font();
+  QFont large = desktop;
+  large.setPointSize(18);
+  QApplication::setFont(large);
+  for (const Case& c : {Case{"Jiyuu", "株主資本以外の項目の当期変動額(純額)"}, Case{"Jiyuu", "配当"},
+                        Case{"Kamoku", "その他有価証券評価差額金㈱"}}) {
+    SCOPED_TRACE(c.row);
+    wizard::TJiyuuSentakuDialog dialog(nullptr, c.row, c.word);
+    dialog.show();
+    QApplication::processEvents();
+    auto* label = dialog.findChild<QLabel*>("label");
+    ASSERT_NE(label, nullptr);
+    EXPECT_TRUE(fits(label));
+    QListWidget* list = dialog.List();
+    int widest = 0;
+    for (int i = 0; i < list->count(); ++i) widest = std::max(widest, list->fontMetrics().horizontalAdvance(list->item(i)->text()));
+    EXPECT_LE(widest, list->viewport()->width()) << "the longest name is shown whole";
+  }
+  QApplication::setFont(desktop);
+}
+
+// The logon dialog opens centred over the wizard, also when a window manager places the wizard only
+// after the dialog opened; its password is masked with "*".
+TEST_F(WizardWindow, LogonOpensCentredOverTheWizardWithAMaskedPassword) {
+  wizard::TForm1 window(ExePath(), caller_);
+  ASSERT_TRUE(window.Logic().FormCreate({}));
+  ASSERT_TRUE(window.Logic().InitApplication());
+  QRect logon, wizard;
+  QString mask;
+  WhenModal<selection::TLogonBox>([&](selection::TLogonBox* box) {
+    window.move(window.pos() + QPoint(37, 23));  // where the window manager put it
+    QApplication::processEvents();
+    logon = box->frameGeometry();
+    wizard = window.frameGeometry();
+    auto* password = box->findChild<QLineEdit*>("txtPassword");
+    password->setText("admin");
+    mask = password->displayText();
+    box->findChild<QPushButton*>("CancelBtn")->click();
+  });
+  window.ShowWizard();
+  for (int i = 0; i < 200 && logon.isNull(); ++i) {
+    QApplication::processEvents();
+    usleep(5000);
+  }
+  ASSERT_FALSE(logon.isNull()) << "the logon dialog was shown";
+  EXPECT_LE((logon.center() - wizard.center()).manhattanLength(), 2)
+      << "logon " << logon.x() << "," << logon.y() << " wizard " << wizard.x() << "," << wizard.y();
+  EXPECT_EQ(mask.toStdString(), "*****");
+}
+
+// 参照 opens Qt's own save dialog in Japanese (the toolkit's translations loaded as the program loads
+// them), its filter 「中間ﾌｧｲﾙ (*.xml)」 listing .xml files of either letter case.
+TEST_F(WizardWindow, TheSaveDialogSpeaksJapaneseAndFindsXmlFilesOfEitherCase) {
+  ASSERT_TRUE(InstallJapaneseQtTranslations()) << "qt6-translations-l10n";
+  wizard::TForm1 window(ExePath(), caller_);
+  ASSERT_TRUE(window.Logic().FormCreate({}));
+  test::TempDir folder;
+  for (const char* name : {"決算①.xml", "UPPER.XML", "other.txt"}) test::WriteBytes(folder / name, "x");
+  window.Logic().InitialFileDir = folder.Path();
+  QStringList filters, shown, texts;
+  WhenModal<QFileDialog>([&](QFileDialog* dialog) {
+    filters = dialog->nameFilters();
+    for (const char* name : {"lookInLabel", "fileNameLabel", "fileTypeLabel"})
+      if (auto* l = dialog->findChild<QLabel*>(name)) texts << l->text();
+    for (auto* b : dialog->findChild<QDialogButtonBox*>("buttonBox")->buttons()) texts << b->text();
+    auto* view = dialog->findChild<QListView*>("listView");
+    // The folder is listed by a thread of the file system model: wait for it, up to five seconds.
+    for (int i = 0; i < 500; ++i) {
+      QApplication::processEvents();
+      usleep(10000);
+      QAbstractItemModel* model = view->model();
+      QModelIndex root = view->rootIndex();
+      if (model->rowCount(root) < 2) continue;
+      shown.clear();
+      for (int r = 0; r < model->rowCount(root); ++r) shown << model->index(r, 0, root).data().toString();
+      break;
+    }
+    dialog->reject();
+  });
+  window.findChild<QPushButton*>("BitBtn4a")->click();
+  EXPECT_EQ(filters.join('|').toStdString(), "中間ﾌｧｲﾙ (*.xml)|すべてのﾌｧｲﾙ(*.*) (*)");
+  shown.sort();
+  EXPECT_EQ(shown.join('|').toStdString(), "UPPER.XML|決算①.xml");
+  ASSERT_EQ(texts.size(), 5) << texts.join('|').toStdString();
+  for (const QString& text : texts) {
+    SCOPED_TRACE(text.toStdString());
+    bool ascii = true;
+    for (QChar c : text) ascii = ascii && c.unicode() < 0x80;
+    EXPECT_FALSE(ascii) << "an English text in the dialog";
   }
 }
 

@@ -1,14 +1,22 @@
 // Offscreen pictures of the wizard on an installation: every page with its first corporation's data
-// set, the logon dialog, the assignment dialog, and the statement preview of the corporation and of
-// the medical corporation (each tab), with one of a broken file whose faults are marked and one of the
-// comparison with an earlier file at the output path.
+// set, the logon dialog, the assignment dialogs, the save dialog of 参照 (Qt's Japanese translations
+// loaded as the program loads them), the question before another company's file is replaced, the
+// state window of a data set in use, and the statement preview of the corporation and of the medical
+// corporation (each tab), with one of a broken file whose faults are marked and one of the comparison
+// with an earlier file at the output path.
 //   QT_QPA_PLATFORM=offscreen CORVIX_ROOT=$PWD/demo build/tools/rendo-screenshots docs/screenshots
 #include <QApplication>
+#include <QFileDialog>
 #include <QListWidget>
+#include <QMessageBox>
 #include <QPixmap>
+#include <QPushButton>
 #include <QTabWidget>
+#include <QTimer>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
+#include <memory>
 #include <regex>
 
 #include "app/app_info.h"
@@ -20,6 +28,10 @@
 #include "platform/folders.h"
 #include "platform/ini_file.h"
 #include "platform/messages.h"
+#include "platform/widgets/qt_message_service.h"
+#include "platform/widgets/qt_translations.h"
+#include "selection/data_sentaku.h"
+#include "selection/data_sentaku_box.h"
 #include "selection/logon.h"
 #include "selection/logon_box.h"
 #include "statements/kabunusi.h"
@@ -68,11 +80,32 @@ std::string EarlierFile(const std::string& bytes) {
   return rendo::ToCp932(text);
 }
 
+// Saves the next modal window of type T as <name>.png once it is up, then closes it with `close`.
+template <class T>
+void SaveWhenModal(const std::string& folder, const std::string& name, bool& ok, std::function<void(T*)> close) {
+  auto* timer = new QTimer();
+  auto tries = std::make_shared<int>(0);
+  QObject::connect(timer, &QTimer::timeout, [=, &ok] {
+    auto* w = qobject_cast<T*>(QApplication::activeModalWidget());
+    if (!w && ++*tries < 400) return;
+    timer->stop();
+    timer->deleteLater();
+    if (!w) {
+      ok = false;
+      return;
+    }
+    ok = Save(*w, folder, name);
+    close(w);
+  });
+  timer->start(5);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication application(argc, argv);
+  rendo::InstallJapaneseQtTranslations();
   const char* root = std::getenv("CORVIX_ROOT");
   if (argc != 2 || !root) {
     std::fprintf(stderr, "usage: CORVIX_ROOT=<installation> rendo-screenshots <folder>\n");
@@ -137,12 +170,60 @@ int main(int argc, char** argv) {
       dialog.adjustSize();
       status |= !Save(dialog, folder, "jiyuu-dialog");
     }
+    for (const auto& reason : w.Calculator.ChangeReasons) {
+      if (reason.SourceName.find("株主資本以外") == std::string::npos) continue;
+      rendo::wizard::TJiyuuSentakuDialog dialog(&window, reason.SourceName, "Jiyuu");
+      dialog.Preselect(reason.AssignedName);
+      dialog.adjustSize();
+      status |= !Save(dialog, folder, "jiyuu-dialog-reasons");
+      break;
+    }
     next();
     w.OutputEdit = layout.documents + "/rendo-demo.xml";
     window.Refresh();
     status |= !Save(window, folder, "page4");
+    {
+      // 参照: Qt's own dialog in Japanese.
+      bool ok = true;
+      SaveWhenModal<QFileDialog>(folder, "save-dialog", ok, [](QFileDialog* d) { d->reject(); });
+      window.findChild<QPushButton*>("BitBtn4a")->click();
+      status |= !ok;
+    }
+    {
+      // Another company's file under the proposed name: the question, declined.
+      const std::string other = layout.documents + "/corp-0001.xml";
+      bool existed = std::filesystem::exists(other);
+      if (!existed) {
+        rendo::WriteFileAtomically(other, rendo::ToCp932("<?xml version=\"1.0\" encoding=\"Shift_JIS\"?>\r\n<REPORT><SYSTEM>"
+                                                          "<GYOUMUPREFIX>RC25</GYOUMUPREFIX></SYSTEM><BASIC><KOMONSAKINAME>"
+                                                          "株式会社髙山商事</KOMONSAKINAME></BASIC></REPORT>\r\n"));
+      }
+      auto console = rendo::MessageService();
+      rendo::SetMessageService(std::make_shared<rendo::QtMessageService>());
+      bool ok = true;
+      SaveWhenModal<QMessageBox>(folder, "replace-question", ok, [](QMessageBox* b) { b->button(QMessageBox::No)->click(); });
+      w.OutputEdit = other;
+      w.Next();
+      rendo::SetMessageService(console);
+      status |= !ok;
+      if (!existed) std::filesystem::remove(other);
+      w.OutputEdit = layout.documents + "/rendo-demo.xml";
+      window.Refresh();
+    }
     next();
     status |= !Save(window, folder, "page5");
+    {
+      // The data set the wizard holds, as the data selection dialog's check of its state finds it.
+      rendo::selection::TDataSentakuLogic selection(0);
+      bool shown = false;
+      selection.ShowState = [&](const rendo::selection::TStateNotice& notice) {
+        rendo::selection::TStateWindow state(notice, &window);
+        state.show();
+        shown = Save(state, folder, "state-window");
+      };
+      selection.CheckFolderState(layout.DataFolder(chosen), true);
+      status |= !shown;
+    }
 
     auto& frame = *logic.Frame;
     auto preview = [&](const std::string& name) {

@@ -118,7 +118,7 @@ bool UsesAssignmentFile(const THojinZeiDataExport& frame) {
 int32_t SaveAssignmentsAndBuild(THojinZeiDataExport& frame, const std::function<int32_t()>& build,
                                 const std::function<void()>& beforeBuild) {
   try {
-    if (UsesAssignmentFile(frame)) frame.Calculator->SaveAssignments(AssignmentFilePath());
+    if (UsesAssignmentFile(frame)) frame.Calculator->SaveAssignments(frame.AssignmentFileToRead());
     if (beforeBuild) beforeBuild();
     return build();
   } catch (const std::exception& e) {

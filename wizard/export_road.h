@@ -38,8 +38,8 @@ int32_t BuildLinkageBytes(TComDataExport& frame, std::string& bytes);
 // True when the build reads the equity assignments from the working file (corporate kinds with a
 // calculator).
 bool UsesAssignmentFile(const THojinZeiDataExport& frame);
-// The Finish's first step and its build: the calculator's assignments saved to the working file when
-// the build reads them, then build() (CreateLinkageFile or BuildLinkageBytes). An error saving them is
+// The Finish's first step and its build: the calculator's assignments saved to the file the build reads
+// them from (the frame's AssignmentFile, else the working file) when it reads them, then build() (CreateLinkageFile or BuildLinkageBytes). An error saving them is
 // shown and gives 4.
 int32_t SaveAssignmentsAndBuild(THojinZeiDataExport& frame, const std::function<int32_t()>& build,
                                 const std::function<void()>& beforeBuild = {});

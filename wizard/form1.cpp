@@ -16,6 +16,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 #include <QStackedWidget>
 #include <QTableWidget>
 #include <QTimer>
@@ -42,11 +43,22 @@ QLabel* Label(const QString& text, QWidget* parent) {
   return l;
 }
 
-// The Delete key on a grid's item row.
-class DeleteKeyFilter : public QObject {
+// The keys of an assignment grid: Enter and F2 open the assignment dialog for the current row, as a
+// double-click does; Delete (released, without Shift, Ctrl or Alt) clears the row's assignment.
+class GridKeyFilter : public QObject {
  public:
-  DeleteKeyFilter(QObject* parent, std::function<void()> onDelete) : QObject(parent), onDelete_(std::move(onDelete)) {}
+  GridKeyFilter(QObject* parent, std::function<void()> onAssign, std::function<void()> onDelete)
+      : QObject(parent), onAssign_(std::move(onAssign)), onDelete_(std::move(onDelete)) {}
   bool eventFilter(QObject* o, QEvent* e) override {
+    auto* grid = qobject_cast<QTableWidget*>(o);
+    if (e->type() == QEvent::KeyPress && grid && grid->currentRow() >= 0) {
+      auto* k = static_cast<QKeyEvent*>(e);
+      bool plain = (k->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier)) == 0;
+      if (plain && (k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter || k->key() == Qt::Key_F2)) {
+        onAssign_();
+        return true;
+      }
+    }
     if (e->type() == QEvent::KeyRelease) {
       auto* k = static_cast<QKeyEvent*>(e);
       if (k->key() == Qt::Key_Delete && (k->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier)) == 0) {
@@ -58,7 +70,7 @@ class DeleteKeyFilter : public QObject {
   }
 
  private:
-  std::function<void()> onDelete_;
+  std::function<void()> onAssign_, onDelete_;
 };
 
 QTableWidget* Grid(QWidget* parent) {
@@ -119,6 +131,8 @@ TForm1::TForm1(const std::string& executablePath, ICallerWindow& callerWindow)
   back_->setObjectName("back");
   next_->setObjectName("next");
   cancel_->setObjectName("cancel");
+  // Enter presses the focused button, else Next (keyPressEvent); Escape asks the cancel question.
+  for (QPushButton* b : {back_, next_, cancel_}) b->setAutoDefault(true);
   next_->setDefault(true);
   buttons->addWidget(back_);
   buttons->addWidget(next_);
@@ -130,7 +144,12 @@ TForm1::TForm1(const std::string& executablePath, ICallerWindow& callerWindow)
   connect(cancel_, &QPushButton::clicked, this, &TForm1::CancelClicked);
 
   progress_ = new TProgressBox(this, Q(JoinPath(Folders().appDir, "progress.avi")));
-  logic_.ShowLogonDialog = [this] { return selection::ShowLogon(this); };
+  logic_.ShowLogonDialog = [this] {
+    logonOpen_ = true;
+    int result = selection::ShowLogon(this);
+    logonOpen_ = false;
+    return result;
+  };
   wizard_.SetFocus = [this](FocusTarget) { dataButton_->setFocus(); };
   logic_.ShowProgress = [this](const std::string& caption, const std::string& text) { progress_->Start(Q(caption), Q(text)); };
   logic_.CloseProgress = [this] { progress_->Stop(); };
@@ -175,6 +194,7 @@ QWidget* TForm1::MakePage2() {
   l->addWidget(label2a_);
   dataButton_ = new QPushButton(QStringLiteral("データ選択を開く"), page);
   dataButton_->setObjectName("btnDataSentaku");
+  dataButton_->setAutoDefault(true);
   auto* row = new QHBoxLayout();
   row->addWidget(dataButton_);
   row->addStretch(1);
@@ -288,16 +308,18 @@ QWidget* TForm1::MakePage9() {
     QTableWidget* g = grid;
     bool a = accounts;
     connect(g, &QTableWidget::cellDoubleClicked, this, [this, g, a](int row, int) { GridDoubleClicked(g, a, row); });
-    g->installEventFilter(new DeleteKeyFilter(g, [this, g, a] {
-      int row = g->currentRow();
-      if (row < 0 || static_cast<size_t>(row) >= wizard_.Items(a).size()) return;
-      wizard_.Unassign(a, static_cast<size_t>(row));
-      FillGrid(g, a);
-      g->setCurrentCell(row, 1);
-    }));
+    g->installEventFilter(new GridKeyFilter(
+        g, [this, g, a] { GridDoubleClicked(g, a, g->currentRow()); },
+        [this, g, a] {
+          int row = g->currentRow();
+          if (row < 0 || static_cast<size_t>(row) >= wizard_.Items(a).size()) return;
+          wizard_.Unassign(a, static_cast<size_t>(row));
+          FillGrid(g, a);
+          g->setCurrentCell(row, 1);
+        }));
   }
   l->addLayout(grids, 1);
-  l->addWidget(Label(QStringLiteral("設定方法について:\n  割り当てる行をダブルクリックすると、使用できる勘定科目・変動事由の一覧が表示されます。\n"
+  l->addWidget(Label(QStringLiteral("設定方法について:\n  割り当てる行をダブルクリックするか[Enter]キーを押すと、使用できる勘定科目・変動事由の一覧が表示されます。\n"
                                     "  割り当てを解除するには、行を選択して[Delete]キーを押してください。"),
                      equityArea_));
   l->addWidget(Label(QStringLiteral("勘定科目、変動事由が正しく割り当てられているか確認し、[次へ]をクリックしてください。"), equityArea_));
@@ -326,6 +348,8 @@ QWidget* TForm1::MakePage4() {
   edit4a_ = new QLineEdit(group);
   edit4a_->setObjectName("Edit4a");
   auto* browse = new QPushButton(QStringLiteral("参照"), group);
+  browse->setObjectName("BitBtn4a");
+  browse->setAutoDefault(true);
   gl->addWidget(edit4a_, 1);
   gl->addWidget(browse);
   connect(edit4a_, &QLineEdit::textEdited, this, [this](const QString& t) { wizard_.OutputEdit = t.toStdString(); });
@@ -350,6 +374,7 @@ QWidget* TForm1::MakePage5() {
   l->addWidget(memo5b_, 1);
   auto* preview = new QPushButton(QStringLiteral("プレビュー(&P)"), page);
   preview->setObjectName("btnPreview");
+  preview->setAutoDefault(true);
   auto* row = new QHBoxLayout();
   row->addWidget(Label(QStringLiteral("作成される決算書の内容は[プレビュー]で確認できます。"), page), 1);
   row->addWidget(preview);
@@ -395,6 +420,7 @@ void TForm1::GridDoubleClicked(QTableWidget* grid, bool accounts, int row) {
   if (dialog.exec() != QDialog::Accepted) return;
   wizard_.Assign(accounts, static_cast<size_t>(row), dialog.ChosenIndex());
   FillGrid(grid, accounts);
+  grid->setCurrentCell(row, 1);
 }
 
 void TForm1::SakuseiClicked() {
@@ -446,6 +472,8 @@ void TForm1::ShowWizard() {
   if (wizard_.Pages().empty() && logic_.Frame) SetUpPages();
   setWindowTitle(Q(logic_.Caption));
   resize(1000, 600);
+  // Placed by the program, centred on its screen, so that the dialogs over it know where it is.
+  if (QScreen* s = screen()) move(s->availableGeometry().center() - rect().center());
   QApplication::setApplicationDisplayName(Q(logic_.Caption));
   show();
 }
@@ -467,8 +495,12 @@ void TForm1::BackClicked() {
 }
 
 void TForm1::BrowseClicked() {
+  // Qt's own dialog, so that its texts are the Japanese of the loaded translations; the name filter
+  // matches either letter case. Replacing a file is asked by the page's check with the company's name.
   QFileDialog dialog(this, QStringLiteral("中間ﾌｧｲﾙの指定"), Q(logic_.InitialFileDir),
-                     QStringLiteral("中間ﾌｧｲﾙ (*.xml *.XML);;すべてのﾌｧｲﾙ(*.*) (*)"));
+                     QStringLiteral("中間ﾌｧｲﾙ (*.xml);;すべてのﾌｧｲﾙ(*.*) (*)"));
+  dialog.setObjectName("saveDialog");
+  dialog.setOptions(QFileDialog::DontUseNativeDialog | QFileDialog::DontConfirmOverwrite);
   dialog.setAcceptMode(QFileDialog::AcceptSave);
   dialog.setDefaultSuffix("xml");
   if (QFileInfo::exists(edit4a_->text())) dialog.selectFile(edit4a_->text());
@@ -499,6 +531,42 @@ void TForm1::showEvent(QShowEvent* event) {
       QApplication::exit(0);
     }
   });
+}
+
+void TForm1::moveEvent(QMoveEvent* event) {
+  QWidget::moveEvent(event);
+  CentreLogon();
+}
+
+void TForm1::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  CentreLogon();
+}
+
+// The logon opens as soon as the window is shown; a window manager may place the window only after
+// that, so the dialog follows it to its centre.
+void TForm1::CentreLogon() {
+  if (!logonOpen_) return;
+  for (auto* box : findChildren<selection::TLogonBox*>(Qt::FindDirectChildrenOnly)) {
+    if (!box->isVisible()) continue;
+    QRect frame = box->frameGeometry();
+    frame.moveCenter(frameGeometry().center());
+    box->move(frame.topLeft());
+  }
+}
+
+void TForm1::keyPressEvent(QKeyEvent* event) {
+  // Keys no control took: Enter is the default button's, Escape the cancel button's, as in a dialog.
+  const bool plain = (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+  if (plain && (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)) {
+    if (next_->isVisible() && next_->isEnabled()) next_->click();
+    return;
+  }
+  if (plain && event->key() == Qt::Key_Escape) {
+    cancel_->click();
+    return;
+  }
+  QWidget::keyPressEvent(event);
 }
 
 void TForm1::closeEvent(QCloseEvent* event) {

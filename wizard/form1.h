@@ -43,6 +43,9 @@ class TForm1 : public QWidget {
 
  protected:
   void closeEvent(QCloseEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+  void moveEvent(QMoveEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
   void showEvent(QShowEvent* event) override;
 
  private:
@@ -62,6 +65,7 @@ class TForm1 : public QWidget {
   void BrowseClicked();
   void SakuseiClicked();
   void CloseByProgram();
+  void CentreLogon();
 
   TForm1Logic logic_;
   TWizardLogic wizard_;
@@ -86,6 +90,7 @@ class TForm1 : public QWidget {
   TProgressBox* progress_;
   bool closingByProgram_ = false;
   bool shown_ = false;
+  bool logonOpen_ = false;
 };
 
 }  // namespace rendo::wizard

@@ -22,6 +22,18 @@ std::string VersionRefusalText(const std::string& appTitle, const std::string& m
          "アプリケーションを強制終了します。";
 }
 
+ProgressScope::ProgressScope(TForm1Logic& form, const std::string& caption, const std::string& text) : form_(form) {
+  if (!form_.ShowProgress) return;
+  form_.ShowProgress(caption, text);
+  open_ = true;
+}
+
+void ProgressScope::End() {
+  if (!open_) return;
+  open_ = false;
+  if (form_.CloseProgress) form_.CloseProgress();
+}
+
 TForm1Logic::TForm1Logic(std::string executablePath, ICallerWindow& callerWindow)
     : executablePath_(std::move(executablePath)), caller_(callerWindow) {}
 
@@ -63,7 +75,7 @@ bool TForm1Logic::FormCreate(const std::vector<std::string>& args) {
 
   try {
     std::string exe = JoinPath(Folders().appDir, ExtractFileName(executablePath_));
-    Frame = std::make_unique<THojinZeiDataExport>(exe, Launch.CallerParam, Launch.CallerText);
+    Frame = std::make_unique<THojinZeiDataExport>(exe, Launch.CallerParam, Launch.CallerText, launched_);
   } catch (const std::exception&) {
     Frame.reset();
   }

@@ -38,6 +38,8 @@ inline constexpr const char* kDamagedStoreText =
     "合算・分散データに破損したデータが存在するため、共有データの自動保管を中止します。";
 inline constexpr const char* kDamagedStoreAdvice =
     "データのバックアップを行っている場合は、適正な方法で破損前の状態へ戻して下さい。";
+// The title of the two shared-data information boxes.
+inline constexpr const char* kInformationTitle = "情報";
 
 // "このアプリケーションはインストールされている「<title>」のバージョンに対応していません。..."
 std::string VersionRefusalText(const std::string& appTitle, const std::string& minimumVersion);
@@ -76,7 +78,8 @@ class TForm1Logic {
   // The window's data list controller, made on first use.
   selection::TDataSentakuListCtl& DataList();
 
-  // The progress dialog over the window. Set by the window.
+  // The progress dialog over the window. Set by the window. Starts nest: each ShowProgress is ended
+  // by one CloseProgress (see ProgressScope).
   std::function<void(const std::string& caption, const std::string& text)> ShowProgress;
   std::function<void()> CloseProgress;
 
@@ -98,14 +101,26 @@ class TForm1Logic {
   std::unique_ptr<THojinZeiDataExport> Frame;
 
  private:
-  void Progress(const std::string& caption, const std::string& text);
-  void EndProgress();
-
   std::unique_ptr<selection::TDataSentakuListCtl> dataList_;
   std::string executablePath_;
   ICallerWindow& caller_;
   bool launched_ = false;
   bool destroyed_ = false;
+};
+
+// One start of the window's progress dialog, closed exactly once: by End or on leaving the scope, also
+// by an exception. A progress opened inside it closes before it and leaves it shown.
+class ProgressScope {
+ public:
+  ProgressScope(TForm1Logic& form, const std::string& caption, const std::string& text);
+  ~ProgressScope() { End(); }
+  ProgressScope(const ProgressScope&) = delete;
+  ProgressScope& operator=(const ProgressScope&) = delete;
+  void End();
+
+ private:
+  TForm1Logic& form_;
+  bool open_ = false;
 };
 
 }  // namespace rendo::wizard

@@ -4,7 +4,9 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
+#include <QStyle>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "platform/messages.h"
 #include "platform/text.h"
@@ -18,8 +20,9 @@ TJiyuuSentakuDialog::TJiyuuSentakuDialog(QWidget* owner, const std::string& rowN
   element_ = items ? "勘定科目" : "変動事由";
   setWindowTitle(QString::fromStdString("使用できる" + element_));
   auto* layout = new QVBoxLayout(this);
+  // One line: a wrapped label breaks Japanese words anywhere. The dialog grows to the text instead.
   auto* label = new QLabel(QString::fromStdString(FormatS("[%s]欄に割り当てる" + element_ + "を選択してください。", rowName)), this);
-  label->setWordWrap(true);
+  label->setObjectName("label");
   layout->addWidget(label);
   auto* header = new QLabel(QString::fromStdString(element_), this);
   header->setFrameShape(QFrame::StyledPanel);
@@ -30,6 +33,10 @@ TJiyuuSentakuDialog::TJiyuuSentakuDialog(QWidget* owner, const std::string& rowN
     for (size_t i = 0; i < ItemNames.size(); ++i) positions_[ItemNames[i]] = static_cast<int>(i), list_->addItem(QString::fromUtf8(ItemNames[i]));
   else
     for (size_t i = 0; i < ReasonNames.size(); ++i) positions_[ReasonNames[i]] = static_cast<int>(i), list_->addItem(QString::fromUtf8(ReasonNames[i]));
+  // Wide enough for the longest name, measured with the list's own font.
+  int widest = 0;
+  for (int i = 0; i < list_->count(); ++i) widest = std::max(widest, list_->fontMetrics().horizontalAdvance(list_->item(i)->text()));
+  list_->setMinimumWidth(std::max(320, widest + 2 * list_->frameWidth() + list_->style()->pixelMetric(QStyle::PM_ScrollBarExtent) + 24));
   layout->addWidget(list_, 1);
   auto* buttons = new QHBoxLayout();
   buttons->addStretch(1);

@@ -59,12 +59,13 @@ void TxKikanPanelWidget::mouseReleaseEvent(QMouseEvent* e) {
 }
 
 void TxKikanPanelWidget::keyPressEvent(QKeyEvent* e) {
+  const bool extend = e->modifiers() & Qt::ShiftModifier;
   switch (e->key()) {
     case Qt::Key_Left:
-      model_.KeyLeft();
+      model_.KeyLeft(extend);
       break;
     case Qt::Key_Right:
-      model_.KeyRight();
+      model_.KeyRight(extend);
       break;
     case Qt::Key_Return:
     case Qt::Key_Enter:

@@ -57,10 +57,10 @@ PreviewModel MakePreview(const LinkageInspection& inspection);
 // The model of a linkage file's bytes, checked by the inspector.
 PreviewModel MakePreview(const std::string& bytes);
 
-// The preview button: the equity assignments saved to the working file as the Finish saves them, the
-// file built in memory (OutputPath is not touched, nothing is stored back into the data set) and
-// compared with the file at OutputPath when one is there. Build errors are shown as the Finish shows
-// them; nullopt then.
+// The preview button: the file built in memory from the page's state, the equity assignments of the
+// page saved as the Finish saves them but into a private copy of the working file (the working file,
+// OutputPath and the data set are not touched), and compared with the file at OutputPath when one is
+// there. Build errors are shown as the Finish shows them; nullopt then.
 std::optional<PreviewModel> BuildPreview(THojinZeiDataExport& frame);
 
 }  // namespace rendo::wizard

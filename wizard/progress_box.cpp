@@ -6,6 +6,8 @@
 #include <QProgressBar>
 #include <QVBoxLayout>
 
+#include "platform/cursor.h"
+
 namespace rendo::wizard {
 
 TProgressBox::TProgressBox(QWidget* owner, const QString& animationFile) : QDialog(owner) {
@@ -28,25 +30,44 @@ TProgressBox::TProgressBox(QWidget* owner, const QString& animationFile) : QDial
     layout->addWidget(busy);
   }
   text_ = new QLabel(this);
+  text_->setObjectName("text");
   layout->addWidget(text_);
   setMinimumWidth(320);
 }
 
+TProgressBox::~TProgressBox() {
+  while (!frames_.empty()) Stop();
+}
+
+QString TProgressBox::Text() const { return text_->text(); }
+
+void TProgressBox::ShowFrame() {
+  setWindowTitle(frames_.back().first);
+  text_->setText(frames_.back().second);
+}
+
 void TProgressBox::Start(const QString& caption, const QString& text) {
-  setWindowTitle(caption);
-  text_->setText(text);
-  if (parentWidget()) parentWidget()->setEnabled(false);
-  if (movie_) movie_->start();
-  show();
-  QApplication::setOverrideCursor(Qt::WaitCursor);
+  frames_.emplace_back(caption, text);
+  ScreenCursor().SetBusy();
+  ShowFrame();
+  if (frames_.size() == 1) {
+    if (parentWidget()) parentWidget()->setEnabled(false);
+    if (movie_) movie_->start();
+    show();
+  }
   QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 }
 
 void TProgressBox::Stop() {
-  if (!isVisible()) return;
+  if (frames_.empty()) return;
+  frames_.pop_back();
+  ScreenCursor().Restore();
+  if (!frames_.empty()) {
+    ShowFrame();
+    return;
+  }
   hide();
   if (movie_) movie_->stop();
-  QApplication::restoreOverrideCursor();
   if (parentWidget()) parentWidget()->setEnabled(true);
 }
 

@@ -35,14 +35,6 @@ selection::TDataSentakuListCtl& TForm1Logic::DataList() {
   return *dataList_;
 }
 
-void TForm1Logic::Progress(const std::string& caption, const std::string& text) {
-  if (ShowProgress) ShowProgress(caption, text);
-}
-
-void TForm1Logic::EndProgress() {
-  if (CloseProgress) CloseProgress();
-}
-
 int TForm1Logic::ReceiveSharedData(std::string& remembered) {
   if (app::App().ServerMode != 0) return 1;
   auto& def = app::SystemDef();
@@ -55,7 +47,7 @@ int TForm1Logic::ReceiveSharedData(std::string& remembered) {
     ShowMessageBox(MsgType::Warning, MsgButtons::Ok, kNotTakenOutText);
     return 0;
   }
-  Progress(selection::kReceiveCaption, selection::kReceiveText);
+  ProgressScope progress(*this, selection::kReceiveCaption, selection::kReceiveText);
   selection::TDataListRec rec;
   int result = 0;
   try {
@@ -63,17 +55,18 @@ int TForm1Logic::ReceiveSharedData(std::string& remembered) {
     list.GetDataListRecord(1, rec, false);
     result = list.ReceiveShareData(rec, true);
   } catch (const std::exception& e) {
-    EndProgress();
+    progress.End();
     ShowMessageBox(MsgType::Warning, MsgButtons::Ok, e.what());
     return 0;
   }
-  EndProgress();
+  progress.End();
   if (result == 1 && db::DM().DataFileExists(JoinPath(def.DataPath, def.DataFile), 0)) return 1;
   if (result != 0 && result != 1) return result;
   // Paths keep their letter case here.
   remembered = rec.LocalPath;
-  ShowMessageBox(MsgType::Information, MsgButtons::Ok,
-                 std::string(selection::kShareUnreachable) + "\r" + selection::kSharePathLabel + sharePath);
+  ShowTitledMessageBox(MsgType::Information, MsgButtons::Ok,
+                       std::string(selection::kShareUnreachable) + "\r" + selection::kSharePathLabel + sharePath,
+                       kInformationTitle);
   return 0;
 }
 
@@ -88,7 +81,7 @@ int TForm1Logic::StoreSharedData() {
   int32_t kyoyuLock = 0;
   if (!SharedState(list, sharePath, kyoyuLock, kSharePathStoreText)) return 0;
   if (kyoyuLock != 1) return 1;
-  Progress(selection::kSendCaption, selection::kSendText);
+  ProgressScope progress(*this, selection::kSendCaption, selection::kSendText);
   try {
     selection::TDataListRec rec;
     rec.PasName = def.DataPath;
@@ -110,14 +103,15 @@ int TForm1Logic::StoreSharedData() {
       if (dm.RunDataCheck(def.HostName, folder, 0, 1) != 1) damaged = true;
     if (!damaged) {
       int result = list.SendShareData(rec, true);
-      EndProgress();
+      progress.End();
       return result;
     }
-    EndProgress();
-    ShowMessageBox(MsgType::Information, MsgButtons::Ok, std::string(kDamagedStoreText) + "\r" + kDamagedStoreAdvice);
+    progress.End();
+    ShowTitledMessageBox(MsgType::Information, MsgButtons::Ok,
+                         std::string(kDamagedStoreText) + "\r" + kDamagedStoreAdvice, kInformationTitle);
     return 0;
   } catch (const std::exception& e) {
-    EndProgress();
+    progress.End();
     ShowMessageBox(MsgType::Warning, MsgButtons::Ok, e.what());
     return 0;
   }

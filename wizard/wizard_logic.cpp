@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
+#include <optional>
 
 #include "app/hooks.h"
 #include "app/system_def.h"
@@ -10,6 +12,7 @@
 #include "db/acc_info.h"
 #include "db/data_module.h"
 #include "db/system_settings.h"
+#include "export/linkage_reader.h"
 #include "platform/folders.h"
 #include "platform/messages.h"
 #include "platform/text.h"
@@ -21,7 +24,10 @@ namespace rendo::wizard {
 
 namespace {
 
+namespace fs = std::filesystem;
+
 constexpr const char* kNextText = "次へ(&N) >";
+constexpr std::uintmax_t kLargestLinkageFile = 64u << 20;
 constexpr const char* kFinishText = "完了(&F)";
 
 template <typename... Args>
@@ -85,6 +91,33 @@ std::string DataSelectionParams(int32_t selectionKind, const std::string& dataVe
   if (selectionKind == 1 || selectionKind == 2)
     lines += Printf("DataType=%d", selectionKind == 1 ? -13 : 2) + "\n" + Printf("CodeType=%d", 0) + "\n";
   return lines + "DataVerMajor=" + (selectionKind == 0 ? std::string("10") : dataVerMajor);
+}
+
+std::string ReplacementQuestion(const std::string& path, const std::string& companyName) {
+  std::error_code ec;
+  if (!fs::exists(path, ec) || fs::is_directory(path, ec)) return "";
+  std::string company;
+  bool linkage = false;
+  // A linkage file is small; anything much larger is not one and is not read.
+  auto size = fs::file_size(path, ec);
+  if (!ec && size <= kLargestLinkageFile) {
+    try {
+      LinkageElement root = ReadLinkageFile(path);
+      const LinkageElement* basic = root.Child("BASIC");
+      const LinkageElement* name = basic ? basic->Child("KOMONSAKINAME") : nullptr;
+      if (root.Name == "REPORT" && root.Child("SYSTEM") && name) {
+        linkage = true;
+        company = name->Text;
+      }
+    } catch (const std::exception&) {
+      // Not readable as a linkage file.
+    }
+  }
+  if (linkage && company == companyName) return "";
+  const std::string ask = "\r上書きしてもよろしいですか？\r";
+  if (linkage && !company.empty())
+    return "ファイル「" + path + "」には、\r別の会社「" + company + "」の中間ファイルが保存されています。" + ask;
+  return "ファイル「" + path + "」は既に存在します。" + ask;
 }
 
 TWizardLogic::TWizardLogic(TForm1Logic& form) : form_(form) {}
@@ -237,7 +270,8 @@ int TWizardLogic::SelectAndConnectData() {
       continue;
     }
 
-    Progress("接続中", "会計データに接続中です…");
+    // Closed on every way out of the attempt; a store-back opens its own progress inside it.
+    ProgressScope progress(form_, "接続中", "会計データに接続中です…");
     MsgResult answer = MsgResult::Ok;
     bool failed = true;
     form_.DataConnected = dm.fnAccDatConnected(def.HostName, def.DataPath, 1);
@@ -262,17 +296,15 @@ int TWizardLogic::SelectAndConnectData() {
         failed = false;
       }
     }
-    if (!failed) {
-      EndProgress();
-      return result;
-    }
+    if (!failed) return result;
+    // The data set this attempt could not use goes back to the share (when it was received), whether
+    // the user tries another one or gives up.
+    form_.StoreSharedData();
+    progress.End();
     if (answer != MsgResult::Ok) {
-      EndProgress();
       def.DataPath.clear();
       return 0;
     }
-    form_.StoreSharedData();
-    EndProgress();
     firstPass = false;
   }
 }
@@ -431,8 +463,26 @@ bool TWizardLogic::CheckFilePage() {
     nextCaption_ = kNextText;
     return false;
   }
+  // Another company's file, or a file that is not a linkage file, is replaced only when the user says so
+  // (asked once for the file and the company).
+  const std::string file = OutputFile();
+  const std::string allowed = file + '\n' + form_.Frame->CompanyName;
+  if (allowed != replaceAllowed_) {
+    std::string question = ReplacementQuestion(file, form_.Frame->CompanyName);
+    if (!question.empty()) {
+      if (ShowMessageBox(MsgType::Confirmation, MsgButtons::YesNoDefaultNo, question) != MsgResult::Yes) {
+        nextCaption_ = kNextText;
+        return false;
+      }
+      replaceAllowed_ = allowed;
+    }
+  }
   BuildSummary();
   return true;
+}
+
+std::string TWizardLogic::OutputFile() const {
+  return FolderWithSeparator(OutputEdit).empty() ? JoinPath(form_.InitialFileDir, OutputEdit) : OutputEdit;
 }
 
 // ---- page5: summary and Finish ---------------------------------------------------------------------
@@ -487,7 +537,7 @@ void TWizardLogic::BuildSummary() {
 
   if (!form_.Launched()) {
     // A name without a folder is the file of that name in the Documents folder, where it is written.
-    frame.OutputPath = FolderWithSeparator(OutputEdit).empty() ? JoinPath(form_.InitialFileDir, OutputEdit) : OutputEdit;
+    frame.OutputPath = OutputFile();
     s.insert(s.end(), {"", "【中間ﾌｧｲﾙ】", " " + frame.OutputPath});
   }
 
@@ -518,6 +568,10 @@ class ProgressEndingMessages : public IMessageService {
     end_();
     return inner_->Show(type, buttons, text);
   }
+  MsgResult ShowTitled(MsgType type, MsgButtons buttons, const std::string& text, const std::string& title) override {
+    end_();
+    return inner_->ShowTitled(type, buttons, text, title);
+  }
 
  private:
   std::shared_ptr<IMessageService> inner_;
@@ -539,22 +593,14 @@ class ScopedMessageService {
 }  // namespace
 
 NextOutcome TWizardLogic::Finish() {
-  struct EndOnExit {
-    TWizardLogic* w;
-    ~EndOnExit() { w->EndProgress(); }
-  } end{this};
-  ScopedMessageService messages(std::make_shared<ProgressEndingMessages>(MessageService(), [this] { EndProgress(); }));
+  // The progress dialog is ended before any box of the build and on every way out.
+  std::optional<ProgressScope> progress;
+  ScopedMessageService messages(std::make_shared<ProgressEndingMessages>(MessageService(), [&] {
+    if (progress) progress->End();
+  }));
   form_.WizardResult = FinishExport(*form_.Frame, form_.Launched(),
-                                    [this] { Progress("連動データの作成中", "連動データの作成中です…"); });
+                                    [&] { progress.emplace(form_, "連動データの作成中", "連動データの作成中です…"); });
   return form_.WizardResult == 1 ? NextOutcome::Stay : NextOutcome::Close;
-}
-
-void TWizardLogic::Progress(const std::string& caption, const std::string& text) {
-  if (form_.ShowProgress) form_.ShowProgress(caption, text);
-}
-
-void TWizardLogic::EndProgress() {
-  if (form_.CloseProgress) form_.CloseProgress();
 }
 
 }  // namespace rendo::wizard

@@ -27,6 +27,7 @@ inline constexpr const char* kConnectRetryText =
 inline constexpr const char* kAuthorityRetryText =
     "このデータを扱う権限がありません。\rデータ選択画面を開き、別のデータを選択しますか？\r";
 inline constexpr const char* kDataSelectionProcess = "QxDataSenkaku";
+
 // page3's groups.
 inline constexpr const char* kPeriodGroup = "計算対象期間";
 inline constexpr const char* kTaxGroup = "消費税計算区分";
@@ -41,6 +42,11 @@ std::string SystemDriveRefusalText(const std::string& systemDrive);
 std::string DataVersionRetryText(const std::string& minimumVersion);
 // The data selection dialog's parameter lines for the frame's selection kind.
 std::string DataSelectionParams(int32_t selectionKind, const std::string& dataVerMajor);
+// The question asked (Yes and No, No the default) before the file at path is replaced by a linkage file
+// of the company: none (empty) when there is no file or it is a linkage file of the same company (its
+// KOMONSAKINAME); else "ファイル「<path>」には、\r別の会社「<name>」の中間ファイルが保存されています。…" for
+// another company's linkage file, "ファイル「<path>」は既に存在します。…" for any other file.
+std::string ReplacementQuestion(const std::string& path, const std::string& companyName);
 
 enum class FocusTarget { DataButton };
 
@@ -111,6 +117,8 @@ class TWizardLogic {
 
   // ---- page4 ----
   std::string OutputEdit;  // Edit4a
+  // The file Edit4a names: a name without a folder is in the Documents folder.
+  std::string OutputFile() const;
 
   // ---- page5 ----
   std::vector<std::string> Summary;  // Memo5b's lines
@@ -129,8 +137,6 @@ class TWizardLogic {
   bool CheckEquityPage();
   void ApplyPeriodRule(const char* midYearText);
   std::string MonthText(int cell, bool shortForm) const;
-  void Progress(const std::string& caption, const std::string& text);
-  void EndProgress();
 
   TForm1Logic& form_;
   std::vector<std::string> pages_;
@@ -138,6 +144,7 @@ class TWizardLogic {
   std::string nextCaption_ = "次へ(&N) >";
   int kaisiNo_ = 1;
   std::string remembered_;  // DataPath when the selection loop began
+  std::string replaceAllowed_;  // the file and company whose replacement the user allowed
 };
 
 }  // namespace rendo::wizard

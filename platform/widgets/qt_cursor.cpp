@@ -10,10 +10,15 @@ bool QtScreenCursor::IsBusy() const {
   return c && c->shape() == Qt::WaitCursor;
 }
 
-void QtScreenCursor::SetBusy() { QGuiApplication::setOverrideCursor(QCursor(Qt::WaitCursor)); }
+void QtScreenCursor::SetBusy() {
+  QGuiApplication::setOverrideCursor(QCursor(Qt::WaitCursor));
+  ++depth_;
+}
 
 void QtScreenCursor::Restore() {
-  while (QGuiApplication::overrideCursor()) QGuiApplication::restoreOverrideCursor();
+  if (depth_ == 0) return;
+  --depth_;
+  QGuiApplication::restoreOverrideCursor();
 }
 
 }  // namespace rendo
