@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -91,21 +92,20 @@ bool PromptPassword(std::string& password) {
 }
 
 volatile std::sig_atomic_t stopRequested = 0;
+const char* stopNotice = "";
 
 void OnStopSignal(int) {
-  if (!stopRequested) {
-    static const char notice[] = "\nstopping after the data set being exported ...\n";
-    (void)!write(STDERR_FILENO, notice, sizeof notice - 1);
-  }
+  if (!stopRequested) (void)!write(STDERR_FILENO, stopNotice, std::strlen(stopNotice));
   stopRequested = 1;
 }
 
-// Ctrl-C and SIGTERM only set the flag; interrupted system calls go on.
-void CatchStopSignals() {
+// Ctrl-C and SIGTERM only set the flag; interrupted system calls go on, unless restart is false (the
+// password prompt ends then).
+void CatchStopSignals(bool restart = true) {
   struct sigaction action {};
   action.sa_handler = OnStopSignal;
   sigemptyset(&action.sa_mask);
-  action.sa_flags = SA_RESTART;
+  action.sa_flags = restart ? SA_RESTART : 0;
   sigaction(SIGINT, &action, nullptr);
   sigaction(SIGTERM, &action, nullptr);
 }
@@ -184,7 +184,7 @@ int RunBatch(const rendo::wizard::HeadlessOptions& o, const BatchArgs& b) {
   options.finished = [&](const rendo::wizard::BatchItem& item) {
     if (report.is_open()) report << rendo::wizard::BatchReportLine(item) << std::flush;
   };
-  CatchStopSignals();
+  stopNotice = "\nstopping after the data set being exported ...\n";
   rendo::SetMessageService(options.output);
   rendo::wizard::BatchOutcome outcome = rendo::wizard::RunBatchExport(options);
   progress.Clear();
@@ -218,6 +218,8 @@ bool ParseNumbers(const std::string& text, std::vector<int32_t>& numbers) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // From the start, so that a signal never meets the client library's own handling.
+  CatchStopSignals();
   rendo::wizard::HeadlessOptions o;
   o.executablePath = rendo::ExecutablePath();
   BatchArgs b;
@@ -294,8 +296,12 @@ int main(int argc, char** argv) {
     std::ifstream in(passwordFile);
     if (!in || !std::getline(in, o.password)) return Usage("cannot read the password file " + passwordFile);
     if (!o.password.empty() && o.password.back() == '\r') o.password.pop_back();
-  } else if (!PromptPassword(o.password)) {
-    return Usage("no password: set RENDO_PASSWORD, give --password-file or run on a terminal");
+  } else {
+    CatchStopSignals(false);
+    bool read = PromptPassword(o.password);
+    CatchStopSignals();
+    if (stopRequested) return 1;
+    if (!read) return Usage("no password: set RENDO_PASSWORD, give --password-file or run on a terminal");
   }
   if (b.batch) {
     b.outputDir = std::filesystem::absolute(b.outputDir).lexically_normal().string();
@@ -309,6 +315,8 @@ int main(int argc, char** argv) {
   }
 
   rendo::SetMessageService(std::make_shared<rendo::ConsoleMessageService>());
+  stopNotice = "\nstopping: a build under way is finished, the data set released ...\n";
+  o.stop = &stopRequested;
   int status = rendo::wizard::RunHeadlessExport(o);
   if (status == 0) std::printf("%s\n", o.outputPath.c_str());
   return status;

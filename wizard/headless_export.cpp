@@ -7,6 +7,7 @@
 #include "app/version.h"
 #include "db/acc_info.h"
 #include "db/data_module.h"
+#include "db/firebird/fb.h"
 #include "platform/caller_window.h"
 #include "platform/messages.h"
 #include "selection/data_sentaku.h"
@@ -24,8 +25,14 @@ int Refuse(const std::string& text) {
   return 1;
 }
 
+bool Stopping(const HeadlessOptions& o) {
+  if (!o.stop || *o.stop == 0) return false;
+  std::fprintf(stderr, "%s\n", kStoppedBySignal);
+  return true;
+}
+
 int Export(TForm1Logic& form, const HeadlessOptions& o) {
-  if (!StartAndLogOn(form, o)) return 1;
+  if (Stopping(o) || !StartAndLogOn(form, o) || Stopping(o)) return 1;
   std::string folder = o.dataFolder;
   if (folder.empty()) {
     selection::TDataListRec row;
@@ -37,7 +44,7 @@ int Export(TForm1Logic& form, const HeadlessOptions& o) {
     if (RefuseSharedNotTakenOut(o.serverMode, row)) return 1;
     folder = row.LocalPath;
   }
-  if (!ConnectDataSet(form, folder)) return 1;
+  if (Stopping(o) || !ConnectDataSet(form, folder) || Stopping(o)) return 1;
   return ExportConnectedDataSet(form, o, folder, o.outputPath);
 }
 
@@ -140,6 +147,8 @@ int RunAsWizard(const std::string& executablePath, const std::function<int(TForm
 }
 
 int RunHeadlessExport(const HeadlessOptions& o) {
+  // The data set is released after a signal: the engine must stay up for it.
+  if (o.stop) fb::KeepAttachmentsOnSignals();
   return RunAsWizard(o.executablePath, [&](TForm1Logic& form) { return Export(form, o); });
 }
 

@@ -2,6 +2,7 @@
 // version checked, the file built through the Finish's road, everything released again.
 #pragma once
 
+#include <csignal>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -22,15 +23,21 @@ struct HeadlessOptions {
   bool firstHalf = false;       // else the full year
   int taxExcluded = -1;         // -1: the data set's own setting, 0 tax-inclusive, 1 tax-exclusive
   std::string outputPath;
+  // Set by a signal handler: the export stops at its next safe point (before the data set is
+  // connected, before the build); a build under way is finished. The handler is to be installed
+  // before the export runs; the client library then leaves the attachments alone.
+  const volatile std::sig_atomic_t* stop = nullptr;
 };
+
+inline constexpr const char* kStoppedBySignal = "stopped by a signal: the file was not written";
 
 inline constexpr const char* kNotCorporateData = "指定された会計データは法人データではありません。\r";
 inline constexpr const char* kNoAuthority = "このデータを扱う権限がありません。\r";
 inline constexpr const char* kConnectFailed = "データの接続に失敗しました。\r";
 
 // Runs the export; messages go through the message-box service. Returns the process exit status:
-// 0 the file was written, 1 refused or failed, 3 stopped with an information (such as inconsistent
-// equity assignments).
+// 0 the file was written, 1 refused, failed or stopped by a signal, 3 stopped with an information (such
+// as inconsistent equity assignments).
 int RunHeadlessExport(const HeadlessOptions& options);
 
 // ---- The steps, shared with the batch ----
