@@ -123,16 +123,12 @@ class BatchRun {
     }
     // As the data selection dialog: a damaged row cannot be chosen, nor a data set in a state that
     // refuses it (the state window's text is shown).
-    int state = row.DataStatus != 0 ? db::kStateDamaged : sentaku_.CheckFolderState(row.LocalPath, true);
-    if (state == db::kStateNone) {
+    StateCheck state = CheckDataSetState(sentaku_, row.LocalPath, row.DataStatus != 0);
+    if (state == StateCheck::NoData) {
       item.status = BatchStatus::Failed;
       return;
     }
-    if (!sentaku_.Allowed(state)) {
-      if (state == db::kStateDamaged)
-        ShowMessageBox(MsgType::Warning, MsgButtons::Ok, FormatS(selection::kStateRefused, selection::StateName(state)));
-      return;
-    }
+    if (state == StateCheck::Refused) return;
     item.status = BatchStatus::Failed;
     if (!ConnectDataSet(form_, row.LocalPath)) return;
     // The data set's own description names the file.

@@ -6,10 +6,12 @@
 #include "app/system_def.h"
 #include "app/version.h"
 #include "db/acc_info.h"
+#include "db/data_info.h"
 #include "db/data_module.h"
 #include "db/firebird/fb.h"
 #include "platform/caller_window.h"
 #include "platform/messages.h"
+#include "platform/text.h"
 #include "selection/data_sentaku.h"
 #include "selection/logon.h"
 #include "statements/kabunusi.h"
@@ -43,6 +45,10 @@ int Export(TForm1Logic& form, const HeadlessOptions& o) {
     }
     if (RefuseSharedNotTakenOut(o.serverMode, row)) return 1;
     folder = row.LocalPath;
+  }
+  {
+    selection::TDataSentakuLogic sentaku(o.serverMode);
+    if (CheckDataSetState(sentaku, folder, false) != StateCheck::Allowed) return 1;
   }
   if (Stopping(o) || !ConnectDataSet(form, folder) || Stopping(o)) return 1;
   return ExportConnectedDataSet(form, o, folder, o.outputPath);
@@ -119,6 +125,16 @@ std::string ListRowOfNumber(int32_t serverMode, int32_t number, selection::TData
     return "data list number " + std::to_string(number) + ": no row of the data list has this number";
   if (row.IsFree()) return "data list number " + std::to_string(number) + ": a free row (" + selection::kFreeRowName + "), no data set";
   return "";
+}
+
+StateCheck CheckDataSetState(selection::TDataSentakuLogic& sentaku, const std::string& folder, bool listDamaged) {
+  int state = listDamaged ? db::kStateDamaged : sentaku.CheckFolderState(folder, true);
+  if (state == db::kStateNone) return StateCheck::NoData;
+  if (sentaku.Allowed(state)) return StateCheck::Allowed;
+  // The state window names the holder of other states; a damaged one is told in one line.
+  if (state == db::kStateDamaged)
+    ShowMessageBox(MsgType::Warning, MsgButtons::Ok, FormatS(selection::kStateRefused, selection::StateName(state)));
+  return StateCheck::Refused;
 }
 
 bool RefuseSharedNotTakenOut(int32_t serverMode, const selection::TDataListRec& row) {

@@ -9,6 +9,10 @@
 
 #include "selection/data_list.h"
 
+namespace rendo::selection {
+class TDataSentakuLogic;
+}
+
 namespace rendo::wizard {
 
 class TForm1Logic;
@@ -61,6 +65,12 @@ int ExportConnectedDataSet(TForm1Logic& form, const HeadlessOptions& options, co
 // The row of the data list's number in the system data place, its local folder computed. Empty when
 // it holds a data set; else what is wrong, for the command's user.
 std::string ListRowOfNumber(int32_t serverMode, int32_t number, selection::TDataListRec& row);
+// The data selection dialog's check of a chosen data set: one without data, marked damaged (in the
+// folder or, listDamaged, in the data list) or held in a state that refuses it is refused with the
+// dialog's message; its marks are left as they are.
+enum class StateCheck { Allowed, NoData, Refused };
+StateCheck CheckDataSetState(selection::TDataSentakuLogic& sentaku, const std::string& folder, bool listDamaged);
+
 // Stand-alone: a shared data set kept on the share and not taken out is refused with the data
 // selection dialog's message (true after it).
 bool RefuseSharedNotTakenOut(int32_t serverMode, const selection::TDataListRec& row);
