@@ -2,6 +2,8 @@
 // be replaced, full disks, long paths, malformed command lines, stale temporary files, hostile texts.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -13,6 +15,7 @@
 #include "db/data_info.h"
 #include "db/data_module.h"
 #include "export/linkage_inspect.h"
+#include "platform/folders.h"
 #include "platform/ini_file.h"
 #include "platform/text.h"
 #include "tests/standin_support.h"
@@ -69,6 +72,91 @@ class CommandFaults : public test::DemoSuite<TwoDataSets> {
   }
 };
 
+// ---- Writing files ---------------------------------------------------------------------------------------
+
+// The pid of a process that has ended.
+long DeadPid() {
+  pid_t child = ::fork();
+  if (child == 0) ::_exit(0);
+  ::waitpid(child, nullptr, 0);
+  return child;
+}
+
+TEST(FileWriting, AReadOnlyFileIsNeverReplaced) {
+  TempDir dir;
+  struct Case {
+    mode_t mode;
+    bool replaced;
+  } cases[] = {{0444, false}, {0400, false}, {0644, true}, {0600, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.mode);
+    std::string path = dir / "a.xml";
+    test::WriteBytes(path, "before");
+    ASSERT_EQ(::chmod(path.c_str(), c.mode), 0);
+    if (c.replaced) {
+      WriteFileAtomically(path, "after");
+    } else {
+      try {
+        WriteFileAtomically(path, "after");
+        ADD_FAILURE() << "replaced";
+      } catch (const std::system_error& e) {
+        EXPECT_EQ(e.code().value(), EACCES);
+      }
+    }
+    EXPECT_EQ(test::ReadBytes(path), c.replaced ? "after" : "before");
+    struct stat st {};
+    ASSERT_EQ(::stat(path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, c.mode) << "the mode is kept";
+    EXPECT_EQ(FilesOf(dir.Path()), std::set<std::string>{"a.xml"});
+    ::chmod(path.c_str(), 0644);
+    fs::remove(path);
+  }
+}
+
+TEST(FileWriting, TemporaryFilesOfWritersThatAreGoneAreRemovedAtTheNextWrite) {
+  TempDir dir;
+  std::string dead = std::to_string(DeadPid()), alive = std::to_string(::getpid());
+  std::vector<std::pair<std::string, bool>> files = {
+      {".a.xml." + dead + ".Xb3k9Q", false},   // left by a killed writer
+      {".a.xml." + alive + ".Pq81zz", true},   // a writer still at work
+      {".a.xml." + dead + ".Lk0000", true},    // locked by a writer on another computer
+      {".b.xml." + dead + ".Xb3k9Q", true},    // another file's
+      {".a.xml.Xb3k9Q", true},                 // not a name of ours
+      {"a.xml." + dead + ".Xb3k9Q", true},     // not hidden
+  };
+  for (const auto& [name, kept] : files) test::WriteBytes(dir / name, "partial");
+  int lock = ::open((dir / (".a.xml." + dead + ".Lk0000")).c_str(), O_RDONLY);
+  ASSERT_EQ(::flock(lock, LOCK_EX), 0);
+  WriteFileAtomically(dir / "a.xml", "whole");
+  ::close(lock);
+  std::set<std::string> expected = {"a.xml"};
+  for (const auto& [name, kept] : files)
+    if (kept) expected.insert(name);
+  EXPECT_EQ(FilesOf(dir.Path()), expected);
+  EXPECT_EQ(test::ReadBytes(dir / "a.xml"), "whole");
+}
+
+TEST(FileWriting, APrivateSettingsFileIsWrittenForItsOwnerAndOnlyWhenItChanges) {
+  TempDir dir;
+  std::string path = dir / "Local.ini";
+  test::WriteBytes(path, "[LOCAL]\r\nPASSWORD=secret\r\n");
+  ASSERT_EQ(::chmod(path.c_str(), 0644), 0);
+  KeepFilePrivate(path);
+  struct stat before {}, after {};
+  ASSERT_EQ(::stat(path.c_str(), &before), 0);
+  IniFile(path).WriteString("LOCAL", "PASSWORD", "secret");  // the same bytes
+  ASSERT_EQ(::stat(path.c_str(), &after), 0);
+  EXPECT_EQ(after.st_ino, before.st_ino) << "not rewritten";
+  EXPECT_EQ(after.st_mode & 07777, 0600u);
+  IniFile(path).WriteString("APPLICATION", "CONNECT", "1");
+  ASSERT_EQ(::stat(path.c_str(), &after), 0);
+  EXPECT_NE(after.st_ino, before.st_ino) << "rewritten";
+  EXPECT_EQ(after.st_mode & 07777, 0600u);
+  EXPECT_EQ(IniFile(path).ReadString("APPLICATION", "CONNECT"), "1");
+}
+
+// ---- The commands ----------------------------------------------------------------------------------------
+
 TEST_F(CommandFaults, TheSingleExportRefusesADataSetHeldOrMarkedDamagedAndKeepsTheMark) {
   struct Case {
     int state;
@@ -94,6 +182,112 @@ TEST_F(CommandFaults, TheSingleExportRefusesADataSetHeldOrMarkedDamagedAndKeepsT
     db::TDataInfomation(0).SetStatus(Folder(1), db::kStateNormal);
   }
   EXPECT_EQ(LogonRows(), 0);
+}
+
+TEST_F(CommandFaults, WrongCommandLinesAndFailuresAreToldInOneLine) {
+  TempDir out;
+  std::string file = out / "x.xml", data = " --data " + Quoted(Folder(1)) + " --output " + Quoted(file);
+  test::WriteBytes(out / "plain", "a file, not a folder");
+  test::WriteBytes(out / "long-password", std::string(10000, 'p') + "\n");
+  std::string tooLong = out / std::string(300, 'd');
+  struct Case {
+    std::string args;
+    int status;
+    std::string message;
+  } cases[] = {
+      {"--operator abc" + data, 2, "--operator takes the operator's code"},
+      {"--operator -5" + data, 2, "--operator takes the operator's code"},
+      {"--operator 12345678901234567890" + data, 2, "--operator takes the operator's code"},
+      {"--operator 10 --batch --code '' --output-dir " + Quoted(out / "d"), 2, "--code needs a value"},
+      {"--operator 10 --batch --company '' --output-dir " + Quoted(out / "d"), 2, "--company needs a value"},
+      {"--operator 10 --output '' --data " + Quoted(Folder(1)), 2, "--output needs a value"},
+      {"--operator 10 --batch --output-dir " + Quoted(tooLong), 1, "cannot create the output folder"},
+      {"--operator 10 --batch --output-dir " + Quoted(out / "plain"), 1, "cannot create the output folder"},
+      {"--operator 10 --batch --output-dir " + Quoted(out / "d") + " --report " + Quoted(out / "no/such/r.jsonl"), 1,
+       "cannot write the report file"},
+      {"--operator 10 --password-file /dev/zero" + data, 1, "has no line within its first 4096 bytes"},
+      {"--operator 10 --password-file " + Quoted(out / "long-password") + data, 1, "has no line within"},
+      {"--operator 10 --password-file " + Quoted(out / "missing") + data, 1, "cannot read the password file"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.args);
+    CommandRun r = RunExport(layout_->root, c.args);
+    EXPECT_EQ(r.status, c.status) << r.err;
+    EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+    EXPECT_EQ(SplitLines(r.err).size(), 1u) << r.err;
+    EXPECT_EQ(r.out, "");
+  }
+  EXPECT_FALSE(fs::exists(file));
+  EXPECT_EQ(LogonRows(), 0);
+}
+
+TEST_F(CommandFaults, AnExplicitPasswordFileWinsOverTheEnvironment) {
+  TempDir out;
+  test::WriteBytes(out / "password", "admin\r\n");
+  CommandRun r = RunExport(layout_->root,
+                           "--operator 10 --password-file " + Quoted(out / "password") + " --data " + Quoted(Folder(2)) +
+                               " --output " + Quoted(out / "x.xml"),
+                           "RENDO_PASSWORD=wrong");
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_TRUE(fs::exists(out / "x.xml"));
+}
+
+TEST_F(CommandFaults, AReadOnlyOutputFileIsRefusedAndKept) {
+  TempDir out;
+  std::string file = out / "a.xml";
+  test::WriteBytes(file, "kept");
+  ASSERT_EQ(::chmod(file.c_str(), 0444), 0);
+  CommandRun r = RunExport(layout_->root, "--operator 10 --data " + Quoted(Folder(2)) + " --output " + Quoted(file));
+  EXPECT_EQ(r.status, 1) << r.err;
+  EXPECT_NE(r.err.find("ファイル " + file + " を保存できません"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("中間ファイルの作成に失敗しました。"), std::string::npos) << r.err;
+  EXPECT_EQ(test::ReadBytes(file), "kept");
+  EXPECT_EQ(FilesOf(out.Path()), std::set<std::string>{"a.xml"});
+}
+
+TEST_F(CommandFaults, AReportThatCannotBeWrittenFailsTheBatch) {
+  TempDir out;
+  CommandRun r = RunExport(layout_->root, "--operator 10 --batch --output-dir " + Quoted(out / "d") + " --report /dev/full");
+  EXPECT_EQ(r.status, 1) << r.err;
+  EXPECT_NE(r.err.find("cannot write the report file /dev/full: No space left on device"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("2 of 2 data sets written; the report is incomplete"), std::string::npos) << r.err;
+  EXPECT_EQ(FilesOf(out / "d").size(), 2u);
+  EXPECT_EQ(LogonRows(), 0);
+}
+
+TEST_F(CommandFaults, TheBatchRemovesItsTemporaryFilesLeftByKilledBatches) {
+  TempDir out;
+  std::string folder = out / "d";
+  fs::create_directories(folder);
+  std::string dead = std::to_string(DeadPid()), alive = std::to_string(::getpid());
+  std::vector<std::pair<std::string, bool>> files = {
+      {".rendo-batch-" + dead + ".part", false},
+      {"..rendo-batch-" + dead + ".part." + dead + ".Ab12Cd", false},
+      {".rendo-batch-" + alive + ".part", true},
+      {".rendo-batch-x" + dead + ".part", true},
+      {"notes.txt", true},
+  };
+  for (const auto& [name, kept] : files) test::WriteBytes(JoinPath(folder, name), "partial");
+  CommandRun r = RunExport(layout_->root, "--operator 10 --batch --numbers 2 --output-dir " + Quoted(folder));
+  EXPECT_EQ(r.status, 0) << r.err;
+  std::set<std::string> expected = {"0002_医療法人社団 緑風会_12期.xml"};
+  for (const auto& [name, kept] : files)
+    if (kept) expected.insert(name);
+  EXPECT_EQ(FilesOf(folder), expected);
+}
+
+TEST_F(CommandFaults, TheLocalSettingsAreKeptPrivateAndNotRewrittenByARun) {
+  ::chmod(layout_->localIni.c_str(), 0644);
+  TempDir out;
+  std::string args = "--operator 10 --data " + Quoted(Folder(2)) + " --output " + Quoted(out / "x.xml");
+  ASSERT_EQ(RunExport(layout_->root, args).status, 0);
+  struct stat first {}, second {};
+  ASSERT_EQ(::stat(layout_->localIni.c_str(), &first), 0);
+  EXPECT_EQ(first.st_mode & 07777, 0600u);
+  ASSERT_EQ(RunExport(layout_->root, args).status, 0);
+  ASSERT_EQ(::stat(layout_->localIni.c_str(), &second), 0);
+  EXPECT_EQ(second.st_ino, first.st_ino) << "the same bytes are not written again";
+  EXPECT_EQ(second.st_mode & 07777, 0600u);
 }
 
 }  // namespace

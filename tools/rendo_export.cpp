@@ -1,10 +1,12 @@
 // rendo-export: writes the linkage file of one data set, or of many in a batch, without any window,
 // on the wizard's road.
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -62,9 +64,46 @@ constexpr const char* kUsage =
     "data set was written, 1 otherwise (also when nothing was selected or the batch was stopped), 2 wrong\n"
     "usage.\n";
 
+// A wrong command line: one line, exit status 2.
 int Usage(const std::string& problem) {
-  std::fprintf(stderr, "%s\n\n%s", problem.c_str(), kUsage);
+  std::fprintf(stderr, "rendo-export: %s (see rendo-export --help)\n", problem.c_str());
   return 2;
+}
+
+// A failure at run time: one line, exit status 1.
+int Fail(const std::string& problem) {
+  std::fprintf(stderr, "rendo-export: %s\n", problem.c_str());
+  return 1;
+}
+
+// The first line of the password file, read no further than kPasswordFileLimit bytes. False with the
+// problem for the user.
+constexpr size_t kPasswordFileLimit = 4096;
+bool ReadPasswordFile(const std::string& path, std::string& password, std::string& problem) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) {
+    problem = "cannot read the password file " + path;
+    return false;
+  }
+  std::string head(kPasswordFileLimit, '\0');
+  in.read(head.data(), static_cast<std::streamsize>(head.size()));
+  if (in.bad()) {
+    problem = "cannot read the password file " + path;
+    return false;
+  }
+  head.resize(static_cast<size_t>(in.gcount()));
+  size_t end = head.find('\n');
+  if (end == std::string::npos && head.size() == kPasswordFileLimit) {
+    problem = "the password file " + path + " has no line within its first " + std::to_string(kPasswordFileLimit) + " bytes";
+    return false;
+  }
+  password = head.substr(0, end);
+  if (!password.empty() && password.back() == '\r') password.pop_back();
+  if (password.find('\0') != std::string::npos) {
+    problem = "the password file " + path + " holds a NUL byte in its first line";
+    return false;
+  }
+  return true;
 }
 
 // Reads a line from the terminal without echo; empty when there is no terminal.
@@ -161,15 +200,52 @@ struct BatchArgs {
   rendo::wizard::BatchFilter filter;
 };
 
-int RunBatch(const rendo::wizard::HeadlessOptions& o, const BatchArgs& b) {
-  std::ofstream report;
-  if (!b.report.empty()) {
-    report.open(b.report, std::ios::binary | std::ios::trunc);
-    if (!report) return Usage("cannot write the report file " + b.report);
+// The JSON report, written line by line as the data sets are done; every write and the close are
+// checked, and the first failure is told once.
+class ReportFile {
+ public:
+  bool Open(const std::string& path) {
+    path_ = path;
+    fd_ = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd_ < 0) Failed(errno);
+    return fd_ >= 0;
   }
+  void Write(const std::string& line) {
+    for (size_t at = 0; fd_ >= 0 && ok_ && at < line.size();) {
+      ssize_t n = ::write(fd_, line.data() + at, line.size() - at);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) return Failed(n < 0 ? errno : ENOSPC);
+      at += static_cast<size_t>(n);
+    }
+  }
+  // Closes the file; false when any write or the close failed.
+  bool Close() {
+    if (fd_ >= 0) {
+      if (ok_ && ::fsync(fd_) != 0 && errno != EINVAL && errno != EROFS) Failed(errno);
+      if (::close(fd_) != 0 && ok_) Failed(errno);
+      fd_ = -1;
+    }
+    return ok_;
+  }
+  bool IsOpen() const { return fd_ >= 0; }
+
+ private:
+  void Failed(int error) {
+    if (ok_) Fail("cannot write the report file " + path_ + ": " + std::strerror(error));
+    ok_ = false;
+  }
+  std::string path_;
+  int fd_ = -1;
+  bool ok_ = true;
+};
+
+int RunBatch(const rendo::wizard::HeadlessOptions& o, const BatchArgs& b) {
+  ReportFile report;
+  if (!b.report.empty() && !report.Open(b.report)) return 1;
   std::error_code ec;
   std::filesystem::create_directories(b.outputDir, ec);
-  if (!std::filesystem::is_directory(b.outputDir)) return Usage("cannot create the output folder " + b.outputDir);
+  if (!std::filesystem::is_directory(b.outputDir, ec))
+    return Fail("cannot create the output folder " + b.outputDir + (ec ? ": " + ec.message() : ""));
 
   Progress progress;
   rendo::wizard::BatchOptions options;
@@ -182,16 +258,17 @@ int RunBatch(const rendo::wizard::HeadlessOptions& o, const BatchArgs& b) {
     progress.Show(index, total, item.company);
   };
   options.finished = [&](const rendo::wizard::BatchItem& item) {
-    if (report.is_open()) report << rendo::wizard::BatchReportLine(item) << std::flush;
+    if (report.IsOpen()) report.Write(rendo::wizard::BatchReportLine(item));
   };
   stopNotice = "\nstopping after the data set being exported ...\n";
   rendo::SetMessageService(options.output);
   rendo::wizard::BatchOutcome outcome = rendo::wizard::RunBatchExport(options);
   progress.Clear();
+  bool reported = report.Close();
 
   for (int32_t n : outcome.unknownNumbers)
     std::fprintf(stderr, "data list number %d: no corporate data set of this number passes the selection\n", n);
-  if (!outcome.loggedOn) return outcome.status;  // the refusal has been printed
+  if (!outcome.loggedOn) return 1;  // the refusal has been printed
   if (outcome.items.empty()) {
     std::fprintf(stderr, "no data set of the data list matches the selection: nothing was exported\n");
     return 1;
@@ -200,9 +277,9 @@ int RunBatch(const rendo::wizard::HeadlessOptions& o, const BatchArgs& b) {
   std::fflush(stdout);
   size_t written = 0;
   for (const auto& item : outcome.items) written += item.status == rendo::wizard::BatchStatus::Ok;
-  std::fprintf(stderr, "%zu of %zu data sets written%s\n", written, outcome.items.size(),
-               outcome.interrupted ? "; the batch was interrupted" : "");
-  return outcome.status;
+  std::fprintf(stderr, "%zu of %zu data sets written%s%s\n", written, outcome.items.size(),
+               outcome.interrupted ? "; the batch was interrupted" : "", reported ? "" : "; the report is incomplete");
+  return reported ? outcome.status : 1;
 }
 
 // "1,2,5" → the numbers; false for anything else.
@@ -217,7 +294,14 @@ bool ParseNumbers(const std::string& text, std::vector<int32_t>& numbers) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+// A path made absolute from the current folder; as given when that cannot be read.
+std::string Absolute(const std::string& path) {
+  std::error_code ec;
+  std::filesystem::path p = std::filesystem::absolute(path, ec);
+  return ec ? path : p.lexically_normal().string();
+}
+
+int Main(int argc, char** argv) {
   // From the start, so that a signal never meets the client library's own handling.
   CatchStopSignals();
   rendo::wizard::HeadlessOptions o;
@@ -244,10 +328,14 @@ int main(int argc, char** argv) {
     } else if (a == "--operator" || a == "--data" || a == "--output" || a == "--period" || a == "--tax" ||
                a == "--password-file" || a == "--number" || a == "--output-dir" || a == "--report" || a == "--kind" ||
                a == "--year" || a == "--company" || a == "--code" || a == "--numbers") {
-      if (!value(v)) return Usage(a + " needs a value");
+      if (!value(v) || v.empty()) return Usage(a + " needs a value");
       bool filter = a == "--kind" || a == "--year" || a == "--company" || a == "--code" || a == "--numbers";
       b.filtered = b.filtered || filter;
-      if (a == "--operator") o.operatorCode = v;
+      if (a == "--operator") {
+        auto n = rendo::ParseInt32(v);
+        if (!n || *n < 1 || std::to_string(*n) != v) return Usage("--operator takes the operator's code, a positive whole number");
+        o.operatorCode = v;
+      }
       else if (a == "--data") o.dataFolder = v;
       else if (a == "--output") o.outputPath = v;
       else if (a == "--password-file") passwordFile = v;
@@ -290,27 +378,27 @@ int main(int argc, char** argv) {
     if (o.outputPath.empty()) return Usage("--output is needed");
   }
 
-  if (const char* env = std::getenv("RENDO_PASSWORD"); env && *env) {
+  // An explicit password file wins over the environment.
+  if (!passwordFile.empty()) {
+    std::string problem;
+    if (!ReadPasswordFile(passwordFile, o.password, problem)) return Fail(problem);
+  } else if (const char* env = std::getenv("RENDO_PASSWORD"); env && *env) {
     o.password = env;
-  } else if (!passwordFile.empty()) {
-    std::ifstream in(passwordFile);
-    if (!in || !std::getline(in, o.password)) return Usage("cannot read the password file " + passwordFile);
-    if (!o.password.empty() && o.password.back() == '\r') o.password.pop_back();
   } else {
     CatchStopSignals(false);
     bool read = PromptPassword(o.password);
     CatchStopSignals();
     if (stopRequested) return 1;
-    if (!read) return Usage("no password: set RENDO_PASSWORD, give --password-file or run on a terminal");
+    if (!read) return Fail("no password: set RENDO_PASSWORD, give --password-file or run on a terminal");
   }
   if (b.batch) {
-    b.outputDir = std::filesystem::absolute(b.outputDir).lexically_normal().string();
+    b.outputDir = Absolute(b.outputDir);
     return RunBatch(o, b);
   }
   // A relative output path is taken from the current folder, not the documents folder.
-  o.outputPath = std::filesystem::absolute(o.outputPath).lexically_normal().string();
+  o.outputPath = Absolute(o.outputPath);
   if (!o.dataFolder.empty()) {
-    o.dataFolder = std::filesystem::absolute(o.dataFolder).lexically_normal().string();
+    o.dataFolder = Absolute(o.dataFolder);
     while (o.dataFolder.size() > 1 && o.dataFolder.back() == '/') o.dataFolder.pop_back();
   }
 
@@ -320,4 +408,13 @@ int main(int argc, char** argv) {
   int status = rendo::wizard::RunHeadlessExport(o);
   if (status == 0) std::printf("%s\n", o.outputPath.c_str());
   return status;
+}
+
+int main(int argc, char** argv) {
+  // Whatever escapes is told in one line; the data set and the logon have been released on the way.
+  try {
+    return Main(argc, argv);
+  } catch (const std::exception& e) {
+    return Fail(e.what());
+  }
 }

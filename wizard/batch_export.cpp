@@ -14,6 +14,7 @@
 #include "db/data_info.h"
 #include "db/firebird/fb.h"
 #include "platform/folders.h"
+#include "platform/ini_file.h"
 #include "platform/text.h"
 #include "selection/data_sentaku.h"
 #include "wizard/form1_logic.h"
@@ -88,10 +89,45 @@ std::string Publish(const std::string& temp, const std::string& folder, const st
   }
 }
 
+// ".rendo-batch-<pid>.part" and the writer's own ".<that>.<pid>.XXXXXX": the pid of the process that
+// wrote it; 0 for any other name.
+long PidOfBatchTemporary(const std::string& name) {
+  constexpr std::string_view kStart = ".rendo-batch-", kPart = ".part";
+  std::string_view n = name;
+  bool inner = n.size() > 1 && n[0] == '.' && n.substr(1, kStart.size()) == kStart;
+  if (inner) n.remove_prefix(1);
+  if (n.substr(0, kStart.size()) != kStart) return 0;
+  n.remove_prefix(kStart.size());
+  size_t part = n.find(kPart);
+  if (part == std::string_view::npos || part == 0) return 0;
+  std::string_view rest = n.substr(part + kPart.size());
+  std::string_view digits = n.substr(0, part);
+  if (inner) {
+    // ".<pid>.XXXXXX" of the writer
+    if (rest.size() < 9 || rest[0] != '.' || rest[rest.size() - 7] != '.') return 0;
+    digits = rest.substr(1, rest.size() - 8);
+  } else if (!rest.empty()) {
+    return 0;
+  }
+  if (digits.empty() || digits.size() > 9 || digits.find_first_not_of("0123456789") != std::string_view::npos) return 0;
+  return std::stol(std::string(digits));
+}
+
+// The batch's temporary files left in the folder by batches that were killed.
+void RemoveStaleBatchFiles(const std::string& folder) {
+  std::error_code ec;
+  fs::directory_iterator it(folder, ec);
+  for (fs::directory_iterator end; !ec && it != end; it.increment(ec)) {
+    long pid = PidOfBatchTemporary(it->path().filename().string());
+    if (pid > 0 && IsStaleTemporaryFile(it->path().string(), pid)) fs::remove(it->path(), ec);
+  }
+}
+
 class BatchRun {
  public:
   BatchRun(const BatchOptions& o, TForm1Logic& form, RecordingMessages& messages)
       : o_(o), form_(form), messages_(messages), sentaku_(o.logon.serverMode) {
+    RemoveStaleBatchFiles(o.outputDir);
     temp_ = JoinPath(o.outputDir, ".rendo-batch-" + std::to_string(::getpid()) + ".part");
     sentaku_.ShowState = [this](const selection::TStateNotice& notice) {
       if (messages_.item) messages_.item->reason = FirstLine(notice.Message);
