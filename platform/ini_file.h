@@ -79,5 +79,7 @@ void KeepFilePrivate(const std::string& path);
 // process is gone, the file belongs to this user and no one holds a lock on it.
 bool IsStaleTemporaryFile(const std::string& path, long pid);
 std::string ReadWholeFile(const std::string& path);  // raises std::system_error
+// At most limit bytes from the start of the file (a device such as /dev/zero ends there too).
+std::string ReadFileUpTo(const std::string& path, size_t limit);  // raises std::system_error
 
 }  // namespace rendo
