@@ -18,6 +18,8 @@
 #include "platform/folders.h"
 #include "platform/ini_file.h"
 #include "platform/text.h"
+#include "statements/kabunusi.h"
+#include "statements/kr_rendo_store.h"
 #include "tests/standin_support.h"
 #include "tests/test_support.h"
 
@@ -288,6 +290,41 @@ TEST_F(CommandFaults, TheLocalSettingsAreKeptPrivateAndNotRewrittenByARun) {
   ASSERT_EQ(::stat(layout_->localIni.c_str(), &second), 0);
   EXPECT_EQ(second.st_ino, first.st_ino) << "the same bytes are not written again";
   EXPECT_EQ(second.st_mode & 07777, 0600u);
+}
+
+TEST_F(CommandFaults, TheExportStoresTheEquitySettingAsTheFinishDoes) {
+  // The stored working file's SakuseiKubun as the page reads it (1 checked, anything else not) and
+  // what leaving the page stores.
+  auto setStored = [&](const std::string& value) {
+    ASSERT_TRUE(db::DM().fnAccDatConnected("", Folder(1), 0));
+    std::string text = ReadStoredAssignments().value_or("");
+    std::string key = std::string(kSakuseiKubunKey) + "=";
+    size_t at = text.find(key);
+    ASSERT_NE(at, std::string::npos) << text;
+    text.replace(at + key.size(), text.find("\r\n", at) - at - key.size(), value);
+    StoreAssignments(text);
+    db::DM().AccDatDisConnect("", 0, 0);
+  };
+  auto stored = [&]() {
+    EXPECT_TRUE(db::DM().fnAccDatConnected("", Folder(1), 0));
+    std::string text = ReadStoredAssignments().value_or("");
+    db::DM().AccDatDisConnect("", 0, 0);
+    size_t at = text.find(std::string(kSakuseiKubunKey) + "=");
+    return at == std::string::npos ? std::string("(none)") : text.substr(at, text.find("\r\n", at) - at);
+  };
+  struct Case {
+    std::string stored, after;
+  } cases[] = {{"2", "SakuseiKubun=0"}, {"-1", "SakuseiKubun=0"}, {"1", "SakuseiKubun=1"}, {"0", "SakuseiKubun=0"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.stored);
+    setStored(c.stored);
+    TempDir out;
+    CommandRun r = RunExport(layout_->root, "--operator 10 --data " + Quoted(Folder(1)) + " --output " + Quoted(out / "x.xml"));
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(stored(), c.after);
+    // The statement of changes in equity is built only for the checked setting.
+    EXPECT_EQ(test::ReadBytes(out / "x.xml").find("<StatementChangesNetAssets>") != std::string::npos, c.after == "SakuseiKubun=1");
+  }
 }
 
 }  // namespace

@@ -107,6 +107,8 @@ int ExportConnectedDataSet(TForm1Logic& form, const HeadlessOptions& o, const st
   // The equity statement as the assignment page leaves it when Next is pressed without changes.
   THojinZeiKabunusiSihonHendouKeisansyo calculator;
   if (!PrepareAssignments(calculator, db::AccInfo().DataType)) return 1;
+  // The page's check box shows 1 as checked; leaving the page stores 1 or 0, whatever was stored.
+  calculator.SakuseiKubun = calculator.SakuseiKubun == 1 ? 1 : 0;
   if (calculator.SakuseiKubun == 1) {
     std::string refusal = calculator.AssignmentRefusal();
     if (!refusal.empty()) return Refuse(refusal);
