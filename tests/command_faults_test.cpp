@@ -60,6 +60,19 @@ class CommandFaults : public test::DemoSuite<TwoDataSets> {
  protected:
   std::string Folder(int rec) const { return layout_->DataFolder(rec); }
   std::string InfoFile(int rec) const { return db::TDataInfomation::IniFileName(Folder(rec)); }
+  // Runs an update with the parameter P on a data set's database; nothing stays connected.
+  void ExecOnDataSet(int rec, const std::string& sql, const std::string& param) {
+    ASSERT_TRUE(db::DM().fnAccDatConnected("", Folder(rec), 0));
+    {
+      fb::TransactionGuard guard(db::DM().IBTransactionDAT);
+      fb::Query q(db::DM().IBDatabaseDAT, db::DM().IBTransactionDAT);
+      q.SetSQL(sql);
+      q.SetParam("P", param);
+      q.ExecSQL();
+      guard.Commit();
+    }
+    db::DM().AccDatDisConnect("", 0, 0);
+  }
   int LogonRows() {
     EXPECT_TRUE(db::DM().fnAccDefConnected("", 1));
     fb::TransactionGuard guard(db::DM().IBTransactionDEF);
@@ -325,6 +338,24 @@ TEST_F(CommandFaults, TheExportStoresTheEquitySettingAsTheFinishDoes) {
     // The statement of changes in equity is built only for the checked setting.
     EXPECT_EQ(test::ReadBytes(out / "x.xml").find("<StatementChangesNetAssets>") != std::string::npos, c.after == "SakuseiKubun=1");
   }
+}
+
+TEST_F(CommandFaults, NoControlCharacterOfACompanyNameReachesTheTerminal) {
+  const std::string hostile = "医療法人\x1b[2J緑風\x1b]0;x\x07会";
+  ExecOnDataSet(2, "UPDATE ACCDEF1 SET SHOUGOU=:P", hostile);
+  std::shared_ptr<void> restore(nullptr, [&](void*) { ExecOnDataSet(2, "UPDATE ACCDEF1 SET SHOUGOU=:P", "医療法人社団 緑風会"); });
+  TempDir out;
+  // Under a terminal of its own: the summary, the progress line and the boxes.
+  std::string command = std::string(RENDO_EXPORT_BINARY) + " --operator 10 --batch --numbers 2 --output-dir " + Quoted(out / "d");
+  std::string shell = "CORVIX_ROOT=" + Quoted(layout_->root) + " RENDO_PASSWORD=admin script -qec " + Quoted(command) +
+                      " /dev/null >" + Quoted(out / "out") + " 2>&1 </dev/null";
+  std::system(shell.c_str());  // the status is the batch's (see below)
+  CommandRun r{0, test::ReadBytes(out / "out"), ""};
+  EXPECT_NE(r.out.find("医療法人\uFFFD[2J緑風\uFFFD]0;x\uFFFD会"), std::string::npos) << r.out;
+  EXPECT_EQ(r.out.find("\x1b[2J"), std::string::npos);
+  EXPECT_EQ(r.out.find("\x1b]"), std::string::npos);
+  EXPECT_EQ(r.out.find('\x07'), std::string::npos);
+  EXPECT_EQ(LogonRows(), 0);
 }
 
 }  // namespace

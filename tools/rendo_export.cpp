@@ -184,7 +184,8 @@ class ConsoleWithProgress : public rendo::IMessageService {
   explicit ConsoleWithProgress(Progress& progress) : progress_(progress) {}
   rendo::MsgResult Show(rendo::MsgType type, rendo::MsgButtons buttons, const std::string& text) override {
     progress_.Clear();
-    rendo::MsgResult r = console_.Show(type, buttons, text);
+    // The boxes name data sets and folders: no control character of theirs reaches a terminal.
+    rendo::MsgResult r = console_.Show(type, buttons, terminal_ ? rendo::wizard::WithoutControlCharacters(rendo::ReplaceAll(text, "\r", "\n")) : text);
     progress_.Draw();
     return r;
   }
@@ -192,6 +193,7 @@ class ConsoleWithProgress : public rendo::IMessageService {
  private:
   Progress& progress_;
   rendo::ConsoleMessageService console_;
+  bool terminal_ = ::isatty(STDERR_FILENO) == 1;
 };
 
 struct BatchArgs {
@@ -273,7 +275,7 @@ int RunBatch(const rendo::wizard::HeadlessOptions& o, const BatchArgs& b) {
     std::fprintf(stderr, "no data set of the data list matches the selection: nothing was exported\n");
     return 1;
   }
-  std::fputs(rendo::wizard::BatchSummaryTable(outcome.items).c_str(), stdout);
+  std::fputs(rendo::wizard::BatchSummaryTable(outcome.items, ::isatty(STDOUT_FILENO) == 1).c_str(), stdout);
   std::fflush(stdout);
   size_t written = 0;
   for (const auto& item : outcome.items) written += item.status == rendo::wizard::BatchStatus::Ok;
