@@ -358,5 +358,36 @@ TEST_F(CommandFaults, NoControlCharacterOfACompanyNameReachesTheTerminal) {
   EXPECT_EQ(LogonRows(), 0);
 }
 
+TEST_F(CommandFaults, ABadTextIsToldWithWhereItIs) {
+  struct Case {
+    const char* what;
+    int rec;
+    std::string change, undo, param;  // SQL on the data set, P the parameter
+    std::vector<std::string> told;
+  } cases[] = {
+      {"a control character in the company name", 2, "UPDATE ACCDEF1 SET SHOUGOU=:P", "UPDATE ACCDEF1 SET SHOUGOU='医療法人社団 緑風会' WHERE SHOUGOU=:P",
+       "医療法人社団\x07緑風会",
+       {"REPORT/BASIC/KOMONSAKINAME のテキスト「医療法人社団\\x07緑風会」にXMLで使えない制御文字(U+0007)があります。"}},
+      {"a control character in an account's name", 1, "UPDATE KAMOKUMST SET KNAME=:P WHERE KNAME='現金'",
+       "UPDATE KAMOKUMST SET KNAME='現金' WHERE KNAME=:P", "現\x1b金",
+       {"/Item の属性 Label の値「現\\x1B金」にXMLで使えない制御文字(U+001B)があります。", "REPORT/DATA/BalanceSheet"}},
+      {"bytes that are not Shift_JIS in an account's name", 1,
+       "UPDATE KAMOKUMST SET KNAME=CAST(x'8A948EAE' || x'FF' AS VARCHAR(10) CHARACTER SET OCTETS) WHERE KNAME=:P",
+       "UPDATE KAMOKUMST SET KNAME=:P WHERE CAST(KNAME AS VARCHAR(40) CHARACTER SET OCTETS)=x'8A948EAEFF'", "現金",
+       {"Shift_JIS(CP932)として読めないバイト列があります(位置 4: FF)", ".KNAME, ", "KCODE=", Folder(1)}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ExecOnDataSet(c.rec, c.change, c.param);
+    TempDir out;
+    CommandRun r = RunExport(layout_->root, "--operator 10 --data " + Quoted(Folder(c.rec)) + " --output " + Quoted(out / "x.xml"));
+    ExecOnDataSet(c.rec, c.undo, c.param);
+    EXPECT_EQ(r.status, 1) << r.err;
+    for (const auto& t : c.told) EXPECT_NE(r.err.find(t), std::string::npos) << t << "\n" << r.err;
+    EXPECT_FALSE(fs::exists(out / "x.xml"));
+  }
+  EXPECT_EQ(LogonRows(), 0);
+}
+
 }  // namespace
 }  // namespace rendo
