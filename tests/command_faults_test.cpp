@@ -21,6 +21,9 @@
 #include "statements/kabunusi.h"
 #include "statements/kr_rendo_store.h"
 #include "tests/standin_support.h"
+#include "wizard/batch_export.h"
+#include "wizard/batch_report.h"
+#include "wizard/export_road.h"
 #include "tests/test_support.h"
 
 namespace rendo {
@@ -387,6 +390,59 @@ TEST_F(CommandFaults, ABadTextIsToldWithWhereItIs) {
     EXPECT_FALSE(fs::exists(out / "x.xml"));
   }
   EXPECT_EQ(LogonRows(), 0);
+}
+
+TEST_F(CommandFaults, AssignmentsHeldByAnotherConnectionAreAWarningOfAWrittenFile) {
+  // Another program holds the stored assignments' row: an update of it not yet committed. The batch
+  // runs in this process, as the embedded engine lets one process open the database at a time.
+  fb::Database other;
+  other.Connect(JoinPath(Folder(1), "ldacc.fdb"), {"LEDRA", "tarnel"});
+  fb::Transaction holding(other, fb::TransactionKind::ReadCommitted);
+  holding.Start();
+  fb::Query hold(other, holding);
+  hold.SetSQL("UPDATE ACCREG_BLOB_BINARY SET FTYPE=FTYPE WHERE FGROUP=:P");
+  hold.SetParam("P", std::string(kStoreGroup));
+  hold.ExecSQL();
+
+  TempDir out;
+  ::setenv("CORVIX_ROOT", layout_->root.c_str(), 1);
+  SpecialFolders before = Folders();
+  SetFolders(DetectFolders(ExecutablePath()));
+  wizard::BatchOptions o;
+  o.logon.executablePath = ExecutablePath();
+  o.logon.operatorCode = "10";
+  o.logon.password = "admin";
+  o.outputDir = out / "d";
+  fs::create_directories(o.outputDir);
+  o.filter.numbers = {1, 2};
+  std::vector<std::string> report;
+  o.finished = [&](const wizard::BatchItem& item) { report.push_back(wizard::BatchReportLine(item)); };
+  wizard::BatchOutcome outcome = wizard::RunBatchExport(o);
+  SetFolders(before);
+  ::unsetenv("CORVIX_ROOT");
+  holding.Rollback();
+  other.Disconnect();
+
+  EXPECT_EQ(outcome.status, 0) << "every file was written";
+  ASSERT_EQ(outcome.items.size(), 2u);
+  const wizard::BatchItem& held = outcome.items[0];
+  EXPECT_EQ(held.status, wizard::BatchStatus::Warning);
+  EXPECT_TRUE(fs::exists(held.file));
+  EXPECT_EQ(held.warnings, std::vector<std::string>{wizard::kAssignmentsNotStored});
+  EXPECT_EQ(held.reason, "");
+  std::string told;
+  for (const auto& m : held.messages) told += m + "\n";
+  // The system's explanation of the lock, in the reporter's detail block.
+  for (const std::string& part : {std::string(wizard::kAssignmentsNotStored), std::string("[詳細情報]\nIBXエラーコード:335544336"),
+                                   std::string("（デッドロックが発生しました）"), std::string(wizard::kFileCreatedText).substr(0, 30)})
+    EXPECT_NE(told.find(part), std::string::npos) << part << "\n" << told;
+  EXPECT_EQ(outcome.items[1].status, wizard::BatchStatus::Ok);
+  ASSERT_EQ(report.size(), 2u);
+  EXPECT_NE(report[0].find("\"status\":\"warning\""), std::string::npos) << report[0];
+  EXPECT_NE(report[0].find("\"warnings\":[\"" + std::string(wizard::kAssignmentsNotStored) + "\"]"), std::string::npos) << report[0];
+  EXPECT_NE(report[1].find("\"warnings\":[]"), std::string::npos) << report[1];
+  std::string table = wizard::BatchSummaryTable(outcome.items);
+  EXPECT_NE(table.find("warning  " + ExtractFileName(held.file)), std::string::npos) << table;
 }
 
 }  // namespace

@@ -277,9 +277,13 @@ int RunBatch(const rendo::wizard::HeadlessOptions& o, const BatchArgs& b) {
   }
   std::fputs(rendo::wizard::BatchSummaryTable(outcome.items, ::isatty(STDOUT_FILENO) == 1).c_str(), stdout);
   std::fflush(stdout);
-  size_t written = 0;
-  for (const auto& item : outcome.items) written += item.status == rendo::wizard::BatchStatus::Ok;
-  std::fprintf(stderr, "%zu of %zu data sets written%s%s\n", written, outcome.items.size(),
+  size_t written = 0, warned = 0;
+  for (const auto& item : outcome.items) {
+    written += item.Written();
+    warned += item.status == rendo::wizard::BatchStatus::Warning;
+  }
+  std::string warnings = warned == 0 ? "" : " (" + std::to_string(warned) + " with a warning)";
+  std::fprintf(stderr, "%zu of %zu data sets written%s%s%s\n", written, outcome.items.size(), warnings.c_str(),
                outcome.interrupted ? "; the batch was interrupted" : "", reported ? "" : "; the report is incomplete");
   return reported ? outcome.status : 1;
 }

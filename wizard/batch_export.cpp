@@ -145,7 +145,7 @@ class BatchRun {
     std::error_code ec;
     fs::remove(temp_, ec);
     form_.ReleaseDataSet();
-    if (item.status != BatchStatus::Ok && item.reason.empty())
+    if (!item.Written() && item.reason.empty())
       item.reason = item.messages.empty() ? "not written" : FirstLine(item.messages.front());
   }
 
@@ -172,10 +172,13 @@ class BatchRun {
     if (!a.SCode1.empty()) item.dataCode = a.SCode1;
     if (!a.Shougou.empty()) item.company = a.Shougou;
     item.fiscalYear = a.Nendo;
-    if (ExportConnectedDataSet(form_, o_.logon, row.LocalPath, temp_) != 0) return;
+    std::string warning;
+    if (ExportConnectedDataSet(form_, o_.logon, row.LocalPath, temp_, &warning) != 0) return;
     item.file = Publish(temp_, o_.outputDir, LinkageFileName(item.dataCode, item.company, item.fiscalYear), taken_);
     form_.Frame->OutputPath = item.file;
-    item.status = BatchStatus::Ok;
+    item.status = warning.empty() ? BatchStatus::Ok : BatchStatus::Warning;
+    if (!warning.empty()) item.warnings.push_back(warning);
+    item.reason.clear();  // the boxes of a warning decide nothing
   }
 
   const BatchOptions& o_;
@@ -246,6 +249,7 @@ const char* BatchStatusName(BatchStatus status) {
   switch (status) {
     case BatchStatus::Pending: return "pending";
     case BatchStatus::Ok: return "ok";
+    case BatchStatus::Warning: return "warning";
     case BatchStatus::Failed: return "failed";
     case BatchStatus::Skipped: return "skipped";
     case BatchStatus::Stopped: return "stopped";
@@ -318,7 +322,7 @@ BatchOutcome RunBatchExport(const BatchOptions& o) {
     if (o.finished) o.finished(item);
   }
   bool allWritten = std::all_of(outcome.items.begin(), outcome.items.end(),
-                                [](const BatchItem& i) { return i.status == BatchStatus::Ok; });
+                                [](const BatchItem& i) { return i.Written(); });
   outcome.status = status == 0 && !outcome.items.empty() && allWritten && !outcome.interrupted ? 0 : 1;
   return outcome;
 }

@@ -31,8 +31,9 @@ struct BatchFilter {
 // "corporation" / "法人" → 1, "medical" / "医療法人" → 3; 0 for anything else.
 int32_t DataTypeOfKindName(const std::string& name);
 
-enum class BatchStatus { Pending, Ok, Failed, Skipped, Stopped };
-// ok, failed, skipped, stopped ("pending" before the outcome).
+// Warning: written, but something after the file went wrong (the equity assignments not stored back).
+enum class BatchStatus { Pending, Ok, Warning, Failed, Skipped, Stopped };
+// ok, warning, failed, skipped, stopped ("pending" before the outcome).
 const char* BatchStatusName(BatchStatus status);
 
 struct BatchItem {
@@ -43,6 +44,8 @@ struct BatchItem {
   std::string file;                   // the written file
   std::string reason;                 // why it was not written: the first line of the deciding message
   std::vector<std::string> messages;  // the boxes shown for it, lines broken by "\n"
+  std::vector<std::string> warnings;  // what went wrong after the file was written
+  bool Written() const { return status == BatchStatus::Ok || status == BatchStatus::Warning; }
 };
 
 struct BatchOptions {

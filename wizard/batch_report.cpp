@@ -42,6 +42,9 @@ std::string BatchReportLine(const BatchItem& item) {
   QJsonArray messages;
   for (const auto& m : item.messages) messages.append(Q(m));
   o["messages"] = messages;
+  QJsonArray warnings;
+  for (const auto& w : item.warnings) warnings.append(Q(w));
+  o["warnings"] = warnings;
   return QJsonDocument(o).toJson(QJsonDocument::Compact).toStdString() + "\n";
 }
 
@@ -58,7 +61,7 @@ std::string BatchSummaryTable(const std::vector<BatchItem>& items, bool terminal
   auto shown = [&](const std::string& text) { return terminal ? WithoutControlCharacters(text) : text; };
   std::vector<std::vector<std::string>> rows = {{"No", "Company", "Result", "File / message"}};
   for (const auto& i : items) {
-    std::string last = i.status == BatchStatus::Ok ? ExtractFileName(i.file) : i.reason;
+    std::string last = i.Written() ? ExtractFileName(i.file) : i.reason;
     rows.push_back({std::to_string(i.number), Fitted(shown(i.company), kCompanyColumns), BatchStatusName(i.status), shown(last)});
   }
   std::vector<size_t> widths(3, 0);

@@ -93,7 +93,7 @@ bool ConnectDataSet(TForm1Logic& form, const std::string& folder) {
 }
 
 int ExportConnectedDataSet(TForm1Logic& form, const HeadlessOptions& o, const std::string& folder,
-                           const std::string& outputPath) {
+                           const std::string& outputPath, std::string* warning) {
   // The corporate statements are built for corporations and medical corporations only.
   if (db::AccInfo().DataType != 1 && db::AccInfo().DataType != 3) return Refuse(kNotCorporateData);
 
@@ -114,7 +114,7 @@ int ExportConnectedDataSet(TForm1Logic& form, const HeadlessOptions& o, const st
     if (!refusal.empty()) return Refuse(refusal);
   }
   frame.Calculator = &calculator;
-  form.WizardResult = FinishExport(frame, false);
+  form.WizardResult = FinishExport(frame, false, {}, warning);
   frame.Calculator = nullptr;
   return form.WizardResult == 0 ? 0 : form.WizardResult == 1 ? 3 : 1;
 }

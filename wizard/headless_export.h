@@ -58,9 +58,10 @@ bool StartAndLogOn(TForm1Logic& form, const HeadlessOptions& options);
 bool ConnectDataSet(TForm1Logic& form, const std::string& folder);
 // Builds and saves the connected data set's file into outputPath on the Finish's road: corporate kinds
 // only, the period and tax choices, the equity assignments as the page leaves them. 0 written,
-// 1 refused or failed, 3 stopped with an information.
+// 1 refused or failed, 3 stopped with an information. warning receives what went wrong after the file
+// was written (the assignments not stored back), told already.
 int ExportConnectedDataSet(TForm1Logic& form, const HeadlessOptions& options, const std::string& folder,
-                           const std::string& outputPath);
+                           const std::string& outputPath, std::string* warning = nullptr);
 
 // The row of the data list's number in the system data place, its local folder computed. Empty when
 // it holds a data set; else what is wrong, for the command's user.
