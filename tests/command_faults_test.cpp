@@ -5,10 +5,17 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <chrono>
 #include <filesystem>
+#include <thread>
 #include <set>
 
 #include "app/system_def.h"
@@ -18,12 +25,14 @@
 #include "platform/folders.h"
 #include "platform/ini_file.h"
 #include "platform/text.h"
+#include "selection/data_sentaku.h"
 #include "statements/kabunusi.h"
 #include "statements/kr_rendo_store.h"
 #include "tests/standin_support.h"
 #include "wizard/batch_export.h"
 #include "wizard/batch_report.h"
 #include "wizard/export_road.h"
+#include "wizard/headless_export.h"
 #include "tests/test_support.h"
 
 namespace rendo {
@@ -443,6 +452,139 @@ TEST_F(CommandFaults, AssignmentsHeldByAnotherConnectionAreAWarningOfAWrittenFil
   EXPECT_NE(report[1].find("\"warnings\":[]"), std::string::npos) << report[1];
   std::string table = wizard::BatchSummaryTable(outcome.items);
   EXPECT_NE(table.find("warning  " + ExtractFileName(held.file)), std::string::npos) << table;
+}
+
+std::string FirstLineOf(const std::string& text) { return text.substr(0, text.find('\r')); }
+
+TEST_F(CommandFaults, ADataListThatCannotBeReadIsNotTakenForAMissingNumber) {
+  // The system database's connection reaches a database without the data list.
+  db::DM().DisconnectDef();
+  db::DM().IBDatabaseDEF.Connect(JoinPath(Folder(1), "ldacc.fdb"), {"LEDRA", "tarnel"});
+  selection::TDataListRec row;
+  std::string problem = wizard::ListRowOfNumber(0, 1, row);
+  db::DM().DisconnectDef();
+  EXPECT_EQ(problem.rfind("data list number 1: the data list could not be read: ", 0), 0u) << problem;
+  EXPECT_EQ(SplitLines(problem).size(), 1u);
+  ASSERT_EQ(boxes_->Boxes().size(), 1u);
+  EXPECT_EQ(boxes_->Boxes()[0].text.rfind(std::string(selection::kListReadFailed) + "\r\r[詳細情報]\rIBXエラーコード:", 0), 0u)
+      << boxes_->Boxes()[0].text;
+}
+
+// ---- A connection lost during a batch ------------------------------------------------------------------
+
+// A TCP relay on the loopback address to the test server, which the test can cut: the connections
+// through it end and nothing listens any more, as when the network goes.
+class Relay {
+ public:
+  Relay() {
+    listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t size = sizeof a;
+    if (::bind(listener_, reinterpret_cast<sockaddr*>(&a), size) != 0 || ::listen(listener_, 16) != 0 ||
+        ::getsockname(listener_, reinterpret_cast<sockaddr*>(&a), &size) != 0)
+      throw std::runtime_error("relay: cannot listen");
+    port_ = ntohs(a.sin_port);
+    thread_ = std::thread([this] { Run(); });
+  }
+  ~Relay() { Cut(); }
+  int Port() const { return port_; }
+  void Cut() {
+    if (cut_.exchange(true)) return;
+    thread_.join();
+  }
+
+ private:
+  void Run() {
+    std::vector<std::pair<int, int>> pairs;  // client, server
+    while (!cut_) {
+      std::vector<pollfd> fds{{listener_, POLLIN, 0}};
+      for (auto [c, srv] : pairs) {
+        fds.push_back({c, POLLIN, 0});
+        fds.push_back({srv, POLLIN, 0});
+      }
+      if (::poll(fds.data(), fds.size(), 20) <= 0) continue;
+      if (fds[0].revents & POLLIN) {
+        int c = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
+        int srv = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        a.sin_port = htons(3050);
+        if (c >= 0 && ::connect(srv, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0) pairs.push_back({c, srv});
+        else ::close(c), ::close(srv);
+      }
+      for (size_t i = 1; i < fds.size(); ++i) {
+        if (!(fds[i].revents & (POLLIN | POLLHUP | POLLERR))) continue;
+        auto& [c, srv] = pairs[(i - 1) / 2];
+        int from = fds[i].fd, to = from == c ? srv : c;
+        char buffer[65536];
+        ssize_t n = ::read(from, buffer, sizeof buffer);
+        if (n <= 0 || ::write(to, buffer, static_cast<size_t>(n)) != n) ::shutdown(c, SHUT_RDWR), ::shutdown(srv, SHUT_RDWR);
+      }
+    }
+    ::close(listener_);
+    for (auto [c, srv] : pairs) ::close(c), ::close(srv);
+  }
+
+  int listener_ = -1, port_ = 0;
+  std::atomic<bool> cut_{false};
+  std::thread thread_;
+};
+
+TEST(LostConnection, TheBatchTellsTheLostConnectionAndTriesNoFurtherDataSet) {
+  if (!std::getenv("RENDO_TEST_SERVER")) GTEST_SKIP() << "no Firebird server for the tests (scripts/test.sh starts one)";
+  TempDir dir;
+  standin::InstallOptions io;
+  io.root = dir / "root";
+  io.serverMode = 1;
+  io.iterations = 1000;
+  if (const char* pw = std::getenv("RENDO_DB_PASSWORD")) io.dbPassword = pw;
+  std::vector<standin::DataListEntry> sets;
+  for (auto& e : standin::DemoDataSets())
+    if (e.place == 0 && (e.rec == 1 || e.rec == 2 || e.rec == 4 || e.rec == 5)) sets.push_back(e);
+  standin::CreateInstallation(io, standin::DemoOperators(), sets);
+  standin::Layout layout(io.root);
+  Relay relay;
+  IniFile(layout.localIni).WriteString("SERVER", "HOSTNAME", "localhost/" + std::to_string(relay.Port()));
+
+  // The relay goes once the first data set is done.
+  std::string report = dir / "report.jsonl";
+  std::string cmd = "CORVIX_ROOT=" + Quoted(layout.root) + " RENDO_PASSWORD=admin " + RENDO_EXPORT_BINARY +
+                    " --server --operator 10 --batch --numbers 1,2,4,5 --output-dir " + Quoted(dir / "d") + " --report " +
+                    Quoted(report) + " >" + Quoted(dir / "out") + " 2>" + Quoted(dir / "err");
+  std::thread cutter([&] {
+    for (int i = 0; i < 6000 && !(fs::exists(report) && test::ReadBytes(report).find('\n') != std::string::npos); ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    relay.Cut();
+  });
+  int status = std::system(("timeout 120 sh -c " + Quoted(cmd)).c_str());
+  cutter.join();
+  std::string err = test::ReadBytes(dir / "err");
+  ASSERT_TRUE(WIFEXITED(status)) << err;
+  EXPECT_EQ(WEXITSTATUS(status), 1) << err;
+
+  std::vector<std::string> lines = SplitLines(test::ReadBytes(report));
+  ASSERT_EQ(lines.size(), 4u) << err;
+  EXPECT_NE(lines[0].find("\"status\":\"ok\""), std::string::npos) << lines[0];
+  // The data set at hand fails with the connection's failure told, the reporter tells the connection
+  // lost for good (on that data set or the next, as the cut meets them), and the rest are not tried.
+  size_t lost = 1;
+  while (lost < lines.size() && lines[lost].find(std::string("\"reason\":\"") + db::kNetworkLostText) == std::string::npos) {
+    EXPECT_NE(lines[lost].find("\"status\":\"failed\""), std::string::npos) << lines[lost];
+    EXPECT_NE(lines[lost].find("IBXエラーコード:3355447"), std::string::npos) << lines[lost];
+    ++lost;
+  }
+  ASSERT_LT(lost, lines.size()) << "the lost connection is told\n" << test::ReadBytes(report);
+  EXPECT_NE(lines[lost].find("\"status\":\"failed\""), std::string::npos) << lines[lost];
+  for (size_t i = lost + 1; i < lines.size(); ++i) {
+    EXPECT_NE(lines[i].find("\"status\":\"stopped\""), std::string::npos) << lines[i];
+    EXPECT_NE(lines[i].find(std::string("\"reason\":\"not done: ") + db::kNetworkLostText), std::string::npos) << lines[i];
+  }
+  EXPECT_EQ(test::ReadBytes(report).find(FirstLineOf(selection::kNoFinancialData)), std::string::npos) << test::ReadBytes(report);
+  EXPECT_NE(err.find("the connection to the database was lost"), std::string::npos) << err;
+
 }
 
 }  // namespace

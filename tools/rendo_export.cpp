@@ -283,8 +283,10 @@ int RunBatch(const rendo::wizard::HeadlessOptions& o, const BatchArgs& b) {
     warned += item.status == rendo::wizard::BatchStatus::Warning;
   }
   std::string warnings = warned == 0 ? "" : " (" + std::to_string(warned) + " with a warning)";
-  std::fprintf(stderr, "%zu of %zu data sets written%s%s%s\n", written, outcome.items.size(), warnings.c_str(),
-               outcome.interrupted ? "; the batch was interrupted" : "", reported ? "" : "; the report is incomplete");
+  std::fprintf(stderr, "%zu of %zu data sets written%s%s%s%s\n", written, outcome.items.size(), warnings.c_str(),
+               outcome.interrupted ? "; the batch was interrupted" : "",
+               outcome.connectionLost ? "; the connection to the database was lost" : "",
+               reported ? "" : "; the report is incomplete");
   return reported ? outcome.status : 1;
 }
 

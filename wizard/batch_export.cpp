@@ -12,6 +12,7 @@
 #include "app/system_def.h"
 #include "db/acc_info.h"
 #include "db/data_info.h"
+#include "db/data_module.h"
 #include "db/firebird/fb.h"
 #include "platform/folders.h"
 #include "platform/ini_file.h"
@@ -160,7 +161,7 @@ class BatchRun {
     // As the data selection dialog: a damaged row cannot be chosen, nor a data set in a state that
     // refuses it (the state window's text is shown).
     StateCheck state = CheckDataSetState(sentaku_, row.LocalPath, row.DataStatus != 0);
-    if (state == StateCheck::NoData) {
+    if (state == StateCheck::NoData || state == StateCheck::Lost) {
       item.status = BatchStatus::Failed;
       return;
     }
@@ -212,7 +213,7 @@ int Batch(const BatchOptions& o, TForm1Logic& form, RecordingMessages& messages,
 
   BatchRun run(o, form, messages);
   size_t done = 0;
-  for (; done < rows.size() && !Stopping(o.stop); ++done) {
+  for (; done < rows.size() && !Stopping(o.stop) && !db::FatalDbError(); ++done) {
     BatchItem& item = outcome.items[done];
     if (o.started) o.started(item, done, rows.size());
     messages.item = &item;
@@ -221,6 +222,9 @@ int Batch(const BatchOptions& o, TForm1Logic& form, RecordingMessages& messages,
     if (o.finished) o.finished(item);
   }
   outcome.interrupted = Stopping(o.stop);
+  // The connection is lost for good (the reporter has told it): nothing further can be read, so the
+  // rest is not tried.
+  outcome.connectionLost = db::FatalDbError();
   return 0;
 }
 
@@ -318,12 +322,14 @@ BatchOutcome RunBatchExport(const BatchOptions& o) {
   for (auto& item : outcome.items) {
     if (item.status != BatchStatus::Pending) continue;
     item.status = BatchStatus::Stopped;
-    item.reason = outcome.interrupted ? "not done: the batch was interrupted" : "not done";
+    item.reason = outcome.connectionLost ? std::string("not done: ") + db::kNetworkLostText
+                  : outcome.interrupted  ? "not done: the batch was interrupted"
+                                         : "not done";
     if (o.finished) o.finished(item);
   }
   bool allWritten = std::all_of(outcome.items.begin(), outcome.items.end(),
                                 [](const BatchItem& i) { return i.Written(); });
-  outcome.status = status == 0 && !outcome.items.empty() && allWritten && !outcome.interrupted ? 0 : 1;
+  outcome.status = status == 0 && !outcome.items.empty() && allWritten && !outcome.interrupted && !outcome.connectionLost ? 0 : 1;
   return outcome;
 }
 

@@ -67,6 +67,7 @@ struct BatchOutcome {
   int status = 1;                    // 0 every selected data set was written
   bool loggedOn = false;
   bool interrupted = false;
+  bool connectionLost = false;         // a fatal database error ended the batch
   std::vector<int32_t> unknownNumbers;  // numbers of the filter that no selectable row has
   std::vector<BatchItem> items;        // the selected data sets in the list's order
 };

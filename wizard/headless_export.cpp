@@ -10,6 +10,7 @@
 #include "db/data_module.h"
 #include "db/firebird/fb.h"
 #include "platform/caller_window.h"
+#include "platform/folders.h"
 #include "platform/messages.h"
 #include "platform/text.h"
 #include "selection/data_sentaku.h"
@@ -123,14 +124,33 @@ std::string ListRowOfNumber(int32_t serverMode, int32_t number, selection::TData
   selection::TDataSentakuListCtl list(serverMode);
   row = selection::TDataListRec{};
   row.Rec = number;
-  if (!list.GetDataListRecord(0, row, true))
-    return "data list number " + std::to_string(number) + ": no row of the data list has this number";
+  bool found = false;
+  try {
+    found = list.GetDataListRecord(0, row, false);
+  } catch (const std::exception& e) {
+    // Told by the reporter (a lost connection is tried again, then told as such); not a missing row.
+    db::DM().ReportError(e, "GetDataListRecord", selection::kListReadFailed, 1);
+    return "data list number " + std::to_string(number) + ": the data list could not be read: " +
+           ReplaceAll(ReplaceAll(e.what(), "\r", " "), "\n", " ");
+  }
+  if (!found) return "data list number " + std::to_string(number) + ": no row of the data list has this number";
   if (row.IsFree()) return "data list number " + std::to_string(number) + ": a free row (" + selection::kFreeRowName + "), no data set";
   return "";
 }
 
 StateCheck CheckDataSetState(selection::TDataSentakuLogic& sentaku, const std::string& folder, bool listDamaged) {
+  // A connection lost on the way is told by the reporter, never as a folder without data.
+  if (db::FatalDbError()) return StateCheck::Lost;
+  if (!listDamaged) {
+    bool exists = db::DM().DataFileExists(JoinPath(folder, app::SystemDef().DataFile), sentaku.ServerMode());
+    if (db::FatalDbError()) return StateCheck::Lost;
+    if (!exists) {
+      ShowMessageBox(MsgType::Warning, MsgButtons::Ok, selection::kNoFinancialData);
+      return StateCheck::NoData;
+    }
+  }
   int state = listDamaged ? db::kStateDamaged : sentaku.CheckFolderState(folder, true);
+  if (db::FatalDbError()) return StateCheck::Lost;
   if (state == db::kStateNone) return StateCheck::NoData;
   if (sentaku.Allowed(state)) return StateCheck::Allowed;
   // The state window names the holder of other states; a damaged one is told in one line.

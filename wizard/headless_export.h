@@ -68,8 +68,9 @@ int ExportConnectedDataSet(TForm1Logic& form, const HeadlessOptions& options, co
 std::string ListRowOfNumber(int32_t serverMode, int32_t number, selection::TDataListRec& row);
 // The data selection dialog's check of a chosen data set: one without data, marked damaged (in the
 // folder or, listDamaged, in the data list) or held in a state that refuses it is refused with the
-// dialog's message; its marks are left as they are.
-enum class StateCheck { Allowed, NoData, Refused };
+// dialog's message; its marks are left as they are. Lost: the connection to the database is lost for
+// good (the reporter has told it).
+enum class StateCheck { Allowed, NoData, Refused, Lost };
 StateCheck CheckDataSetState(selection::TDataSentakuLogic& sentaku, const std::string& folder, bool listDamaged);
 
 // Stand-alone: a shared data set kept on the share and not taken out is refused with the data
