@@ -69,26 +69,6 @@ std::string EncodeName(std::string_view name) { return FoldName(ToCp932(name)); 
 
 }  // namespace
 
-std::string ReadWholeFile(const std::string& path) {
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) throw std::system_error(errno, std::generic_category(), path);
-  std::string data;
-  char buffer[65536];
-  for (;;) {
-    ssize_t n = ::read(fd, buffer, sizeof buffer);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      int e = errno;
-      ::close(fd);
-      throw std::system_error(e, std::generic_category(), path);
-    }
-    if (n == 0) break;
-    data.append(buffer, static_cast<size_t>(n));
-  }
-  ::close(fd);
-  return data;
-}
-
 std::string ReadFileUpTo(const std::string& path, size_t limit) {
   int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) throw std::system_error(errno, std::generic_category(), path);
@@ -108,6 +88,8 @@ std::string ReadFileUpTo(const std::string& path, size_t limit) {
   ::close(fd);
   return data;
 }
+
+std::string ReadWholeFile(const std::string& path) { return ReadFileUpTo(path, std::string().max_size()); }
 
 namespace {
 

@@ -201,30 +201,10 @@ class BatchExport : public test::DemoSuite<BatchSets> {
 
   // Runs an update on a data set's database; nothing stays connected.
   void ExecOnDataSet(int rec, const std::string& sql, const std::string& param) {
-    ASSERT_TRUE(db::DM().fnAccDatConnected("", layout_->DataFolder(rec), 0));
-    {
-      fb::TransactionGuard guard(db::DM().IBTransactionDAT);
-      fb::Query q(db::DM().IBDatabaseDAT, db::DM().IBTransactionDAT);
-      q.SetSQL(sql);
-      q.SetParam("P", param);
-      q.ExecSQL();
-      guard.Commit();
-    }
-    db::DM().AccDatDisConnect("", 0, 0);
+    test::ExecOnDataSet(layout_->DataFolder(rec), sql, param);
   }
 
-  int LogonRows() {
-    EXPECT_TRUE(db::DM().fnAccDefConnected("", 1));
-    fb::TransactionGuard guard(db::DM().IBTransactionDEF);
-    fb::Query q(db::DM().IBDatabaseDEF, db::DM().IBTransactionDEF);
-    q.SetSQL("SELECT COUNT(*) AS N FROM LOGONUSERLIST");
-    q.Open();
-    int n = q.FieldByName("N").AsInteger();
-    q.Close();
-    guard.Commit();
-    db::DM().DisconnectDef();
-    return n;
-  }
+  static int LogonRows() { return test::LogonRows(); }
 
   // Every written file passes the inspector.
   static void ExpectInspected(const std::string& path) {

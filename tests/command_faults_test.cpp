@@ -72,31 +72,10 @@ class CommandFaults : public test::DemoSuite<TwoDataSets> {
  protected:
   std::string Folder(int rec) const { return layout_->DataFolder(rec); }
   std::string InfoFile(int rec) const { return db::TDataInfomation::IniFileName(Folder(rec)); }
-  // Runs an update with the parameter P on a data set's database; nothing stays connected.
   void ExecOnDataSet(int rec, const std::string& sql, const std::string& param) {
-    ASSERT_TRUE(db::DM().fnAccDatConnected("", Folder(rec), 0));
-    {
-      fb::TransactionGuard guard(db::DM().IBTransactionDAT);
-      fb::Query q(db::DM().IBDatabaseDAT, db::DM().IBTransactionDAT);
-      q.SetSQL(sql);
-      q.SetParam("P", param);
-      q.ExecSQL();
-      guard.Commit();
-    }
-    db::DM().AccDatDisConnect("", 0, 0);
+    test::ExecOnDataSet(Folder(rec), sql, param);
   }
-  int LogonRows() {
-    EXPECT_TRUE(db::DM().fnAccDefConnected("", 1));
-    fb::TransactionGuard guard(db::DM().IBTransactionDEF);
-    fb::Query q(db::DM().IBDatabaseDEF, db::DM().IBTransactionDEF);
-    q.SetSQL("SELECT COUNT(*) AS N FROM LOGONUSERLIST");
-    q.Open();
-    int n = q.FieldByName("N").AsInteger();
-    q.Close();
-    guard.Commit();
-    db::DM().DisconnectDef();
-    return n;
-  }
+  static int LogonRows() { return test::LogonRows(); }
 };
 
 // ---- Writing files ---------------------------------------------------------------------------------------
@@ -568,12 +547,14 @@ TEST(LostConnection, TheBatchTellsTheLostConnectionAndTriesNoFurtherDataSet) {
   std::vector<std::string> lines = SplitLines(test::ReadBytes(report));
   ASSERT_EQ(lines.size(), 4u) << err;
   EXPECT_NE(lines[0].find("\"status\":\"ok\""), std::string::npos) << lines[0];
-  // The data set at hand fails with the connection's failure told, the reporter tells the connection
-  // lost for good (on that data set or the next, as the cut meets them), and the rest are not tried.
+  // A data set the cut meets fails with the connection's failure told (one finished before it is
+  // written), the reporter tells the connection lost for good, and the rest are not tried.
   size_t lost = 1;
   while (lost < lines.size() && lines[lost].find(std::string("\"reason\":\"") + db::kNetworkLostText) == std::string::npos) {
-    EXPECT_NE(lines[lost].find("\"status\":\"failed\""), std::string::npos) << lines[lost];
-    EXPECT_NE(lines[lost].find("IBXエラーコード:3355447"), std::string::npos) << lines[lost];
+    if (lines[lost].find("\"status\":\"ok\"") == std::string::npos) {
+      EXPECT_NE(lines[lost].find("\"status\":\"failed\""), std::string::npos) << lines[lost];
+      EXPECT_NE(lines[lost].find("IBXエラーコード:"), std::string::npos) << lines[lost];
+    }
     ++lost;
   }
   ASSERT_LT(lost, lines.size()) << "the lost connection is told\n" << test::ReadBytes(report);

@@ -94,22 +94,10 @@ class StopSignals : public test::DemoSuite<FirstDataSet> {
   std::string InfoStatus() const {
     return IniFile(db::TDataInfomation::IniFileName(layout_->DataFolder(1))).ReadString("DATASTS", "STATUS");
   }
-  int LogonRows() {
-    EXPECT_TRUE(db::DM().fnAccDefConnected("", 1));
-    fb::TransactionGuard guard(db::DM().IBTransactionDEF);
-    fb::Query q(db::DM().IBDatabaseDEF, db::DM().IBTransactionDEF);
-    q.SetSQL("SELECT COUNT(*) AS N FROM LOGONUSERLIST");
-    q.Open();
-    int n = q.FieldByName("N").AsInteger();
-    q.Close();
-    guard.Commit();
-    db::DM().DisconnectDef();
-    return n;
-  }
   // Nothing of the run is left behind.
   void ExpectReleased() {
     EXPECT_EQ(InfoStatus(), "1") << "the data set is marked free";
-    EXPECT_EQ(LogonRows(), 0) << "the logon is removed";
+    EXPECT_EQ(test::LogonRows(), 0) << "the logon is removed";
     ::setenv("CORVIX_ROOT", layout_->root.c_str(), 1);
     EXPECT_FALSE(NamedMutex::CanOpen("KARUDEN_RENDO")) << "the wizard's mutex is let go";
     ::unsetenv("CORVIX_ROOT");

@@ -41,10 +41,12 @@ constexpr const char* kUsage =
     "  --period  full: the whole fiscal year (default); half: the first half (a data set whose books\n"
     "            start during the year always takes the full year)\n"
     "  --tax     own: the data set's own setting (default); inclusive or exclusive amounts\n"
-    "The password comes from RENDO_PASSWORD, from the first line of --password-file, or from a prompt\n"
-    "on the terminal; never from the command line. Messages are printed on standard error; the path\n"
-    "of the written file on standard output. Exit status: 0 written, 1 refused or failed, 3 stopped\n"
-    "with an information (the file was not written), 2 wrong usage.\n"
+    "The password comes from the first line of --password-file, else from RENDO_PASSWORD, else from a\n"
+    "prompt on the terminal; never from the command line. Messages are printed on standard error; the\n"
+    "path of the written file on standard output. Ctrl-C or SIGTERM stop at the next safe point (a build\n"
+    "under way is finished); the data set and the logon are always released. Exit status: 0 written,\n"
+    "1 refused, failed or stopped by a signal, 3 stopped with an information (the file was not\n"
+    "written), 2 wrong usage.\n"
     "\n"
     "--batch logs on once and exports every corporation and medical corporation of the data list (the\n"
     "system data place) that passes the filters, one after the other, into DIR (created when missing):\n"
@@ -55,14 +57,15 @@ constexpr const char* kUsage =
     "  --code PREFIX      the data code starts with PREFIX (letter case ignored)\n"
     "  --numbers N,N,...  these data-list numbers\n"
     "  --report FILE      one JSON object per data set and line: number, folder, data_code, company,\n"
-    "                     fiscal_year, status (ok, failed, skipped, stopped), file, reason, messages\n"
+    "                     fiscal_year, status (ok, warning, failed, skipped, stopped), file, reason,\n"
+    "                     messages, warnings (warning: written, the equity assignments not stored back)\n"
     "Each file is named <data code>_<company>_<year>期.xml; an existing file is never replaced (-2, -3,\n"
     "... are added). A data set in use or locked by someone else is skipped with the state message; one\n"
     "that fails is reported and the batch goes on. On a terminal a progress line is drawn on standard\n"
     "error; at the end a summary table is printed on standard output. Ctrl-C or SIGTERM finish the data\n"
     "set being exported, then stop; the rest is reported as stopped. Exit status: 0 when every selected\n"
-    "data set was written, 1 otherwise (also when nothing was selected or the batch was stopped), 2 wrong\n"
-    "usage.\n";
+    "data set was written, 1 otherwise (also when nothing was selected, the batch was stopped, the\n"
+    "connection was lost or the report could not be written), 2 wrong usage.\n";
 
 // A wrong command line: one line, exit status 2.
 int Usage(const std::string& problem) {
