@@ -187,6 +187,24 @@ TEST_F(CommandFaults, TheSingleExportRefusesADataSetHeldOrMarkedDamagedAndKeepsT
     EXPECT_FALSE(fs::exists(out / "x.xml"));
     db::TDataInfomation(0).SetStatus(Folder(1), db::kStateNormal);
   }
+  // Chosen by its number, a data set the data list marks damaged is refused as the dialog refuses it.
+  auto markList = [&](int status) {
+    ASSERT_TRUE(db::DM().fnAccDefConnected("", 1));
+    fb::TransactionGuard guard(db::DM().IBTransactionDEF);
+    fb::Query q(db::DM().IBDatabaseDEF, db::DM().IBTransactionDEF);
+    q.SetSQL("UPDATE DATALIST SET DATA_STATUS=:S WHERE REC=1");
+    q.SetParam("S", int64_t{status});
+    q.ExecSQL();
+    guard.Commit();
+    db::DM().DisconnectDef();
+  };
+  markList(1);
+  TempDir out;
+  CommandRun r = RunExport(layout_->root, "--operator 10 --number 1 --output " + Quoted(out / "x.xml"));
+  markList(0);
+  EXPECT_EQ(r.status, 1) << r.err;
+  EXPECT_NE(r.err.find("このデータは破損のため処理が行えません。"), std::string::npos) << r.err;
+  EXPECT_FALSE(fs::exists(out / "x.xml"));
   EXPECT_EQ(LogonRows(), 0);
 }
 

@@ -37,6 +37,7 @@ bool Stopping(const HeadlessOptions& o) {
 int Export(TForm1Logic& form, const HeadlessOptions& o) {
   if (Stopping(o) || !StartAndLogOn(form, o) || Stopping(o)) return 1;
   std::string folder = o.dataFolder;
+  bool listDamaged = false;  // the data list's damage mark, for a data set chosen by its number
   if (folder.empty()) {
     selection::TDataListRec row;
     std::string problem = ListRowOfNumber(o.serverMode, o.dataNumber, row);
@@ -46,10 +47,11 @@ int Export(TForm1Logic& form, const HeadlessOptions& o) {
     }
     if (RefuseSharedNotTakenOut(o.serverMode, row)) return 1;
     folder = row.LocalPath;
+    listDamaged = row.DataStatus != 0;
   }
   {
     selection::TDataSentakuLogic sentaku(o.serverMode);
-    if (CheckDataSetState(sentaku, folder, false) != StateCheck::Allowed) return 1;
+    if (CheckDataSetState(sentaku, folder, listDamaged) != StateCheck::Allowed) return 1;
   }
   if (Stopping(o) || !ConnectDataSet(form, folder) || Stopping(o)) return 1;
   return ExportConnectedDataSet(form, o, folder, o.outputPath);
