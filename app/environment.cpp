@@ -93,6 +93,8 @@ void InitEnvironment() {
   CreateFolder(def.UserDocDir);
 
   def.LocalIniPath = JoinPath(def.AppDataDir, info.Zaimu.AppName + ".ini");
+  // It holds the database password.
+  KeepFilePrivate(def.LocalIniPath);
 
   if (!fs::exists(def.LocalIniPath, ec) && !ShowServerSettings()) throw EInitError(NotConfigured());
   if (IsBlank(IniFile(def.LocalIniPath).ReadSectionText("LOCAL"))) {

@@ -1,16 +1,11 @@
 // The linkage wizard's program entry.
 #include <QApplication>
-#include <QSocketNotifier>
 #include <QTimer>
-#include <csignal>
 #include <memory>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include "app/environment.h"
 #include "app/process_start.h"
 #include "db/data_module.h"
-#include "db/firebird/fb.h"
 #include "platform/caller_window.h"
 #include "platform/folders.h"
 #include "platform/messages.h"
@@ -20,17 +15,7 @@
 #include "selection/data_sentaku_box.h"
 #include "wizard/app_ini_create_box.h"
 #include "wizard/form1.h"
-
-namespace {
-
-int signalPipe[2] = {-1, -1};
-
-void OnTerminate(int signalNumber) {
-  char c = static_cast<char>(signalNumber);
-  (void)!write(signalPipe[0], &c, 1);
-}
-
-}  // namespace
+#include "wizard/stop_signals.h"
 
 int main(int argc, char** argv) {
   QApplication application(argc, argv);  // takes its own options out of argv
@@ -60,26 +45,8 @@ int main(int argc, char** argv) {
     rendo::wizard::TForm1 window(rendo::ExecutablePath(), caller);
 
     // SIGTERM or SIGINT end the wizard as a cancel at any point, so that the caller still hears
-    // from it; boxes are no longer shown once it is ending.
-    std::unique_ptr<QSocketNotifier> notifier;
-    if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, signalPipe) == 0) {
-      notifier = std::make_unique<QSocketNotifier>(signalPipe[1], QSocketNotifier::Read);
-      QObject::connect(notifier.get(), &QSocketNotifier::activated, [&window] {
-        char c;
-        (void)!read(signalPipe[1], &c, 1);
-        rendo::SetEnding();
-        window.Logic().CloseRequested();
-        QApplication::exit(0);
-      });
-      std::signal(SIGTERM, OnTerminate);
-      std::signal(SIGINT, OnTerminate);
-      // The client library would end the attachments on these signals itself; the wizard closes
-      // them on its way out, marking the data set free.
-      try {
-        rendo::fb::KeepAttachmentsOnSignals();
-      } catch (const std::exception&) {
-      }
-    }
+    // from it.
+    rendo::wizard::StopSignalsEndWizard stopSignals(window);
 
     if (window.Logic().FormCreate(args) && window.Logic().InitApplication()) {
       // A fatal database error ends the application.

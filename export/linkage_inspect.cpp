@@ -168,8 +168,7 @@ class Checker {
           AccountAmounts(*a, path + "/" + a->Name);
       } else if (s.Name == kEquity) {
         Walk(s, path, [&](const LinkageElement& e, const std::string& p) {
-          if (kEquityAmounts.count(e.Name) && !IsHashAmount(e.Text))
-            Fault(&e, p, "amount not in the \"#\" form: " + Quoted(e.Text));
+          if (kEquityAmounts.count(e.Name)) HashAmount(e, p, "amount", e.Text);
         });
       } else if (s.Name == kNotes) {
         Notes(s, path);
@@ -229,20 +228,41 @@ class Checker {
                              "StatementAppropriationRetainedEarnings)");
   }
 
+  // An amount in the "#" form that a yen amount can hold; else a fault at its path.
+  void HashAmount(const LinkageElement& e, const std::string& p, const std::string& what, const std::string& t) {
+    if (!IsHashAmount(t)) Fault(&e, p, what + " not in the \"#\" form: " + Quoted(t));
+    else if (!Yen(t)) Fault(&e, p, what + " out of range: " + Quoted(t) + " (at most " + kLargestYen + ")");
+  }
+
   void AccountAmounts(const LinkageElement& s, const std::string& path) {
     Walk(s, path, [&](const LinkageElement& e, const std::string& p) {
-      if (e.Name == "Item" && !IsHashAmount(e.Text)) Fault(&e, p, "amount not in the \"#\" form: " + Quoted(e.Text));
-      if (const std::string* a = e.Attribute("Amount"); a && !IsHashAmount(*a))
-        Fault(&e, p, "Amount not in the \"#\" form: " + Quoted(*a));
+      if (e.Name == "Item") HashAmount(e, p, "amount", e.Text);
+      if (const std::string* a = e.Attribute("Amount")) HashAmount(e, p, "Amount", *a);
     });
   }
 
-  static Amount Yen(const std::string& t) { return Amount::Parse(t).value_or(Amount()); }
+  // Whole yen that an amount can hold (its ten-thousandths in 64 bits): empty stands for zero.
+  static constexpr const char* kLargestYen = "922337203685477";
+  static std::optional<Amount> Yen(const std::string& t) {
+    if (t.empty()) return Amount();
+    auto a = Amount::Parse(t);
+    if (!a || a->RoundedYen() > 922337203685477 || a->RoundedYen() < -922337203685477) return std::nullopt;
+    return a;
+  }
 
-  // Sum of the Item descendants. A heading without Amount (the sections) is not a sum.
-  static Amount Items(const LinkageElement& e) {
+  // Sum of the Item descendants; none when an item or the sum is out of range. A heading without
+  // Amount (the sections) is not a sum.
+  static std::optional<Amount> Items(const LinkageElement& e) {
     Amount sum;
-    for (const auto& c : e.Children) sum += c.Name == "Item" ? Yen(c.Text) : Items(c);
+    for (const auto& c : e.Children) {
+      std::optional<Amount> part = c.Name == "Item" ? Yen(c.Text) : Items(c);
+      if (!part) return std::nullopt;
+      try {
+        sum += *part;
+      } catch (const EAmountOverflow&) {
+        return std::nullopt;
+      }
+    }
     return sum;
   }
 
@@ -250,9 +270,11 @@ class Checker {
     Walk(s, path, [&](const LinkageElement& e, const std::string& p) {
       if (e.Name == "Item" || e.Children.empty()) return;
       const std::string* a = e.Attribute("Amount");
-      if (!a || !IsHashAmount(*a)) return;
-      Amount sum = Items(e);
-      if (Yen(*a) != sum) Fault(&e, p, "Amount " + Quoted(*a) + " is not the sum of its items " + Quoted(sum.FormatHash()));
+      if (!a || !IsHashAmount(*a) || !Yen(*a)) return;
+      std::optional<Amount> sum = Items(e);
+      if (!sum) Fault(&e, p, "Amount " + Quoted(*a) + " cannot be checked: an item or the sum of the items is out of range");
+      else if (*Yen(*a) != *sum)
+        Fault(&e, p, "Amount " + Quoted(*a) + " is not the sum of its items " + Quoted(sum->FormatHash()));
     });
   }
 
@@ -276,6 +298,8 @@ class Checker {
           }
           if (number && !IsHash0Line(c.Text))
             Fault(&c, cp, "amount not in the \"###0\" form followed by CR LF: " + Quoted(c.Text));
+          else if (number && !Yen(c.Text.substr(0, c.Text.size() - 2)))
+            Fault(&c, cp, "amount out of range: " + Quoted(c.Text) + " (at most " + kLargestYen + ")");
         } else {
           check(c, cp);
         }
@@ -665,12 +689,17 @@ std::string LinkageHtml(const LinkageElement& root, const std::vector<std::strin
 
 bool ReadCommandFile(const std::string& path, std::string& bytes, std::ostream& err) {
   try {
-    bytes = ReadWholeFile(path);
-    return true;
+    bytes = ReadFileUpTo(path, kLargestLinkageFile + 1);
   } catch (const std::exception& e) {
     err << "rendo-inspect: cannot read " << path << ": " << e.what() << "\n";
     return false;
   }
+  if (bytes.size() > kLargestLinkageFile) {
+    err << "rendo-inspect: " << path << " is larger than " << kLargestLinkageFile / (1024 * 1024)
+        << " MB: not read (a linkage file is far smaller)\n";
+    return false;
+  }
+  return true;
 }
 
 int RunInspect(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {

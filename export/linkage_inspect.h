@@ -1,6 +1,7 @@
 // Checks a linkage file and prints its envelope and statements as tables (rendo-inspect).
 #pragma once
 
+#include <cstddef>
 #include <iosfwd>
 #include <string>
 #include <string_view>
@@ -57,5 +58,7 @@ bool ReadCommandFile(const std::string& path, std::string& bytes, std::ostream& 
 
 // The command: 0 every check passed, 1 a check failed (faults on err), 2 wrong usage or unreadable file.
 int RunInspect(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
+// The largest file the command reads: far above any linkage file.
+inline constexpr size_t kLargestLinkageFile = 64 * 1024 * 1024;
 
 }  // namespace rendo

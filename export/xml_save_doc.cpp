@@ -80,12 +80,45 @@ int EscapeContent(unsigned char* out, int* outlen, const unsigned char* in, int*
   return o;
 }
 
-// Characters XML 1.0 allows in a document.
-void CheckXmlText(const std::string& text, const char* what) {
-  if (!IsValidUtf8(text)) throw EXmlError(std::string(what) + "が正しいUTF-8ではありません。");
+// "REPORT/DATA/BalanceSheet/Item[Label=現金]": the element names from the root, with the element's
+// first attribute where it has one (the statements' items name their account so).
+std::string NodePath(xmlNodePtr node) {
+  std::string path;
+  for (xmlNodePtr n = node; n && n->type == XML_ELEMENT_NODE; n = n->parent) {
+    std::string step = reinterpret_cast<const char*>(n->name);
+    if (n->properties && n->properties->children && n->properties->children->content)
+      step += "[" + std::string(reinterpret_cast<const char*>(n->properties->name)) + "=" +
+              reinterpret_cast<const char*>(n->properties->children->content) + "]";
+    path = path.empty() ? step : step + "/" + path;
+  }
+  return path;
+}
+
+// The text with its control characters written as \x1B, so that a message can show it.
+std::string Visible(const std::string& text) {
+  std::string out;
+  for (unsigned char c : text) {
+    if (c < 0x20 || c == 0x7F) {
+      char b[8];
+      std::snprintf(b, sizeof b, "\\x%02X", c);
+      out += b;
+    } else {
+      out += static_cast<char>(c);
+    }
+  }
+  return out;
+}
+
+// Characters XML 1.0 allows in a document; a refusal names where the text was to go and shows it.
+void CheckXmlText(const std::string& text, const std::string& what, const std::string& where) {
+  std::string place = where.empty() ? what : where + " の" + what;
+  if (!IsValidUtf8(text)) throw EXmlError(place + "が正しいUTF-8ではありません。");
   for (unsigned char c : text)
-    if (c < 0x20 && c != '\t' && c != '\n' && c != '\r')
-      throw EXmlError(std::string(what) + "にXMLで使えない制御文字があります。");
+    if (c < 0x20 && c != '\t' && c != '\n' && c != '\r') {
+      char code[16];
+      std::snprintf(code, sizeof code, "(U+%04X)", c);
+      throw EXmlError(place + "「" + Visible(text) + "」にXMLで使えない制御文字" + code + "があります。");
+    }
 }
 
 }  // namespace
@@ -125,12 +158,12 @@ XmlNode TXmlSaveDoc::Root() const { return XmlNode(xmlDocGetRootElement(doc_)); 
 
 XmlNode TXmlSaveDoc::CreateRootNode(const std::string& name, const std::string& ns) {
   std::string escaped = EscapeText(name);
-  CheckXmlText(escaped, "要素名");
+  CheckXmlText(escaped, "要素名", "");
   if (xmlValidateName(X(escaped), 0) != 0) throw EXmlError("要素名が正しくありません: " + escaped);
   xmlNodePtr root = xmlNewDocNode(doc_, nullptr, X(escaped), nullptr);
   if (!ns.empty()) {
     std::string escapedNs = EscapeText(ns);
-    CheckXmlText(escapedNs, "名前空間");
+    CheckXmlText(escapedNs, "名前空間", escaped);
     // The serialiser writes a namespace name as it stands, so its own escaping is done here.
     std::string href = ReplaceAll(escapedNs, "&", "&amp;");
     href = ReplaceAll(std::move(href), "<", "&lt;");
@@ -150,7 +183,7 @@ xmlNodePtr TXmlSaveDoc::NewElement(XmlNode parent, const std::string& name, bool
     if (!target) throw EXmlError("ルート要素がありません: " + name);
   }
   std::string escaped = EscapeText(name);
-  CheckXmlText(escaped, "要素名");
+  CheckXmlText(escaped, "要素名", NodePath(target));
   if (xmlValidateName(X(escaped), 0) != 0) throw EXmlError("要素名が正しくありません: " + escaped);
   xmlNodePtr node = xmlNewDocNode(doc_, nullptr, X(escaped), nullptr);
   xmlAddChild(target, node);
@@ -159,15 +192,15 @@ xmlNodePtr TXmlSaveDoc::NewElement(XmlNode parent, const std::string& name, bool
 
 void TXmlSaveDoc::SetText(xmlNodePtr node, const std::string& text) {
   std::string escaped = EscapeText(text);
-  CheckXmlText(escaped, "テキスト");
+  CheckXmlText(escaped, "テキスト", NodePath(node));
   if (!escaped.empty()) xmlNodeAddContent(node, X(escaped));
 }
 
 void TXmlSaveDoc::SetAttribute(xmlNodePtr node, const std::string& name, const std::string& value) {
   if (name.empty()) return;
   std::string escapedName = EscapeText(name), escapedValue = EscapeText(value);
-  CheckXmlText(escapedName, "属性名");
-  CheckXmlText(escapedValue, "属性値");
+  CheckXmlText(escapedName, "属性名", NodePath(node));
+  CheckXmlText(escapedValue, "属性 " + escapedName + " の値", NodePath(node));
   if (xmlValidateName(X(escapedName), 0) != 0) throw EXmlError("属性名が正しくありません: " + escapedName);
   xmlSetProp(node, X(escapedName), X(escapedValue));
 }

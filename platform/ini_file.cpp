@@ -1,8 +1,12 @@
 #include "platform/ini_file.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
 #include <filesystem>
+#include <set>
+#include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <system_error>
 #include <unistd.h>
@@ -66,13 +70,13 @@ std::string EncodeName(std::string_view name) { return FoldName(ToCp932(name)); 
 
 }  // namespace
 
-std::string ReadWholeFile(const std::string& path) {
+std::string ReadFileUpTo(const std::string& path, size_t limit) {
   int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) throw std::system_error(errno, std::generic_category(), path);
   std::string data;
   char buffer[65536];
-  for (;;) {
-    ssize_t n = ::read(fd, buffer, sizeof buffer);
+  while (data.size() < limit) {
+    ssize_t n = ::read(fd, buffer, std::min(sizeof buffer, limit - data.size()));
     if (n < 0) {
       if (errno == EINTR) continue;
       int e = errno;
@@ -86,27 +90,88 @@ std::string ReadWholeFile(const std::string& path) {
   return data;
 }
 
+std::string ReadWholeFile(const std::string& path) { return ReadFileUpTo(path, std::string().max_size()); }
+
+namespace {
+
+std::set<std::string>& PrivateFiles() {
+  static std::set<std::string> files;
+  return files;
+}
+
+bool IsPrivate(const std::string& path) { return PrivateFiles().count(fs::path(path).lexically_normal().string()) != 0; }
+
+// ".<name>.<pid>.XXXXXX" → the pid; 0 for any other name.
+long PidOfTemporaryName(const std::string& entry, const std::string& name) {
+  std::string prefix = "." + name + ".";
+  if (entry.size() < prefix.size() + 8 || entry.compare(0, prefix.size(), prefix) != 0) return 0;
+  size_t dot = entry.find('.', prefix.size());
+  if (dot == std::string::npos || entry.size() - dot - 1 != 6) return 0;
+  std::string digits = entry.substr(prefix.size(), dot - prefix.size());
+  if (digits.empty() || digits.find_first_not_of("0123456789") != std::string::npos || digits.size() > 9) return 0;
+  return std::stol(digits);
+}
+
+// The temporary files of the same name left by writers that are gone.
+void RemoveStaleTemporaryFiles(const fs::path& folder, const std::string& name) {
+  std::error_code ec;
+  fs::directory_iterator it(folder, ec);
+  if (ec) return;
+  for (fs::directory_iterator end; it != end; it.increment(ec)) {
+    if (ec) return;
+    std::string entry = it->path().filename().string();
+    if (entry.size() < name.size() + 2 || entry[0] != '.') continue;
+    long pid = PidOfTemporaryName(entry, name);
+    if (pid > 0 && IsStaleTemporaryFile(it->path().string(), pid)) ::unlink(it->path().c_str());
+  }
+}
+
+}  // namespace
+
+void KeepFilePrivate(const std::string& path) { PrivateFiles().insert(fs::path(path).lexically_normal().string()); }
+
+bool IsStaleTemporaryFile(const std::string& path, long pid) {
+  if (pid <= 0) return false;
+  if (::kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH) return false;  // alive (or not ours to ask)
+  struct stat st {};
+  if (::lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid()) return false;
+  // A writer on another computer sharing the folder holds its lock.
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+  if (fd < 0) return false;
+  bool free = ::flock(fd, LOCK_EX | LOCK_NB) == 0;
+  ::close(fd);
+  return free;
+}
+
 void WriteFileAtomically(const std::string& path, std::string_view bytes) {
   fs::path target(path);
   fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
-  std::string tmpl = (folder / ("." + target.filename().string() + ".XXXXXX")).string();
-  int fd = ::mkstemp(tmpl.data());
-  if (fd < 0) throw std::system_error(errno, std::generic_category(), path);
-  auto fail = [&](int e) {
-    ::close(fd);
-    ::unlink(tmpl.c_str());
-    throw std::system_error(e, std::generic_category(), path);
-  };
-  // Keep the mode of the file being replaced; a new file gets the usual mode less the umask.
+  // Keep the mode of the file being replaced; a new file gets the usual mode less the umask. A
+  // read-only file is not replaced.
   struct stat st {};
   mode_t mode;
   if (::stat(path.c_str(), &st) == 0) {
+    if (S_ISREG(st.st_mode) && ((st.st_mode & 0222) == 0 || ::access(path.c_str(), W_OK) != 0))
+      throw std::system_error(EACCES, std::generic_category(), path);
     mode = st.st_mode & 07777;
   } else {
     mode_t mask = ::umask(0);
     ::umask(mask);
     mode = 0666 & ~mask;
   }
+  if (IsPrivate(path)) mode = 0600;
+  std::string name = target.filename().string();
+  RemoveStaleTemporaryFiles(folder, name);
+  std::string tmpl = (folder / ("." + name + "." + std::to_string(::getpid()) + ".XXXXXX")).string();
+  int fd = ::mkstemp(tmpl.data());
+  if (fd < 0) throw std::system_error(errno, std::generic_category(), path);
+  // Held while the file is written, so that no one takes it for a left-over.
+  (void)::flock(fd, LOCK_EX | LOCK_NB);
+  auto fail = [&](int e) {
+    ::close(fd);
+    ::unlink(tmpl.c_str());
+    throw std::system_error(e, std::generic_category(), path);
+  };
   if (::fchmod(fd, mode) != 0) fail(errno);
   size_t written = 0;
   while (written < bytes.size()) {
@@ -118,16 +183,8 @@ void WriteFileAtomically(const std::string& path, std::string_view bytes) {
     written += static_cast<size_t>(n);
   }
   if (::fsync(fd) != 0) fail(errno);
-  if (::close(fd) != 0) {
-    int e = errno;
-    ::unlink(tmpl.c_str());
-    throw std::system_error(e, std::generic_category(), path);
-  }
-  if (::rename(tmpl.c_str(), path.c_str()) != 0) {
-    int e = errno;
-    ::unlink(tmpl.c_str());
-    throw std::system_error(e, std::generic_category(), path);
-  }
+  if (::rename(tmpl.c_str(), path.c_str()) != 0) fail(errno);
+  if (::close(fd) != 0) throw std::system_error(errno, std::generic_category(), path);
 }
 
 IniFile::IniFile(std::string path) : path_(std::move(path)) {
@@ -142,6 +199,7 @@ IniFile::IniFile(std::string path) : path_(std::move(path)) {
   }
   exists_ = true;
   for (auto& l : SplitLines(data)) lines_.push_back({l});
+  onDisk_ = std::move(data);
 }
 
 std::vector<IniFile::Range> IniFile::FindSections(std::string_view folded) const {
@@ -297,11 +355,20 @@ void IniFile::Save() {
     data += "\r\n";
   }
   try {
+    if (exists_ && data == onDisk_) {
+      // Nothing changes: the file is left alone, but a private one loses wider permissions.
+      struct stat st {};
+      if (IsPrivate(path_) && ::stat(path_.c_str(), &st) == 0 && (st.st_mode & 077) != 0 &&
+          ::chmod(path_.c_str(), st.st_mode & 0700) != 0)
+        throw std::system_error(errno, std::generic_category(), path_);
+      return;
+    }
     WriteFileAtomically(path_, data);
   } catch (const std::system_error& e) {
     throw EIniError(path_ + " に書き込めません: " + FileErrorText(e.code()));
   }
   exists_ = true;
+  onDisk_ = std::move(data);
 }
 
 }  // namespace rendo

@@ -34,7 +34,8 @@ class IniFile {
   // Section names in file order.
   std::vector<std::string> SectionNames() const;
 
-  // Each write goes to disk at once (a temporary file renamed over the old one).
+  // Each write goes to disk at once (a temporary file renamed over the old one), unless it leaves the
+  // file's bytes as they are.
   void WriteString(std::string_view section, std::string_view key, std::string_view value);
   void WriteInteger(std::string_view section, std::string_view key, int32_t value);
   void EraseSection(std::string_view section);
@@ -59,12 +60,26 @@ class IniFile {
   bool exists_ = false;
   int deferred_ = 0;
   bool dirty_ = false;
+  std::string onDisk_;  // the file's bytes as last read or written
   std::vector<Line> lines_;
 };
 
 // Atomically replaces a file's content: a temporary file in the same folder is written, synced and renamed
-// over the target, so a failure leaves the old file as it was. Raises std::system_error.
+// over the target, so a failure leaves the old file as it was. A file that is read-only (no write
+// permission bit, or not writable by this user) is refused with EACCES, as the shell refuses it. The
+// temporary file is named ".<name>.<pid>.XXXXXX"; such files of the same name left by processes of
+// this user that are gone (killed while writing) are removed first. Raises std::system_error.
 void WriteFileAtomically(const std::string& path, std::string_view bytes);
+
+// Files that hold a secret (the local settings with the database password): written with mode 0600,
+// and an existing one with wider permissions is narrowed on its next write.
+void KeepFilePrivate(const std::string& path);
+
+// Whether a temporary file of ours, named with the pid of the process that wrote it, is left over: the
+// process is gone, the file belongs to this user and no one holds a lock on it.
+bool IsStaleTemporaryFile(const std::string& path, long pid);
 std::string ReadWholeFile(const std::string& path);  // raises std::system_error
+// At most limit bytes from the start of the file (a device such as /dev/zero ends there too).
+std::string ReadFileUpTo(const std::string& path, size_t limit);  // raises std::system_error
 
 }  // namespace rendo

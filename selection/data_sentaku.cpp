@@ -330,6 +330,8 @@ bool TDataSentakuLogic::Allowed(int state) const {
 int TDataSentakuLogic::CheckFolderState(const std::string& folder, bool withMessages) {
   db::TDM& dm = db::DM();
   if (!dm.DataFileExists(JoinPath(folder, Def().DataFile), serverMode_)) {
+    // A connection lost while asking is told by the reporter, never as a folder without data.
+    if (db::FatalDbError()) return db::kStateNone;
     if (!withMessages) return db::kStateNormal;
     ShowMessageBox(MsgType::Warning, MsgButtons::Ok, kNoFinancialData);
     return db::kStateNone;
@@ -365,6 +367,7 @@ FolderCheck TDataSentakuLogic::CheckDataFolder(const std::string& folderIn) {
   db::TDM& dm = db::DM();
   // A folder without the data database holds no data; its state is not asked for.
   if (!dm.DataFileExists(JoinPath(folder, Def().DataFile), serverMode_)) {
+    if (db::FatalDbError()) return FolderCheck::Refused;
     if (serverMode_ == 0) return FolderCheck::NoData;
     ShowMessageBox(MsgType::Warning, MsgButtons::Ok, kNoFinancialData);
     return FolderCheck::Refused;

@@ -135,6 +135,32 @@ TEST(BatchNames, TheProgressLineFitsTheTerminal) {
   EXPECT_EQ(wizard::BatchProgressLine(25, 50, "会社", 80), "[##########..........] 25/50  会社");
 }
 
+TEST(BatchNames, ControlCharactersOfTheTextsNeverReachATerminal) {
+  BatchItem written, failed;
+  written.number = 1;
+  written.company = "悪い\x1b]0;title\x07会社\x1b[2J";
+  written.status = BatchStatus::Ok;
+  written.file = "/x/0001_悪い_0;title_会社_2J_1期.xml";
+  failed.number = 2;
+  failed.company = "普通の会社\r\x9b" "31m";
+  failed.status = BatchStatus::Failed;
+  failed.reason = "理由\x1b[31m";
+  std::vector<BatchItem> items = {written, failed};
+  std::string table = wizard::BatchSummaryTable(items, true);
+  for (char32_t c : DecodeUtf8(table)) EXPECT_FALSE((c < 0x20 && c != '\n') || (c >= 0x7F && c < 0xA0)) << table;
+  EXPECT_NE(table.find("悪い\uFFFD]0;title\uFFFD会社\uFFFD[2J"), std::string::npos) << table;
+  EXPECT_NE(table.find("理由\uFFFD[31m"), std::string::npos) << table;
+  // Still aligned: the result column starts at the same display column on every line.
+  std::vector<std::string> lines = SplitLines(table);
+  ASSERT_EQ(lines.size(), 3u);
+  size_t column = DisplayWidth(lines[0].substr(0, lines[0].find("Result")));
+  EXPECT_EQ(DisplayWidth(lines[1].substr(0, lines[1].find("ok"))), column);
+  EXPECT_EQ(DisplayWidth(lines[2].substr(0, lines[2].find("failed"))), column);
+  // A file or pipe gets the texts as they are.
+  EXPECT_NE(wizard::BatchSummaryTable(items).find(written.company), std::string::npos);
+  EXPECT_EQ(wizard::BatchProgressLine(1, 2, written.company, 80).find('\x1b'), std::string::npos);
+}
+
 // ---- On the demo installation ----------------------------------------------------------------------------
 
 struct CommandRun {
@@ -198,30 +224,10 @@ class BatchExport : public test::DemoSuite<BatchSets> {
 
   // Runs an update on a data set's database; nothing stays connected.
   void ExecOnDataSet(int rec, const std::string& sql, const std::string& param) {
-    ASSERT_TRUE(db::DM().fnAccDatConnected("", layout_->DataFolder(rec), 0));
-    {
-      fb::TransactionGuard guard(db::DM().IBTransactionDAT);
-      fb::Query q(db::DM().IBDatabaseDAT, db::DM().IBTransactionDAT);
-      q.SetSQL(sql);
-      q.SetParam("P", param);
-      q.ExecSQL();
-      guard.Commit();
-    }
-    db::DM().AccDatDisConnect("", 0, 0);
+    test::ExecOnDataSet(layout_->DataFolder(rec), sql, param);
   }
 
-  int LogonRows() {
-    EXPECT_TRUE(db::DM().fnAccDefConnected("", 1));
-    fb::TransactionGuard guard(db::DM().IBTransactionDEF);
-    fb::Query q(db::DM().IBDatabaseDEF, db::DM().IBTransactionDEF);
-    q.SetSQL("SELECT COUNT(*) AS N FROM LOGONUSERLIST");
-    q.Open();
-    int n = q.FieldByName("N").AsInteger();
-    q.Close();
-    guard.Commit();
-    db::DM().DisconnectDef();
-    return n;
-  }
+  static int LogonRows() { return test::LogonRows(); }
 
   // Every written file passes the inspector.
   static void ExpectInspected(const std::string& path) {

@@ -334,7 +334,8 @@ TEST_F(Export, TheCommandRefusesWithTheSystemsMessages) {
       {"--operator 10 --data " + layout_->DataFolder(11), "admin", 1,
        "このプログラムでは、該当のコードタイプを処理することが出来ません。(CodeType=2)"},
       {"--operator 10 --data " + layout_->DataFolder(1), "wrong", 1, "コードまたはパスワードが違います。"},
-      {"--operator 10 --data " + layout_->DataFolder(33), "admin", 1, "データの接続に失敗しました。"},
+      // A folder without a data set is refused by the state check as the data selection dialog does.
+      {"--operator 10 --data " + layout_->DataFolder(33), "admin", 1, "このフォルダには財務データがありません。"},
       {"--operator 10 --data " + layout_->DataFolder(4) + " --period half", "admin", 0,
        "期中開始のため、計算対象期間は通期に設定します。"},
       {"--operator 10 --password admin --data " + layout_->DataFolder(1), "admin", 2, "never taken from the command line"},

@@ -212,5 +212,62 @@ TEST_F(Inspector, RejectsBrokenFilesNamingTheFault) {
   }
 }
 
+TEST_F(Inspector, AmountsOutOfRangeAreFaultsAtTheirPlace) {
+  // The first group of the balance sheet with its Amount and the first two items set to the values.
+  auto group = [](const std::string& amount, const std::string& first, const std::string& second) {
+    return [=](std::string t) {
+      size_t g = t.find("Amount=\"", t.find("<BalanceSheet")) + 8;
+      t.replace(g, t.find('"', g) - g, amount);
+      size_t at = g;
+      for (const std::string& v : {first, second}) {
+        at = t.find('>', t.find("<Item", at)) + 1;
+        t.replace(at, t.find('<', at) - at, v);
+      }
+      return ToCp932(t);
+    };
+  };
+  const std::string huge = "12345678901234567890123456", largest = "922337203685477";
+  struct Case {
+    const char* what;
+    std::function<std::string(std::string)> edit;
+    std::vector<std::string> faults;
+  } cases[] = {
+      {"items whose sum is out of range", group(largest, largest, largest),
+       {"Amount \"" + largest + "\" cannot be checked: an item or the sum of the items is out of range"}},
+      {"a 26-digit item", group("1", huge, ""),
+       {"amount out of range: \"" + huge + "\" (at most 922337203685477)", "cannot be checked"}},
+      {"a 26-digit group amount", group(huge, "1", ""), {"Amount out of range: \"" + huge + "\""}},
+      {"a 26-digit equity amount",
+       [&](std::string t) {
+         auto [begin, end] = Element(t, "BalanceEndCurrentPeriod", t.find("<StatementChangesNetAssets"));
+         t.replace(begin, end - begin, "<BalanceEndCurrentPeriod>" + huge + "</BalanceEndCurrentPeriod>");
+         return ToCp932(t);
+       },
+       {"/BalanceEndCurrentPeriod: amount out of range: \"" + huge + "\""}},
+      {"a 26-digit notes amount",
+       [&](std::string t) {
+         auto [begin, end] = Element(t, "TransactionAmount", t.find("<ListNotesNonConsolidated"));
+         t.replace(begin, end - begin, "<TransactionAmount><Line>-" + huge + "\r\n</Line></TransactionAmount>");
+         return ToCp932(t);
+       },
+       {"/TransactionAmount/Line: amount out of range: \"-" + huge + "\\r\\n\""}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    test::WriteBytes(dir / "big.xml", c.edit(FromCp932(files_[1])));
+    Outcome run = Command({dir / "big.xml"});
+    EXPECT_EQ(run.status, 1) << run.err;
+    for (const auto& fault : c.faults) EXPECT_NE(run.err.find(fault), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("REPORT/DATA/"), std::string::npos) << "named at its path\n" << run.err;
+  }
+}
+
+TEST_F(Inspector, ReadsNoMoreThanALinkageFileCanBe) {
+  Outcome zero = Command({"/dev/zero"});
+  EXPECT_EQ(zero.status, 2);
+  EXPECT_EQ(zero.err, "rendo-inspect: /dev/zero is larger than 64 MB: not read (a linkage file is far smaller)\n");
+}
+
 }  // namespace
 }  // namespace rendo

@@ -55,6 +55,34 @@ inline void UseStandinInstallation(const standin::Layout& l) {
   def.LogDir = l.appDataDir + "/log";
 }
 
+// The rows of LOGONUSERLIST in the system database; nothing stays connected.
+inline int LogonRows() {
+  EXPECT_TRUE(db::DM().fnAccDefConnected("", 1));
+  fb::TransactionGuard guard(db::DM().IBTransactionDEF);
+  fb::Query q(db::DM().IBDatabaseDEF, db::DM().IBTransactionDEF);
+  q.SetSQL("SELECT COUNT(*) AS N FROM LOGONUSERLIST");
+  q.Open();
+  int n = q.FieldByName("N").AsInteger();
+  q.Close();
+  guard.Commit();
+  db::DM().DisconnectDef();
+  return n;
+}
+
+// Runs an update with the parameter P on the database of the data set in folder; nothing stays connected.
+inline void ExecOnDataSet(const std::string& folder, const std::string& sql, const std::string& param) {
+  ASSERT_TRUE(db::DM().fnAccDatConnected("", folder, 0));
+  {
+    fb::TransactionGuard guard(db::DM().IBTransactionDAT);
+    fb::Query q(db::DM().IBDatabaseDAT, db::DM().IBTransactionDAT);
+    q.SetSQL(sql);
+    q.SetParam("P", param);
+    q.ExecSQL();
+    guard.Commit();
+  }
+  db::DM().AccDatDisConnect("", 0, 0);
+}
+
 // An installation made once for a test suite under a temporary root (its folder "root"): the demo's
 // operators with cheap password hashes and the data sets.
 inline TempDir* NewSuiteInstallation(const std::vector<standin::DataListEntry>& sets) {

@@ -1,11 +1,14 @@
 // rendo-export: writes the linkage file of one data set, or of many in a batch, without any window,
 // on the wizard's road.
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -40,10 +43,12 @@ constexpr const char* kUsage =
     "  --period  full: the whole fiscal year (default); half: the first half (a data set whose books\n"
     "            start during the year always takes the full year)\n"
     "  --tax     own: the data set's own setting (default); inclusive or exclusive amounts\n"
-    "The password comes from RENDO_PASSWORD, from the first line of --password-file, or from a prompt\n"
-    "on the terminal; never from the command line. Messages are printed on standard error; the path\n"
-    "of the written file on standard output. Exit status: 0 written, 1 refused or failed, 3 stopped\n"
-    "with an information (the file was not written), 2 wrong usage.\n"
+    "The password comes from the first line of --password-file, else from RENDO_PASSWORD, else from a\n"
+    "prompt on the terminal; never from the command line. Messages are printed on standard error; the\n"
+    "path of the written file on standard output. Ctrl-C or SIGTERM stop at the next safe point (a build\n"
+    "under way is finished); the data set and the logon are always released. Exit status: 0 written,\n"
+    "1 refused, failed or stopped by a signal, 3 stopped with an information (the file was not\n"
+    "written), 2 wrong usage.\n"
     "\n"
     "--batch logs on once and exports every corporation and medical corporation of the data list (the\n"
     "system data place) that passes the filters, one after the other, into DIR (created when missing):\n"
@@ -54,7 +59,9 @@ constexpr const char* kUsage =
     "  --code PREFIX      the data code starts with PREFIX (letter case ignored)\n"
     "  --numbers N,N,...  these data-list numbers\n"
     "  --report FILE      one JSON object per data set and line: number, folder, data_code, company,\n"
-    "                     fiscal_year, status (ok, failed, skipped, stopped), file, pdf, reason, messages\n"
+    "                     fiscal_year, status (ok, warning, failed, skipped, stopped), file, pdf,\n"
+    "                     reason, messages, warnings (warning: written, the equity assignments not\n"
+    "                     stored back)\n"
     "  --pdf              also the statements as a PDF beside each file (<name>.pdf, A4); a data set\n"
     "                     whose PDF cannot be made counts as failed (its file stays)\n"
     "Each file is named <data code>_<company>_<year>期.xml; an existing file is never replaced (-2, -3,\n"
@@ -62,12 +69,49 @@ constexpr const char* kUsage =
     "that fails is reported and the batch goes on. On a terminal a progress line is drawn on standard\n"
     "error; at the end a summary table is printed on standard output. Ctrl-C or SIGTERM finish the data\n"
     "set being exported, then stop; the rest is reported as stopped. Exit status: 0 when every selected\n"
-    "data set was written, 1 otherwise (also when nothing was selected or the batch was stopped), 2 wrong\n"
-    "usage.\n";
+    "data set was written, 1 otherwise (also when nothing was selected, the batch was stopped, the\n"
+    "connection was lost or the report could not be written), 2 wrong usage.\n";
 
+// A wrong command line: one line, exit status 2.
 int Usage(const std::string& problem) {
-  std::fprintf(stderr, "%s\n\n%s", problem.c_str(), kUsage);
+  std::fprintf(stderr, "rendo-export: %s (see rendo-export --help)\n", problem.c_str());
   return 2;
+}
+
+// A failure at run time: one line, exit status 1.
+int Fail(const std::string& problem) {
+  std::fprintf(stderr, "rendo-export: %s\n", problem.c_str());
+  return 1;
+}
+
+// The first line of the password file, read no further than kPasswordFileLimit bytes. False with the
+// problem for the user.
+constexpr size_t kPasswordFileLimit = 4096;
+bool ReadPasswordFile(const std::string& path, std::string& password, std::string& problem) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) {
+    problem = "cannot read the password file " + path;
+    return false;
+  }
+  std::string head(kPasswordFileLimit, '\0');
+  in.read(head.data(), static_cast<std::streamsize>(head.size()));
+  if (in.bad()) {
+    problem = "cannot read the password file " + path;
+    return false;
+  }
+  head.resize(static_cast<size_t>(in.gcount()));
+  size_t end = head.find('\n');
+  if (end == std::string::npos && head.size() == kPasswordFileLimit) {
+    problem = "the password file " + path + " has no line within its first " + std::to_string(kPasswordFileLimit) + " bytes";
+    return false;
+  }
+  password = head.substr(0, end);
+  if (!password.empty() && password.back() == '\r') password.pop_back();
+  if (password.find('\0') != std::string::npos) {
+    problem = "the password file " + path + " holds a NUL byte in its first line";
+    return false;
+  }
+  return true;
 }
 
 // Reads a line from the terminal without echo; empty when there is no terminal.
@@ -95,21 +139,20 @@ bool PromptPassword(std::string& password) {
 }
 
 volatile std::sig_atomic_t stopRequested = 0;
+const char* stopNotice = "";
 
 void OnStopSignal(int) {
-  if (!stopRequested) {
-    static const char notice[] = "\nstopping after the data set being exported ...\n";
-    (void)!write(STDERR_FILENO, notice, sizeof notice - 1);
-  }
+  if (!stopRequested) (void)!write(STDERR_FILENO, stopNotice, std::strlen(stopNotice));
   stopRequested = 1;
 }
 
-// Ctrl-C and SIGTERM only set the flag; interrupted system calls go on.
-void CatchStopSignals() {
+// Ctrl-C and SIGTERM only set the flag; interrupted system calls go on, unless restart is false (the
+// password prompt ends then).
+void CatchStopSignals(bool restart = true) {
   struct sigaction action {};
   action.sa_handler = OnStopSignal;
   sigemptyset(&action.sa_mask);
-  action.sa_flags = SA_RESTART;
+  action.sa_flags = restart ? SA_RESTART : 0;
   sigaction(SIGINT, &action, nullptr);
   sigaction(SIGTERM, &action, nullptr);
 }
@@ -149,7 +192,8 @@ class ConsoleWithProgress : public rendo::IMessageService {
   explicit ConsoleWithProgress(Progress& progress) : progress_(progress) {}
   rendo::MsgResult Show(rendo::MsgType type, rendo::MsgButtons buttons, const std::string& text) override {
     progress_.Clear();
-    rendo::MsgResult r = console_.Show(type, buttons, text);
+    // The boxes name data sets and folders: no control character of theirs reaches a terminal.
+    rendo::MsgResult r = console_.Show(type, buttons, terminal_ ? rendo::wizard::WithoutControlCharacters(rendo::ReplaceAll(text, "\r", "\n")) : text);
     progress_.Draw();
     return r;
   }
@@ -157,6 +201,7 @@ class ConsoleWithProgress : public rendo::IMessageService {
  private:
   Progress& progress_;
   rendo::ConsoleMessageService console_;
+  bool terminal_ = ::isatty(STDERR_FILENO) == 1;
 };
 
 struct BatchArgs {
@@ -165,15 +210,52 @@ struct BatchArgs {
   rendo::wizard::BatchFilter filter;
 };
 
-int RunBatch(const rendo::wizard::HeadlessOptions& o, const BatchArgs& b) {
-  std::ofstream report;
-  if (!b.report.empty()) {
-    report.open(b.report, std::ios::binary | std::ios::trunc);
-    if (!report) return Usage("cannot write the report file " + b.report);
+// The JSON report, written line by line as the data sets are done; every write and the close are
+// checked, and the first failure is told once.
+class ReportFile {
+ public:
+  bool Open(const std::string& path) {
+    path_ = path;
+    fd_ = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd_ < 0) Failed(errno);
+    return fd_ >= 0;
   }
+  void Write(const std::string& line) {
+    for (size_t at = 0; fd_ >= 0 && ok_ && at < line.size();) {
+      ssize_t n = ::write(fd_, line.data() + at, line.size() - at);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) return Failed(n < 0 ? errno : ENOSPC);
+      at += static_cast<size_t>(n);
+    }
+  }
+  // Closes the file; false when any write or the close failed.
+  bool Close() {
+    if (fd_ >= 0) {
+      if (ok_ && ::fsync(fd_) != 0 && errno != EINVAL && errno != EROFS) Failed(errno);
+      if (::close(fd_) != 0 && ok_) Failed(errno);
+      fd_ = -1;
+    }
+    return ok_;
+  }
+  bool IsOpen() const { return fd_ >= 0; }
+
+ private:
+  void Failed(int error) {
+    if (ok_) Fail("cannot write the report file " + path_ + ": " + std::strerror(error));
+    ok_ = false;
+  }
+  std::string path_;
+  int fd_ = -1;
+  bool ok_ = true;
+};
+
+int RunBatch(const rendo::wizard::HeadlessOptions& o, const BatchArgs& b) {
+  ReportFile report;
+  if (!b.report.empty() && !report.Open(b.report)) return 1;
   std::error_code ec;
   std::filesystem::create_directories(b.outputDir, ec);
-  if (!std::filesystem::is_directory(b.outputDir)) return Usage("cannot create the output folder " + b.outputDir);
+  if (!std::filesystem::is_directory(b.outputDir, ec))
+    return Fail("cannot create the output folder " + b.outputDir + (ec ? ": " + ec.message() : ""));
 
   Progress progress;
   rendo::wizard::BatchOptions options;
@@ -192,27 +274,34 @@ int RunBatch(const rendo::wizard::HeadlessOptions& o, const BatchArgs& b) {
     };
   }
   options.finished = [&](const rendo::wizard::BatchItem& item) {
-    if (report.is_open()) report << rendo::wizard::BatchReportLine(item) << std::flush;
+    if (report.IsOpen()) report.Write(rendo::wizard::BatchReportLine(item));
   };
-  CatchStopSignals();
+  stopNotice = "\nstopping after the data set being exported ...\n";
   rendo::SetMessageService(options.output);
   rendo::wizard::BatchOutcome outcome = rendo::wizard::RunBatchExport(options);
   progress.Clear();
+  bool reported = report.Close();
 
   for (int32_t n : outcome.unknownNumbers)
     std::fprintf(stderr, "data list number %d: no corporate data set of this number passes the selection\n", n);
-  if (!outcome.loggedOn) return outcome.status;  // the refusal has been printed
+  if (!outcome.loggedOn) return 1;  // the refusal has been printed
   if (outcome.items.empty()) {
     std::fprintf(stderr, "no data set of the data list matches the selection: nothing was exported\n");
     return 1;
   }
-  std::fputs(rendo::wizard::BatchSummaryTable(outcome.items).c_str(), stdout);
+  std::fputs(rendo::wizard::BatchSummaryTable(outcome.items, ::isatty(STDOUT_FILENO) == 1).c_str(), stdout);
   std::fflush(stdout);
-  size_t written = 0;
-  for (const auto& item : outcome.items) written += item.status == rendo::wizard::BatchStatus::Ok;
-  std::fprintf(stderr, "%zu of %zu data sets written%s\n", written, outcome.items.size(),
-               outcome.interrupted ? "; the batch was interrupted" : "");
-  return outcome.status;
+  size_t written = 0, warned = 0;
+  for (const auto& item : outcome.items) {
+    written += item.Written();
+    warned += item.status == rendo::wizard::BatchStatus::Warning;
+  }
+  std::string warnings = warned == 0 ? "" : " (" + std::to_string(warned) + " with a warning)";
+  std::fprintf(stderr, "%zu of %zu data sets written%s%s%s%s\n", written, outcome.items.size(), warnings.c_str(),
+               outcome.interrupted ? "; the batch was interrupted" : "",
+               outcome.connectionLost ? "; the connection to the database was lost" : "",
+               reported ? "" : "; the report is incomplete");
+  return reported ? outcome.status : 1;
 }
 
 // "1,2,5" → the numbers; false for anything else.
@@ -227,7 +316,16 @@ bool ParseNumbers(const std::string& text, std::vector<int32_t>& numbers) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+// A path made absolute from the current folder; as given when that cannot be read.
+std::string Absolute(const std::string& path) {
+  std::error_code ec;
+  std::filesystem::path p = std::filesystem::absolute(path, ec);
+  return ec ? path : p.lexically_normal().string();
+}
+
+int Main(int argc, char** argv) {
+  // From the start, so that a signal never meets the client library's own handling.
+  CatchStopSignals();
   rendo::wizard::HeadlessOptions o;
   o.executablePath = rendo::ExecutablePath();
   BatchArgs b;
@@ -254,10 +352,14 @@ int main(int argc, char** argv) {
     } else if (a == "--operator" || a == "--data" || a == "--output" || a == "--period" || a == "--tax" ||
                a == "--password-file" || a == "--number" || a == "--output-dir" || a == "--report" || a == "--kind" ||
                a == "--year" || a == "--company" || a == "--code" || a == "--numbers") {
-      if (!value(v)) return Usage(a + " needs a value");
+      if (!value(v) || v.empty()) return Usage(a + " needs a value");
       bool filter = a == "--kind" || a == "--year" || a == "--company" || a == "--code" || a == "--numbers";
       b.filtered = b.filtered || filter;
-      if (a == "--operator") o.operatorCode = v;
+      if (a == "--operator") {
+        auto n = rendo::ParseInt32(v);
+        if (!n || *n < 1 || std::to_string(*n) != v) return Usage("--operator takes the operator's code, a positive whole number");
+        o.operatorCode = v;
+      }
       else if (a == "--data") o.dataFolder = v;
       else if (a == "--output") o.outputPath = v;
       else if (a == "--password-file") passwordFile = v;
@@ -300,37 +402,51 @@ int main(int argc, char** argv) {
     if (o.outputPath.empty()) return Usage("--output is needed");
   }
 
-  if (const char* env = std::getenv("RENDO_PASSWORD"); env && *env) {
+  // An explicit password file wins over the environment.
+  if (!passwordFile.empty()) {
+    std::string problem;
+    if (!ReadPasswordFile(passwordFile, o.password, problem)) return Fail(problem);
+  } else if (const char* env = std::getenv("RENDO_PASSWORD"); env && *env) {
     o.password = env;
-  } else if (!passwordFile.empty()) {
-    std::ifstream in(passwordFile);
-    if (!in || !std::getline(in, o.password)) return Usage("cannot read the password file " + passwordFile);
-    if (!o.password.empty() && o.password.back() == '\r') o.password.pop_back();
-  } else if (!PromptPassword(o.password)) {
-    return Usage("no password: set RENDO_PASSWORD, give --password-file or run on a terminal");
+  } else {
+    CatchStopSignals(false);
+    bool read = PromptPassword(o.password);
+    CatchStopSignals();
+    if (stopRequested) return 1;
+    if (!read) return Fail("no password: set RENDO_PASSWORD, give --password-file or run on a terminal");
   }
   if (b.batch) {
-    b.outputDir = std::filesystem::absolute(b.outputDir).lexically_normal().string();
+    b.outputDir = Absolute(b.outputDir);
     if (b.pdf) {
       // The pages need the GUI's fonts: made here, before the batch, on the offscreen platform.
       try {
         rendo::wizard::PrintFontFamily();
       } catch (const std::exception& e) {
-        std::fprintf(stderr, "rendo-export: cannot make PDFs: %s\n", e.what());
-        return 1;
+        return Fail(std::string("cannot make PDFs: ") + e.what());
       }
     }
     return RunBatch(o, b);
   }
   // A relative output path is taken from the current folder, not the documents folder.
-  o.outputPath = std::filesystem::absolute(o.outputPath).lexically_normal().string();
+  o.outputPath = Absolute(o.outputPath);
   if (!o.dataFolder.empty()) {
-    o.dataFolder = std::filesystem::absolute(o.dataFolder).lexically_normal().string();
+    o.dataFolder = Absolute(o.dataFolder);
     while (o.dataFolder.size() > 1 && o.dataFolder.back() == '/') o.dataFolder.pop_back();
   }
 
   rendo::SetMessageService(std::make_shared<rendo::ConsoleMessageService>());
+  stopNotice = "\nstopping: a build under way is finished, the data set released ...\n";
+  o.stop = &stopRequested;
   int status = rendo::wizard::RunHeadlessExport(o);
   if (status == 0) std::printf("%s\n", o.outputPath.c_str());
   return status;
+}
+
+int main(int argc, char** argv) {
+  // Whatever escapes is told in one line; the data set and the logon have been released on the way.
+  try {
+    return Main(argc, argv);
+  } catch (const std::exception& e) {
+    return Fail(e.what());
+  }
 }

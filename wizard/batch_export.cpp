@@ -12,6 +12,7 @@
 #include "app/system_def.h"
 #include "db/acc_info.h"
 #include "db/data_info.h"
+#include "db/data_module.h"
 #include "db/firebird/fb.h"
 #include "platform/folders.h"
 #include "platform/ini_file.h"
@@ -102,10 +103,45 @@ std::string Publish(const std::string& temp, const std::string& folder, const st
   }
 }
 
+// ".rendo-batch-<pid>.part" and the writer's own ".<that>.<pid>.XXXXXX": the pid of the process that
+// wrote it; 0 for any other name.
+long PidOfBatchTemporary(const std::string& name) {
+  constexpr std::string_view kStart = ".rendo-batch-", kPart = ".part";
+  std::string_view n = name;
+  bool inner = n.size() > 1 && n[0] == '.' && n.substr(1, kStart.size()) == kStart;
+  if (inner) n.remove_prefix(1);
+  if (n.substr(0, kStart.size()) != kStart) return 0;
+  n.remove_prefix(kStart.size());
+  size_t part = n.find(kPart);
+  if (part == std::string_view::npos || part == 0) return 0;
+  std::string_view rest = n.substr(part + kPart.size());
+  std::string_view digits = n.substr(0, part);
+  if (inner) {
+    // ".<pid>.XXXXXX" of the writer
+    if (rest.size() < 9 || rest[0] != '.' || rest[rest.size() - 7] != '.') return 0;
+    digits = rest.substr(1, rest.size() - 8);
+  } else if (!rest.empty()) {
+    return 0;
+  }
+  if (digits.empty() || digits.size() > 9 || digits.find_first_not_of("0123456789") != std::string_view::npos) return 0;
+  return std::stol(std::string(digits));
+}
+
+// The batch's temporary files left in the folder by batches that were killed.
+void RemoveStaleBatchFiles(const std::string& folder) {
+  std::error_code ec;
+  fs::directory_iterator it(folder, ec);
+  for (fs::directory_iterator end; !ec && it != end; it.increment(ec)) {
+    long pid = PidOfBatchTemporary(it->path().filename().string());
+    if (pid > 0 && IsStaleTemporaryFile(it->path().string(), pid)) fs::remove(it->path(), ec);
+  }
+}
+
 class BatchRun {
  public:
   BatchRun(const BatchOptions& o, TForm1Logic& form, RecordingMessages& messages)
       : o_(o), form_(form), messages_(messages), sentaku_(o.logon.serverMode) {
+    RemoveStaleBatchFiles(o.outputDir);
     temp_ = JoinPath(o.outputDir, ".rendo-batch-" + std::to_string(::getpid()) + ".part");
     pdfTemp_ = JoinPath(o.outputDir, ".rendo-batch-" + std::to_string(::getpid()) + "-pdf.part");
     sentaku_.ShowState = [this](const selection::TStateNotice& notice) {
@@ -125,7 +161,7 @@ class BatchRun {
     fs::remove(temp_, ec);
     fs::remove(pdfTemp_, ec);
     form_.ReleaseDataSet();
-    if (item.status != BatchStatus::Ok && item.reason.empty())
+    if (!item.Written() && item.reason.empty())
       item.reason = item.messages.empty() ? "not written" : FirstLine(item.messages.front());
   }
 
@@ -139,16 +175,12 @@ class BatchRun {
     }
     // As the data selection dialog: a damaged row cannot be chosen, nor a data set in a state that
     // refuses it (the state window's text is shown).
-    int state = row.DataStatus != 0 ? db::kStateDamaged : sentaku_.CheckFolderState(row.LocalPath, true);
-    if (state == db::kStateNone) {
+    StateCheck state = CheckDataSetState(sentaku_, row.LocalPath, row.DataStatus != 0);
+    if (state == StateCheck::NoData || state == StateCheck::Lost) {
       item.status = BatchStatus::Failed;
       return;
     }
-    if (!sentaku_.Allowed(state)) {
-      if (state == db::kStateDamaged)
-        ShowMessageBox(MsgType::Warning, MsgButtons::Ok, FormatS(selection::kStateRefused, selection::StateName(state)));
-      return;
-    }
+    if (state == StateCheck::Refused) return;
     item.status = BatchStatus::Failed;
     if (!ConnectDataSet(form_, row.LocalPath)) return;
     // The data set's own description names the file.
@@ -156,13 +188,16 @@ class BatchRun {
     if (!a.SCode1.empty()) item.dataCode = a.SCode1;
     if (!a.Shougou.empty()) item.company = a.Shougou;
     item.fiscalYear = a.Nendo;
-    if (ExportConnectedDataSet(form_, o_.logon, row.LocalPath, temp_) != 0) return;
+    std::string warning;
+    if (ExportConnectedDataSet(form_, o_.logon, row.LocalPath, temp_, &warning) != 0) return;
     std::vector<std::string> siblings;
     if (o_.pdf) siblings.push_back(".pdf");
     item.file =
         Publish(temp_, o_.outputDir, LinkageFileName(item.dataCode, item.company, item.fiscalYear), taken_, siblings);
     form_.Frame->OutputPath = item.file;
-    item.status = BatchStatus::Ok;
+    item.status = warning.empty() ? BatchStatus::Ok : BatchStatus::Warning;
+    if (!warning.empty()) item.warnings.push_back(warning);
+    item.reason.clear();  // the boxes of a warning decide nothing
     if (o_.pdf) WritePdf(item);
   }
 
@@ -211,7 +246,7 @@ int Batch(const BatchOptions& o, TForm1Logic& form, RecordingMessages& messages,
 
   BatchRun run(o, form, messages);
   size_t done = 0;
-  for (; done < rows.size() && !Stopping(o.stop); ++done) {
+  for (; done < rows.size() && !Stopping(o.stop) && !db::FatalDbError(); ++done) {
     BatchItem& item = outcome.items[done];
     if (o.started) o.started(item, done, rows.size());
     messages.item = &item;
@@ -220,6 +255,9 @@ int Batch(const BatchOptions& o, TForm1Logic& form, RecordingMessages& messages,
     if (o.finished) o.finished(item);
   }
   outcome.interrupted = Stopping(o.stop);
+  // The connection is lost for good (the reporter has told it): nothing further can be read, so the
+  // rest is not tried.
+  outcome.connectionLost = db::FatalDbError();
   return 0;
 }
 
@@ -248,6 +286,7 @@ const char* BatchStatusName(BatchStatus status) {
   switch (status) {
     case BatchStatus::Pending: return "pending";
     case BatchStatus::Ok: return "ok";
+    case BatchStatus::Warning: return "warning";
     case BatchStatus::Failed: return "failed";
     case BatchStatus::Skipped: return "skipped";
     case BatchStatus::Stopped: return "stopped";
@@ -320,12 +359,14 @@ BatchOutcome RunBatchExport(const BatchOptions& o) {
   for (auto& item : outcome.items) {
     if (item.status != BatchStatus::Pending) continue;
     item.status = BatchStatus::Stopped;
-    item.reason = outcome.interrupted ? "not done: the batch was interrupted" : "not done";
+    item.reason = outcome.connectionLost ? std::string("not done: ") + db::kNetworkLostText
+                  : outcome.interrupted  ? "not done: the batch was interrupted"
+                                         : "not done";
     if (o.finished) o.finished(item);
   }
   bool allWritten = std::all_of(outcome.items.begin(), outcome.items.end(),
-                                [](const BatchItem& i) { return i.status == BatchStatus::Ok; });
-  outcome.status = status == 0 && !outcome.items.empty() && allWritten && !outcome.interrupted ? 0 : 1;
+                                [](const BatchItem& i) { return i.Written(); });
+  outcome.status = status == 0 && !outcome.items.empty() && allWritten && !outcome.interrupted && !outcome.connectionLost ? 0 : 1;
   return outcome;
 }
 

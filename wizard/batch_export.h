@@ -31,8 +31,9 @@ struct BatchFilter {
 // "corporation" / "法人" → 1, "medical" / "医療法人" → 3; 0 for anything else.
 int32_t DataTypeOfKindName(const std::string& name);
 
-enum class BatchStatus { Pending, Ok, Failed, Skipped, Stopped };
-// ok, failed, skipped, stopped ("pending" before the outcome).
+// Warning: written, but something after the file went wrong (the equity assignments not stored back).
+enum class BatchStatus { Pending, Ok, Warning, Failed, Skipped, Stopped };
+// ok, warning, failed, skipped, stopped ("pending" before the outcome).
 const char* BatchStatusName(BatchStatus status);
 
 struct BatchItem {
@@ -44,6 +45,8 @@ struct BatchItem {
   std::string pdf;                    // its statements' PDF beside it, when asked for and written
   std::string reason;                 // why it was not written: the first line of the deciding message
   std::vector<std::string> messages;  // the boxes shown for it, lines broken by "\n"
+  std::vector<std::string> warnings;  // what went wrong after the file was written
+  bool Written() const { return status == BatchStatus::Ok || status == BatchStatus::Warning; }
 };
 
 struct BatchOptions {
@@ -68,6 +71,7 @@ struct BatchOutcome {
   int status = 1;                    // 0 every selected data set was written
   bool loggedOn = false;
   bool interrupted = false;
+  bool connectionLost = false;         // a fatal database error ended the batch
   std::vector<int32_t> unknownNumbers;  // numbers of the filter that no selectable row has
   std::vector<BatchItem> items;        // the selected data sets in the list's order
 };

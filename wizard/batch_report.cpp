@@ -43,14 +43,27 @@ std::string BatchReportLine(const BatchItem& item) {
   QJsonArray messages;
   for (const auto& m : item.messages) messages.append(Q(m));
   o["messages"] = messages;
+  QJsonArray warnings;
+  for (const auto& w : item.warnings) warnings.append(Q(w));
+  o["warnings"] = warnings;
   return QJsonDocument(o).toJson(QJsonDocument::Compact).toStdString() + "\n";
 }
 
-std::string BatchSummaryTable(const std::vector<BatchItem>& items) {
+std::string WithoutControlCharacters(const std::string& text) {
+  std::u32string out;
+  for (char32_t c : DecodeUtf8(text)) {
+    bool control = (c < 0x20 && c != '\n') || (c >= 0x7F && c < 0xA0);
+    out.push_back(control ? U'\uFFFD' : c);
+  }
+  return EncodeUtf8(out);
+}
+
+std::string BatchSummaryTable(const std::vector<BatchItem>& items, bool terminal) {
+  auto shown = [&](const std::string& text) { return terminal ? WithoutControlCharacters(text) : text; };
   std::vector<std::vector<std::string>> rows = {{"No", "Company", "Result", "File / message"}};
   for (const auto& i : items) {
-    std::string last = i.status == BatchStatus::Ok ? ExtractFileName(i.file) : i.reason;
-    rows.push_back({std::to_string(i.number), Fitted(i.company, kCompanyColumns), BatchStatusName(i.status), last});
+    std::string last = i.Written() ? ExtractFileName(i.file) : i.reason;
+    rows.push_back({std::to_string(i.number), Fitted(shown(i.company), kCompanyColumns), BatchStatusName(i.status), shown(last)});
   }
   std::vector<size_t> widths(3, 0);
   for (const auto& r : rows)
@@ -71,7 +84,7 @@ std::string BatchProgressLine(size_t done, size_t total, const std::string& comp
                      "/" + std::to_string(total) + "  ";
   // The last column is left free, so that the terminal does not wrap.
   size_t room = static_cast<size_t>(std::max(columns - 1, 0));
-  if (room > DisplayWidth(line)) line += TruncateToWidth(company, room - DisplayWidth(line));
+  if (room > DisplayWidth(line)) line += TruncateToWidth(WithoutControlCharacters(company), room - DisplayWidth(line));
   return TruncateToWidth(line, room);
 }
 

@@ -5,6 +5,7 @@
 #include "balance/kikan_panel.h"
 #include "balance/wareki.h"
 #include "db/acc_info.h"
+#include "db/data_module.h"
 #include "export/xml_save_doc.h"
 #include "platform/messages.h"
 #include "statements/kabunusi.h"
@@ -127,7 +128,8 @@ int32_t SaveAssignmentsAndBuild(THojinZeiDataExport& frame, const std::function<
   }
 }
 
-int32_t FinishExport(THojinZeiDataExport& frame, bool launched, const std::function<void()>& beforeBuild) {
+int32_t FinishExport(THojinZeiDataExport& frame, bool launched, const std::function<void()>& beforeBuild,
+                     std::string* notStored) {
   // The equity statement's assignments go to the working file before the build and back into the
   // data set after it, whatever the build's outcome.
   bool equity = UsesAssignmentFile(frame);
@@ -137,7 +139,9 @@ int32_t FinishExport(THojinZeiDataExport& frame, bool launched, const std::funct
     try {
       SaveAssignmentFile(iniPath);
     } catch (const std::exception& e) {
-      ShowMessageBox(MsgType::Error, MsgButtons::Ok, e.what());
+      // A lock of another program is told with the system's text for it, not the server's bare words.
+      db::DM().ReportError(e, "SaveAssignmentFile", kAssignmentsNotStored, 0);
+      if (notStored) *notStored = kAssignmentsNotStored;
     }
   }
   switch (result) {

@@ -44,12 +44,17 @@ bool UsesAssignmentFile(const THojinZeiDataExport& frame);
 int32_t SaveAssignmentsAndBuild(THojinZeiDataExport& frame, const std::function<int32_t()>& build,
                                 const std::function<void()>& beforeBuild = {});
 
+inline constexpr const char* kAssignmentsNotStored = "株主資本等変動計算書の連動設定をデータに保存できませんでした。";
+
 // The Finish without its window: the equity assignments saved to the working file (corporate kinds
 // with a calculator), the file built, the assignments stored back into the data set, the outcome
 // told (the success message only when stand-alone). Returns the WizardResult: 0 created, 1 stopped
 // with information, 2 failed. beforeBuild runs once the assignments are saved (the wizard shows its
-// progress dialog there).
-int32_t FinishExport(THojinZeiDataExport& frame, bool launched, const std::function<void()>& beforeBuild = {});
+// progress dialog there). Assignments that cannot be stored back (another program holds the row) are
+// told through the database error reporter with kAssignmentsNotStored; notStored then receives that
+// text, and the file is still the Finish's outcome.
+int32_t FinishExport(THojinZeiDataExport& frame, bool launched, const std::function<void()>& beforeBuild = {},
+                     std::string* notStored = nullptr);
 
 // The equity statement's assignments of the connected data set as the assignment page prepares them:
 // the stored text restored into the working file, the lists loaded, the stored assignments read and

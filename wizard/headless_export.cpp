@@ -6,9 +6,13 @@
 #include "app/system_def.h"
 #include "app/version.h"
 #include "db/acc_info.h"
+#include "db/data_info.h"
 #include "db/data_module.h"
+#include "db/firebird/fb.h"
 #include "platform/caller_window.h"
+#include "platform/folders.h"
 #include "platform/messages.h"
+#include "platform/text.h"
 #include "selection/data_sentaku.h"
 #include "selection/logon.h"
 #include "statements/kabunusi.h"
@@ -24,9 +28,16 @@ int Refuse(const std::string& text) {
   return 1;
 }
 
+bool Stopping(const HeadlessOptions& o) {
+  if (!o.stop || *o.stop == 0) return false;
+  std::fprintf(stderr, "%s\n", kStoppedBySignal);
+  return true;
+}
+
 int Export(TForm1Logic& form, const HeadlessOptions& o) {
-  if (!StartAndLogOn(form, o)) return 1;
+  if (Stopping(o) || !StartAndLogOn(form, o) || Stopping(o)) return 1;
   std::string folder = o.dataFolder;
+  bool listDamaged = false;  // the data list's damage mark, for a data set chosen by its number
   if (folder.empty()) {
     selection::TDataListRec row;
     std::string problem = ListRowOfNumber(o.serverMode, o.dataNumber, row);
@@ -36,8 +47,13 @@ int Export(TForm1Logic& form, const HeadlessOptions& o) {
     }
     if (RefuseSharedNotTakenOut(o.serverMode, row)) return 1;
     folder = row.LocalPath;
+    listDamaged = row.DataStatus != 0;
   }
-  if (!ConnectDataSet(form, folder)) return 1;
+  {
+    selection::TDataSentakuLogic sentaku(o.serverMode);
+    if (CheckDataSetState(sentaku, folder, listDamaged) != StateCheck::Allowed) return 1;
+  }
+  if (Stopping(o) || !ConnectDataSet(form, folder) || Stopping(o)) return 1;
   return ExportConnectedDataSet(form, o, folder, o.outputPath);
 }
 
@@ -80,7 +96,7 @@ bool ConnectDataSet(TForm1Logic& form, const std::string& folder) {
 }
 
 int ExportConnectedDataSet(TForm1Logic& form, const HeadlessOptions& o, const std::string& folder,
-                           const std::string& outputPath) {
+                           const std::string& outputPath, std::string* warning) {
   // The corporate statements are built for corporations and medical corporations only.
   if (db::AccInfo().DataType != 1 && db::AccInfo().DataType != 3) return Refuse(kNotCorporateData);
 
@@ -94,12 +110,14 @@ int ExportConnectedDataSet(TForm1Logic& form, const HeadlessOptions& o, const st
   // The equity statement as the assignment page leaves it when Next is pressed without changes.
   THojinZeiKabunusiSihonHendouKeisansyo calculator;
   if (!PrepareAssignments(calculator, db::AccInfo().DataType)) return 1;
+  // The page's check box shows 1 as checked; leaving the page stores 1 or 0, whatever was stored.
+  calculator.SakuseiKubun = calculator.SakuseiKubun == 1 ? 1 : 0;
   if (calculator.SakuseiKubun == 1) {
     std::string refusal = calculator.AssignmentRefusal();
     if (!refusal.empty()) return Refuse(refusal);
   }
   frame.Calculator = &calculator;
-  form.WizardResult = FinishExport(frame, false);
+  form.WizardResult = FinishExport(frame, false, {}, warning);
   frame.Calculator = nullptr;
   return form.WizardResult == 0 ? 0 : form.WizardResult == 1 ? 3 : 1;
 }
@@ -108,10 +126,39 @@ std::string ListRowOfNumber(int32_t serverMode, int32_t number, selection::TData
   selection::TDataSentakuListCtl list(serverMode);
   row = selection::TDataListRec{};
   row.Rec = number;
-  if (!list.GetDataListRecord(0, row, true))
-    return "data list number " + std::to_string(number) + ": no row of the data list has this number";
+  bool found = false;
+  try {
+    found = list.GetDataListRecord(0, row, false);
+  } catch (const std::exception& e) {
+    // Told by the reporter (a lost connection is tried again, then told as such); not a missing row.
+    db::DM().ReportError(e, "GetDataListRecord", selection::kListReadFailed, 1);
+    return "data list number " + std::to_string(number) + ": the data list could not be read: " +
+           ReplaceAll(ReplaceAll(e.what(), "\r", " "), "\n", " ");
+  }
+  if (!found) return "data list number " + std::to_string(number) + ": no row of the data list has this number";
   if (row.IsFree()) return "data list number " + std::to_string(number) + ": a free row (" + selection::kFreeRowName + "), no data set";
   return "";
+}
+
+StateCheck CheckDataSetState(selection::TDataSentakuLogic& sentaku, const std::string& folder, bool listDamaged) {
+  // A connection lost on the way is told by the reporter, never as a folder without data.
+  if (db::FatalDbError()) return StateCheck::Lost;
+  if (!listDamaged) {
+    bool exists = db::DM().DataFileExists(JoinPath(folder, app::SystemDef().DataFile), sentaku.ServerMode());
+    if (db::FatalDbError()) return StateCheck::Lost;
+    if (!exists) {
+      ShowMessageBox(MsgType::Warning, MsgButtons::Ok, selection::kNoFinancialData);
+      return StateCheck::NoData;
+    }
+  }
+  int state = listDamaged ? db::kStateDamaged : sentaku.CheckFolderState(folder, true);
+  if (db::FatalDbError()) return StateCheck::Lost;
+  if (state == db::kStateNone) return StateCheck::NoData;
+  if (sentaku.Allowed(state)) return StateCheck::Allowed;
+  // The state window names the holder of other states; a damaged one is told in one line.
+  if (state == db::kStateDamaged)
+    ShowMessageBox(MsgType::Warning, MsgButtons::Ok, FormatS(selection::kStateRefused, selection::StateName(state)));
+  return StateCheck::Refused;
 }
 
 bool RefuseSharedNotTakenOut(int32_t serverMode, const selection::TDataListRec& row) {
@@ -140,6 +187,8 @@ int RunAsWizard(const std::string& executablePath, const std::function<int(TForm
 }
 
 int RunHeadlessExport(const HeadlessOptions& o) {
+  // The data set is released after a signal: the engine must stay up for it.
+  if (o.stop) fb::KeepAttachmentsOnSignals();
   return RunAsWizard(o.executablePath, [&](TForm1Logic& form) { return Export(form, o); });
 }
 

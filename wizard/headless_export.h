@@ -2,11 +2,16 @@
 // version checked, the file built through the Finish's road, everything released again.
 #pragma once
 
+#include <csignal>
 #include <cstdint>
 #include <functional>
 #include <string>
 
 #include "selection/data_list.h"
+
+namespace rendo::selection {
+class TDataSentakuLogic;
+}
 
 namespace rendo::wizard {
 
@@ -22,15 +27,21 @@ struct HeadlessOptions {
   bool firstHalf = false;       // else the full year
   int taxExcluded = -1;         // -1: the data set's own setting, 0 tax-inclusive, 1 tax-exclusive
   std::string outputPath;
+  // Set by a signal handler: the export stops at its next safe point (before the data set is
+  // connected, before the build); a build under way is finished. The handler is to be installed
+  // before the export runs; the client library then leaves the attachments alone.
+  const volatile std::sig_atomic_t* stop = nullptr;
 };
+
+inline constexpr const char* kStoppedBySignal = "stopped by a signal: the file was not written";
 
 inline constexpr const char* kNotCorporateData = "指定された会計データは法人データではありません。\r";
 inline constexpr const char* kNoAuthority = "このデータを扱う権限がありません。\r";
 inline constexpr const char* kConnectFailed = "データの接続に失敗しました。\r";
 
 // Runs the export; messages go through the message-box service. Returns the process exit status:
-// 0 the file was written, 1 refused or failed, 3 stopped with an information (such as inconsistent
-// equity assignments).
+// 0 the file was written, 1 refused, failed or stopped by a signal, 3 stopped with an information (such
+// as inconsistent equity assignments).
 int RunHeadlessExport(const HeadlessOptions& options);
 
 // ---- The steps, shared with the batch ----
@@ -47,13 +58,21 @@ bool StartAndLogOn(TForm1Logic& form, const HeadlessOptions& options);
 bool ConnectDataSet(TForm1Logic& form, const std::string& folder);
 // Builds and saves the connected data set's file into outputPath on the Finish's road: corporate kinds
 // only, the period and tax choices, the equity assignments as the page leaves them. 0 written,
-// 1 refused or failed, 3 stopped with an information.
+// 1 refused or failed, 3 stopped with an information. warning receives what went wrong after the file
+// was written (the assignments not stored back), told already.
 int ExportConnectedDataSet(TForm1Logic& form, const HeadlessOptions& options, const std::string& folder,
-                           const std::string& outputPath);
+                           const std::string& outputPath, std::string* warning = nullptr);
 
 // The row of the data list's number in the system data place, its local folder computed. Empty when
 // it holds a data set; else what is wrong, for the command's user.
 std::string ListRowOfNumber(int32_t serverMode, int32_t number, selection::TDataListRec& row);
+// The data selection dialog's check of a chosen data set: one without data, marked damaged (in the
+// folder or, listDamaged, in the data list) or held in a state that refuses it is refused with the
+// dialog's message; its marks are left as they are. Lost: the connection to the database is lost for
+// good (the reporter has told it).
+enum class StateCheck { Allowed, NoData, Refused, Lost };
+StateCheck CheckDataSetState(selection::TDataSentakuLogic& sentaku, const std::string& folder, bool listDamaged);
+
 // Stand-alone: a shared data set kept on the share and not taken out is refused with the data
 // selection dialog's message (true after it).
 bool RefuseSharedNotTakenOut(int32_t serverMode, const selection::TDataListRec& row);

@@ -711,7 +711,7 @@ void Query::Fetch() {
   row_.assign(fieldNames_.size(), Field());
   Call([&] {
     Status st;
-    for (unsigned i = 0; i < fieldNames_.size(); ++i) {
+    for (unsigned i = 0; i < fieldNames_.size(); ++i) try {
       const unsigned char* data = outBuffer_.data() + outMeta_->getOffset(&st, i);
       short isNull = 0;
       std::memcpy(&isNull, outBuffer_.data() + outMeta_->getNullOffset(&st, i), 2);
@@ -767,8 +767,28 @@ void Query::Fetch() {
           throw EFbUsage("扱えない列の型です: " + fieldNames_[i]);
       }
       row_[i] = Field(std::move(v));
+    } catch (const ECodecError& e) {
+      throw ECodecError(e.what() + TextPlace(i));
     }
   });
+}
+
+// "[KAMOKUMST.KNAME, KCODE=111, /data/0001/ldacc.fdb]": the table (or procedure) and field of a column,
+// the row's columns before it, and the database.
+std::string Query::TextPlace(unsigned column) const {
+  std::string table, field;
+  try {
+    Status st;
+    table = outMeta_->getRelation(&st, column);
+    field = outMeta_->getField(&st, column);
+  } catch (const FbException&) {
+  }
+  std::string place = (table.empty() ? "" : table + ".") + (field.empty() ? fieldNames_[column] : field);
+  // The row's columns read before it (its keys, as a rule), the nearest four.
+  std::string keys;
+  for (unsigned k = column >= 4 ? column - 4 : 0; k < column; ++k)
+    if (!row_[k].IsNull() && row_[k].AsString().size() <= 20) keys += ", " + fieldNames_[k] + "=" + row_[k].AsString();
+  return " [" + place + keys + ", " + db_.Name() + "]";
 }
 
 void Query::Open() {

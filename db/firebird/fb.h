@@ -205,6 +205,8 @@ class Query {
   void Prepare();
   void BuildInput();
   void Fetch();
+  // Where a text that could not be read comes from, for its message.
+  std::string TextPlace(unsigned column) const;
   void FreeStatement();
 
   Database& db_;
