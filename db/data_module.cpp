@@ -30,20 +30,21 @@ constexpr int64_t kIoError = 335544344;
 constexpr int64_t kBugCheck = 335544333;
 
 // Not destroyed by the runtime at exit, when the client library may already be gone: FreeDM ends it.
+// Each thread has its own: a batch worker's connections are its own.
 TDM*& Instance() {
-  static TDM* dm = nullptr;
+  static thread_local TDM* dm = nullptr;
   return dm;
 }
 bool& Fatal() {
-  static bool fatal = false;
+  static thread_local bool fatal = false;
   return fatal;
 }
 std::function<void()>& Terminate() {
-  static std::function<void()> fn;
+  static thread_local std::function<void()> fn;
   return fn;
 }
 DataListRefreshFn& Refresh() {
-  static DataListRefreshFn fn;
+  static thread_local DataListRefreshFn fn;
   return fn;
 }
 

@@ -17,6 +17,7 @@
 #include "platform/messages.h"
 #include "platform/text.h"
 #include "wizard/batch_export.h"
+#include "wizard/batch_jobs.h"
 #include "wizard/batch_report.h"
 #include "wizard/headless_export.h"
 
@@ -28,7 +29,8 @@ constexpr const char* kUsage =
     "                    [--password-file FILE]\n"
     "       rendo-export --operator CODE --batch --output-dir DIR [--report FILE]\n"
     "                    [--all | --kind corporation|medical --year N --company TEXT --code PREFIX\n"
-    "                     --numbers N,N,...] [--server] [--period ...] [--tax ...] [--password-file FILE]\n"
+    "                     --numbers N,N,...] [--jobs N] [--server] [--period ...] [--tax ...]\n"
+    "                    [--password-file FILE]\n"
     "\n"
     "Logs on as the operator, connects the data set in FOLDER (or of the data list's number N, the\n"
     "number the data selection dialog shows) and marks it in use, checks the operator's authority and\n"
@@ -59,7 +61,10 @@ constexpr const char* kUsage =
     "error; at the end a summary table is printed on standard output. Ctrl-C or SIGTERM finish the data\n"
     "set being exported, then stop; the rest is reported as stopped. Exit status: 0 when every selected\n"
     "data set was written, 1 otherwise (also when nothing was selected or the batch was stopped), 2 wrong\n"
-    "usage.\n";
+    "usage.\n"
+    "  --jobs N           N data sets at a time (default: the number of cores, at most 4), each on\n"
+    "                     connections of its own; files are named, reported and summed up in the list's\n"
+    "                     order all the same, and Ctrl-C lets every data set at hand finish\n";
 
 int Usage(const std::string& problem) {
   std::fprintf(stderr, "%s\n\n%s", problem.c_str(), kUsage);
@@ -157,6 +162,7 @@ class ConsoleWithProgress : public rendo::IMessageService {
 
 struct BatchArgs {
   bool batch = false, all = false, filtered = false;
+  int jobs = 0;  // 0: not given
   std::string outputDir, report;
   rendo::wizard::BatchFilter filter;
 };
@@ -177,6 +183,7 @@ int RunBatch(const rendo::wizard::HeadlessOptions& o, const BatchArgs& b) {
   options.outputDir = b.outputDir;
   options.filter = b.filter;
   options.stop = &stopRequested;
+  options.jobs = b.jobs > 0 ? b.jobs : rendo::wizard::DefaultBatchJobs();
   options.output = std::make_shared<ConsoleWithProgress>(progress);
   options.started = [&](const rendo::wizard::BatchItem& item, size_t index, size_t total) {
     progress.Show(index, total, item.company);
@@ -241,7 +248,7 @@ int main(int argc, char** argv) {
       b.all = true;
     } else if (a == "--operator" || a == "--data" || a == "--output" || a == "--period" || a == "--tax" ||
                a == "--password-file" || a == "--number" || a == "--output-dir" || a == "--report" || a == "--kind" ||
-               a == "--year" || a == "--company" || a == "--code" || a == "--numbers") {
+               a == "--year" || a == "--company" || a == "--code" || a == "--numbers" || a == "--jobs") {
       if (!value(v)) return Usage(a + " needs a value");
       bool filter = a == "--kind" || a == "--year" || a == "--company" || a == "--code" || a == "--numbers";
       b.filtered = b.filtered || filter;
@@ -253,7 +260,11 @@ int main(int argc, char** argv) {
       else if (a == "--report") b.report = v;
       else if (a == "--company") b.filter.company = v;
       else if (a == "--code") b.filter.codePrefix = v;
-      else if (a == "--number" || a == "--year") {
+      else if (a == "--jobs") {
+        auto n = rendo::ParseInt32(v);
+        if (!n || *n < 1 || *n > 64) return Usage("--jobs takes a number from 1 to 64");
+        b.jobs = *n;
+      } else if (a == "--number" || a == "--year") {
         auto n = rendo::ParseInt32(v);
         if (!n || *n < 1) return Usage(a + " takes a positive number");
         (a == "--number" ? o.dataNumber : b.filter.fiscalYear) = *n;
@@ -282,8 +293,8 @@ int main(int argc, char** argv) {
     if (b.outputDir.empty()) return Usage("--batch needs --output-dir");
     if (b.all && b.filtered) return Usage("--all takes no other filter");
   } else {
-    if (!b.outputDir.empty() || !b.report.empty() || b.all || b.filtered)
-      return Usage("--output-dir, --report, --all and the filters belong to --batch");
+    if (!b.outputDir.empty() || !b.report.empty() || b.all || b.filtered || b.jobs > 0)
+      return Usage("--output-dir, --report, --jobs, --all and the filters belong to --batch");
     if (o.dataFolder.empty() == (o.dataNumber == 0)) return Usage("one of --data and --number is needed");
     if (o.outputPath.empty()) return Usage("--output is needed");
   }

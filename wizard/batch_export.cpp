@@ -16,6 +16,7 @@
 #include "platform/folders.h"
 #include "platform/text.h"
 #include "selection/data_sentaku.h"
+#include "wizard/batch_jobs.h"
 #include "wizard/form1_logic.h"
 
 namespace rendo::wizard {
@@ -46,10 +47,13 @@ class RecordingMessages : public IMessageService {
       // A refusal or failure decides the outcome; informations do not.
       if (item->reason.empty() && (type == MsgType::Warning || type == MsgType::Error)) item->reason = FirstLine(text);
     }
-    if (output_) return output_->Show(type, buttons, text);
+    if (held) held->push_back({type, buttons, text});
+    else if (output_) return output_->Show(type, buttons, text);
     return buttons == MsgButtons::Yes || buttons == MsgButtons::YesNo ? MsgResult::Yes : MsgResult::Ok;
   }
   BatchItem* item = nullptr;
+  // A worker's boxes, kept for the batch to show when it hands the data set's outcome on.
+  std::vector<ScriptedMessageService::Box>* held = nullptr;
 
  private:
   std::shared_ptr<IMessageService> output_;
@@ -90,9 +94,13 @@ std::string Publish(const std::string& temp, const std::string& folder, const st
 
 class BatchRun {
  public:
-  BatchRun(const BatchOptions& o, TForm1Logic& form, RecordingMessages& messages)
-      : o_(o), form_(form), messages_(messages), sentaku_(o.logon.serverMode) {
-    temp_ = JoinPath(o.outputDir, ".rendo-batch-" + std::to_string(::getpid()) + ".part");
+  // A file the batch publishes later: the built file, the name it is to have.
+  using HoldFn = std::function<void(const std::string& temp, const std::string& name)>;
+
+  BatchRun(const BatchOptions& o, TForm1Logic& form, RecordingMessages& messages, const std::string& tempTag = "",
+           HoldFn hold = nullptr)
+      : o_(o), form_(form), messages_(messages), sentaku_(o.logon.serverMode), hold_(std::move(hold)) {
+    temp_ = JoinPath(o.outputDir, ".rendo-batch-" + std::to_string(::getpid()) + tempTag + ".part");
     sentaku_.ShowState = [this](const selection::TStateNotice& notice) {
       if (messages_.item) messages_.item->reason = FirstLine(notice.Message);
       ShowMessageBox(MsgType::Warning, MsgButtons::Ok, selection::StateNoticeText(notice));
@@ -141,9 +149,11 @@ class BatchRun {
     if (!a.Shougou.empty()) item.company = a.Shougou;
     item.fiscalYear = a.Nendo;
     if (ExportConnectedDataSet(form_, o_.logon, row.LocalPath, temp_) != 0) return;
-    item.file = Publish(temp_, o_.outputDir, LinkageFileName(item.dataCode, item.company, item.fiscalYear), taken_);
-    form_.Frame->OutputPath = item.file;
+    std::string name = LinkageFileName(item.dataCode, item.company, item.fiscalYear);
     item.status = BatchStatus::Ok;
+    if (hold_) return hold_(temp_, name);  // a worker's file: named by the batch, in number order
+    item.file = Publish(temp_, o_.outputDir, name, taken_);
+    form_.Frame->OutputPath = item.file;
   }
 
   const BatchOptions& o_;
@@ -152,7 +162,110 @@ class BatchRun {
   selection::TDataSentakuLogic sentaku_;
   std::string temp_;
   std::set<std::string> taken_;
+  HoldFn hold_;
 };
+
+// The data sets on workers of their own (each with its connections), taken in number order; each
+// one's outcome, boxes, file name and report line are handed on by the batch in number order, as
+// one after the other would give them.
+void BatchOnJobs(const BatchOptions& o, TForm1Logic& form, RecordingMessages& messages,
+                 const std::vector<selection::TDataListRec>& rows, BatchOutcome& outcome) {
+  struct Held {
+    std::vector<ScriptedMessageService::Box> boxes;
+    std::string temp, name;        // the built file and its name to be
+    bool named = false;            // the data set's name went into the frame
+    std::string company;
+  };
+  std::vector<Held> held(rows.size());
+  std::vector<std::vector<ScriptedMessageService::Box>> startBoxes(static_cast<size_t>(o.jobs) + 1);
+  WorkerSeed seed = WorkerSeed::OfThisThread();
+
+  struct Worker : JobWorker {
+    Worker(const BatchOptions& o, const WorkerSeed& seed, int number, std::vector<ScriptedMessageService::Box>& start,
+           std::vector<Held>& held, const std::vector<selection::TDataListRec>& rows, std::vector<BatchItem>& items)
+        : recorder(std::make_shared<RecordingMessages>(nullptr)), held_(held), rows_(rows), items_(items) {
+      SetThreadMessageService(recorder);
+      recorder->held = &start;
+      session = std::make_unique<WorkerSession>(seed, o.logon.executablePath, number);
+      recorder->held = nullptr;
+      if (!session->Ready()) return;
+      std::string pid = std::to_string(::getpid());
+      run = std::make_unique<BatchRun>(o, session->Form(), *recorder, "-w" + std::to_string(number),
+                                       [this, &o, pid](const std::string& temp, const std::string& name) {
+                                         std::string kept = JoinPath(o.outputDir, ".rendo-batch-" + pid + "-n" +
+                                                                                      std::to_string(items_[current].number) + ".part");
+                                         if (::rename(temp.c_str(), kept.c_str()) != 0)
+                                           throw std::system_error(errno, std::generic_category(), kept);
+                                         held_[current].temp = kept;
+                                         held_[current].name = name;
+                                       });
+    }
+    ~Worker() override {
+      run.reset();
+      session.reset();
+      SetThreadMessageService(nullptr);
+    }
+    void Work(size_t index) override {
+      current = index;
+      Held& h = held_[index];
+      recorder->item = &items_[index];
+      recorder->held = &h.boxes;
+      THojinZeiDataExport& frame = *session->Form().Frame;
+      frame.CompanyName.clear();
+      run->Export(rows_[index], items_[index]);
+      h.named = !frame.CompanyName.empty();
+      h.company = frame.CompanyName;
+      recorder->item = nullptr;
+      recorder->held = nullptr;
+    }
+    std::shared_ptr<RecordingMessages> recorder;
+    std::unique_ptr<WorkerSession> session;
+    std::unique_ptr<BatchRun> run;
+    std::vector<Held>& held_;
+    const std::vector<selection::TDataListRec>& rows_;
+    std::vector<BatchItem>& items_;
+    size_t current = 0;
+  };
+
+  std::set<std::string> taken;
+  OrderedJobs jobs;
+  jobs.count = rows.size();
+  jobs.jobs = o.jobs;
+  jobs.makeWorker = [&](int number) -> std::unique_ptr<JobWorker> {
+    auto w = std::make_unique<Worker>(o, seed, number, startBoxes[static_cast<size_t>(number)], held, rows, outcome.items);
+    if (!w->run) return nullptr;
+    return w;
+  };
+  jobs.stopping = [&] { return Stopping(o.stop); };
+  jobs.taken = [&](size_t index) {
+    if (o.started) o.started(outcome.items[index], index, rows.size());
+  };
+  jobs.done = [&](size_t index) {
+    BatchItem& item = outcome.items[index];
+    Held& h = held[index];
+    if (o.output)
+      for (const auto& b : h.boxes) o.output->Show(b.type, b.buttons, b.text);
+    messages.item = &item;
+    if (h.named) form.Frame->CompanyName = h.company;
+    if (!h.temp.empty()) {
+      try {
+        item.file = Publish(h.temp, o.outputDir, h.name, taken);
+        form.Frame->OutputPath = item.file;
+      } catch (const std::exception& e) {
+        ShowMessageBox(MsgType::Error, MsgButtons::Ok, e.what());
+        item.status = BatchStatus::Failed;
+        std::error_code ec;
+        fs::remove(h.temp, ec);
+      }
+    }
+    messages.item = nullptr;
+    if (o.finished) o.finished(item);
+  };
+  RunOrderedJobs(jobs);
+  // A worker that could not start tells why once the others are done.
+  for (const auto& boxes : startBoxes)
+    for (const auto& b : boxes) ShowMessageBox(b.type, b.buttons, b.text);
+}
 
 int Batch(const BatchOptions& o, TForm1Logic& form, RecordingMessages& messages, BatchOutcome& outcome) {
   if (!StartAndLogOn(form, o.logon)) return 1;
@@ -175,6 +288,11 @@ int Batch(const BatchOptions& o, TForm1Logic& form, RecordingMessages& messages,
   }
   if (rows.empty()) return 1;
 
+  if (o.jobs > 1) {
+    BatchOnJobs(o, form, messages, rows, outcome);
+    outcome.interrupted = Stopping(o.stop);
+    return 0;
+  }
   BatchRun run(o, form, messages);
   size_t done = 0;
   for (; done < rows.size() && !Stopping(o.stop); ++done) {
