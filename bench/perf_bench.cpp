@@ -27,7 +27,7 @@ using namespace rendo;
 namespace fs = std::filesystem;
 
 constexpr const char* kUsage =
-    "usage: rendo-perf-bench [--runs N] [--batch-runs N] [--no-20000]\n"
+    "usage: rendo-perf-bench [--runs N] [--batch-runs N] [--no-20000] [--before RENDO-EXPORT]\n"
     "\n"
     "Whole processes, each started anew (the engine starts cold in every process; the database files\n"
     "are in the operating system's cache, as after any first run). Creates in a temporary folder (by\n"
@@ -44,7 +44,8 @@ constexpr const char* kUsage =
     "  5. --jobs 2 against one job, interleaved pairs (when rendo-export has --jobs)\n"
     "  6. the peak memory (maximum resident set) of one export at 124, 5,000 and 20,000 accounts\n"
     "Prints the medians with quartiles and range, the load of the machine before and after, and the\n"
-    "table with the targets.\n";
+    "table with the targets. --before names an earlier build's rendo-export, run interleaved with this\n"
+    "one in rows 1, 2, 4 and 6 (its figures are printed beside, the table is this build's).\n";
 
 constexpr int kBatchSets = 50;
 
@@ -121,7 +122,8 @@ struct Row {
 
 class Bench {
  public:
-  Bench(int runs, int batchRuns, bool with20000) : runs_(runs), batchRuns_(batchRuns), with20000_(with20000) {
+  Bench(int runs, int batchRuns, bool with20000, std::string before)
+      : runs_(runs), batchRuns_(batchRuns), with20000_(with20000), before_(std::move(before)) {
     std::string dir = fs::path(ExecutablePath()).parent_path().string();
     export_ = fs::weakly_canonical(dir + "/../tools/rendo-export").string();
     bare_ = dir + "/rendo-bare-export";
@@ -172,10 +174,10 @@ class Bench {
     return {{"CORVIX_ROOT", root}, {"RENDO_PASSWORD", "admin"}, {"ISC_USER", "LEDRA"}, {"ISC_PASSWORD", "tarnel"}};
   }
 
-  ProcessResult ExportOnce(int rec, const std::string& log) {
+  ProcessResult ExportOnce(int rec, const std::string& log, const std::string& binary = "") {
     std::string folder = folders_.at(rec);
     std::string file = out_ + "/export-" + std::to_string(rec) + ".xml";
-    ProcessResult r = Run({export_, "--operator", "10", "--data", folder, "--output", file, "--tax", "inclusive"},
+    ProcessResult r = Run({binary.empty() ? export_ : binary, "--operator", "10", "--data", folder, "--output", file, "--tax", "inclusive"},
                           Env(singleRoot_), log);
     if (r.status != 0) Fail("rendo-export of data set " + std::to_string(rec), r, log);
     return r;
@@ -190,24 +192,29 @@ class Bench {
     std::printf("\n%d. %s\n   whole processes, engine cold in each, files cached; %d interleaved pairs\n", number,
                 what.c_str(), runs_);
     std::fflush(stdout);
-    std::vector<double> exportMs, bareMs, ratios;
+    std::vector<double> exportMs, bareMs, ratios, beforeMs, beforeRatios;
     std::string log = out_ + "/run.log";
     for (int i = 0; i < runs_ + 1; ++i) {
-      // The pair's order alternates, so that neither always runs first.
-      ProcessResult e, b;
-      if (i % 2 == 0) {
-        e = ExportOnce(1, log);
-        b = Run(bare, Env(singleRoot_), log);
-      } else {
-        b = Run(bare, Env(singleRoot_), log);
-        e = ExportOnce(1, log);
-      }
+      // The order turns round, so that none always runs first.
+      ProcessResult e, b, e0;
+      std::vector<std::function<void()>> steps = {[&] { e = ExportOnce(1, log); },
+                                                  [&] { b = Run(bare, Env(singleRoot_), log); }};
+      if (!before_.empty()) steps.push_back([&] { e0 = ExportOnce(1, log, before_); });
+      for (size_t k = 0; k < steps.size(); ++k) steps[(k + static_cast<size_t>(i)) % steps.size()]();
       if (b.status != 0) Fail("rendo-bare-export", b, log);
       if (failed_) return;
-      if (i == 0) continue;  // the first pair only fills the operating system's cache
+      if (i == 0) continue;  // the first round only fills the operating system's cache
       exportMs.push_back(e.seconds * 1000);
       bareMs.push_back(b.seconds * 1000);
       ratios.push_back(e.seconds / b.seconds);
+      if (!before_.empty()) {
+        beforeMs.push_back(e0.seconds * 1000);
+        beforeRatios.push_back(e0.seconds / b.seconds);
+      }
+    }
+    if (!before_.empty()) {
+      std::printf("   before: rendo-export %s ms, ratio %s ×\n", bench::ShowSpread(bench::SpreadOf(beforeMs), "%.1f").c_str(),
+                  bench::ShowSpread(bench::SpreadOf(beforeRatios)).c_str());
     }
     bench::Spread ratio = bench::SpreadOf(ratios);
     std::printf("   rendo-export       %s ms\n", bench::ShowSpread(bench::SpreadOf(exportMs), "%.1f").c_str());
@@ -251,11 +258,11 @@ class Bench {
     long maxRssKb = 0;
   };
 
-  BatchRun BatchOnce(int jobs, int run) {
-    std::string dir = out_ + "/batch-" + std::to_string(jobs) + "-" + std::to_string(run);
+  BatchRun BatchOnce(int jobs, int run, const std::string& binary = "") {
+    std::string dir = out_ + "/batch-" + std::to_string(jobs) + "-" + std::to_string(run) + (binary.empty() ? "" : "-before");
     std::string report = dir + ".jsonl", log = dir + ".log";
     fs::remove_all(dir);
-    std::vector<std::string> argv = {export_, "--operator", "10", "--batch", "--output-dir", dir, "--report", report};
+    std::vector<std::string> argv = {binary.empty() ? export_ : binary, "--operator", "10", "--batch", "--output-dir", dir, "--report", report};
     if (jobs > 0) {
       argv.push_back("--jobs");
       argv.push_back(std::to_string(jobs));
@@ -279,12 +286,19 @@ class Bench {
                 jobs ? "" : " (this rendo-export has no --jobs)");
     if (jobs) std::printf("5. --jobs 2 against --jobs 1, interleaved pairs\n");
     std::fflush(stdout);
-    std::vector<double> one, two, ratios, rssSpread;
+    std::vector<double> one, two, ratios, rssSpread, beforeRates;
     std::vector<double> peaks;
+    bool beforeJobs = !before_.empty() && FileText(Help(before_)).find("--jobs") != std::string::npos;
     for (int run = 0; run < batchRuns_ && !failed_; ++run) {
       BatchRun a = BatchOnce(jobs ? 1 : 0, run);
       BatchRun b;
       if (jobs) b = BatchOnce(2, run);
+      if (!before_.empty()) {
+        BatchRun c = BatchOnce(beforeJobs ? 1 : 0, run, before_);
+        beforeRates.push_back(c.rate);
+        std::printf("   run %d before: one job %.1f data sets/s, resident after 10 / 25 / 45: %.1f / %.1f / %.1f MB, peak %.1f MB\n",
+                    run + 1, c.rate, c.rss[0] / 1024.0, c.rss[1] / 1024.0, c.rss[2] / 1024.0, c.maxRssKb / 1024.0);
+      }
       if (failed_) return;
       one.push_back(a.rate);
       peaks.push_back(a.maxRssKb / 1024.0);
@@ -301,6 +315,8 @@ class Bench {
     }
     bench::Spread rate = bench::SpreadOf(one);
     double drift = bench::Median(rssSpread);
+    if (!before_.empty())
+      std::printf("   before, one job: %s data sets/s\n", bench::ShowSpread(bench::SpreadOf(beforeRates), "%.1f").c_str());
     std::printf("   one job: %s data sets/s; resident memory moves by %.1f MB over the batch (median)\n",
                 bench::ShowSpread(rate, "%.1f").c_str(), drift);
     char m[128];
@@ -319,9 +335,9 @@ class Bench {
     rows_.push_back({"batch with --jobs 2 vs one job", m, "≥ 1.5 ×", ratio.median >= 1.5});
   }
 
-  std::string Help() {
+  std::string Help(const std::string& binary = "") {
     std::string file = out_ + "/help.txt";
-    Run({export_, "--help"}, {}, file);
+    Run({binary.empty() ? export_ : binary, "--help"}, {}, file);
     return file;
   }
 
@@ -333,15 +349,18 @@ class Bench {
     if (with20000_) sets.push_back({4, "20,000 accounts"});
     double at5000 = 0, at20000 = 0;
     for (const auto& [rec, name] : sets) {
-      std::vector<double> mb, seconds;
+      std::vector<double> mb, seconds, beforeMb;
       for (int i = 0; i < 3 && !failed_; ++i) {
         ProcessResult r = ExportOnce(rec, log);
         mb.push_back(r.maxRssKb / 1024.0);
         seconds.push_back(r.seconds);
+        if (!before_.empty()) beforeMb.push_back(ExportOnce(rec, log, before_).maxRssKb / 1024.0);
       }
       if (failed_) return;
       bench::Spread s = bench::SpreadOf(mb);
       std::printf("   %-22s %s MB, %.2f s\n", name, bench::ShowSpread(s, "%.1f").c_str(), bench::Median(seconds));
+      if (!before_.empty())
+        std::printf("   %-22s before: %s MB\n", "", bench::ShowSpread(bench::SpreadOf(beforeMb), "%.1f").c_str());
       if (rec == 3) at5000 = s.median;
       if (rec == 4) at20000 = s.median;
     }
@@ -354,6 +373,7 @@ class Bench {
 
   int runs_, batchRuns_;
   bool with20000_;
+  std::string before_;
   bool failed_ = false;
   std::string export_, bare_, balanceBench_, out_, singleRoot_, manyRoot_;
   std::vector<Row> rows_;
@@ -365,9 +385,12 @@ class Bench {
 int main(int argc, char** argv) {
   int runs = 15, batchRuns = 3;
   bool with20000 = true;
+  std::string before;
   for (int i = 1; i < argc; ++i) {
     std::string a = argv[i];
-    if ((a == "--runs" || a == "--batch-runs") && i + 1 < argc) {
+    if (a == "--before" && i + 1 < argc) {
+      before = fs::absolute(argv[++i]).string();
+    } else if ((a == "--runs" || a == "--batch-runs") && i + 1 < argc) {
       auto n = ParseInt32(argv[++i]);
       if (!n || *n < 1) {
         std::fputs(kUsage, stderr);
@@ -383,7 +406,7 @@ int main(int argc, char** argv) {
     }
   }
   try {
-    return Bench(runs, batchRuns, with20000).Main();
+    return Bench(runs, batchRuns, with20000, before).Main();
   } catch (const std::exception& e) {
     std::fprintf(stderr, "%s\n", e.what());
     return 1;
