@@ -151,7 +151,7 @@ class Bench {
     singleRoot_ = single.Root();
     manyRoot_ = many.Root();
     for (const auto& e : sets) folders_[e.rec] = single.DataFolder(e.rec);
-    std::string sysFile = single.SysDir() + "/ldaccdef.fdb";
+    std::string sysFile = sysFile_ = single.SysDir() + "/ldaccdef.fdb";
     std::string demo = folders_[1];
 
     Versus(1, "single export of the demo corporation vs the least a logged-on export must do",
@@ -359,6 +359,10 @@ class Bench {
       if (failed_) return;
       bench::Spread s = bench::SpreadOf(mb);
       std::printf("   %-22s %s MB, %.2f s\n", name, bench::ShowSpread(s, "%.1f").c_str(), bench::Median(seconds));
+      // What the engine alone takes for the same books: the least export's peak.
+      ProcessResult least = Run({bare_, "--system", sysFile_, "--data", folders_.at(rec) + "/ldacc.fdb", "--tax", "0"},
+                                Env(singleRoot_), log);
+      std::printf("   %-22s of which the least export (rendo-bare-export) alone: %.1f MB\n", "", least.maxRssKb / 1024.0);
       if (!before_.empty())
         std::printf("   %-22s before: %s MB\n", "", bench::ShowSpread(bench::SpreadOf(beforeMb), "%.1f").c_str());
       if (rec == 3) at5000 = s.median;
@@ -374,6 +378,7 @@ class Bench {
   int runs_, batchRuns_;
   bool with20000_;
   std::string before_;
+  std::string sysFile_;
   bool failed_ = false;
   std::string export_, bare_, balanceBench_, out_, singleRoot_, manyRoot_;
   std::vector<Row> rows_;
