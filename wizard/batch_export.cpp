@@ -230,7 +230,7 @@ void BatchOnJobs(const BatchOptions& o, TForm1Logic& form, RecordingMessages& me
   std::set<std::string> taken;
   OrderedJobs jobs;
   jobs.count = rows.size();
-  jobs.jobs = o.jobs;
+  jobs.jobs = static_cast<int>(std::min<size_t>(static_cast<size_t>(o.jobs), rows.size()));
   jobs.makeWorker = [&](int number) -> std::unique_ptr<JobWorker> {
     auto w = std::make_unique<Worker>(o, seed, number, startBoxes[static_cast<size_t>(number)], held, rows, outcome.items);
     if (!w->run) return nullptr;

@@ -77,7 +77,14 @@ size_t RunOrderedJobs(const OrderedJobs& o) {
   int alive = std::max(1, o.jobs);
 
   auto worker = [&](int number) {
-    std::unique_ptr<JobWorker> w = o.makeWorker(number);
+    // Nothing may leave a thread: a worker that fails takes nothing more, and what it had taken is
+    // handed back unfinished.
+    std::unique_ptr<JobWorker> w;
+    try {
+      w = o.makeWorker(number);
+    } catch (...) {
+      w.reset();
+    }
     while (w) {
       size_t index;
       {
@@ -87,14 +94,23 @@ size_t RunOrderedJobs(const OrderedJobs& o) {
         takenNow.push_back(index);
       }
       changed.notify_all();
-      w->Work(index);
+      bool failed = false;
+      try {
+        w->Work(index);
+      } catch (...) {
+        failed = true;
+      }
       {
         std::lock_guard lock(m);
         finished[index] = 1;
       }
       changed.notify_all();
+      if (failed) break;
     }
-    w.reset();
+    try {
+      w.reset();
+    } catch (...) {
+    }
     {
       std::lock_guard lock(m);
       --alive;
