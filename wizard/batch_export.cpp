@@ -237,8 +237,10 @@ void BatchOnJobs(const BatchOptions& o, TForm1Logic& form, RecordingMessages& me
     return w;
   };
   jobs.stopping = [&] { return Stopping(o.stop); };
+  // Told as the list has them: the worker is already filling the item in.
+  const std::vector<BatchItem> listed = outcome.items;
   jobs.taken = [&](size_t index) {
-    if (o.started) o.started(outcome.items[index], index, rows.size());
+    if (o.started) o.started(listed[index], index, rows.size());
   };
   jobs.done = [&](size_t index) {
     BatchItem& item = outcome.items[index];
