@@ -78,7 +78,7 @@ void ReadAll(const IniFile& ini, TAppInfoRec& r) {
 }
 
 AppValues& Values() {
-  static AppValues values;
+  static thread_local AppValues values;  // per batch worker; one in the wizard
   return values;
 }
 

@@ -3,7 +3,7 @@
 namespace rendo::app {
 
 Hooks& ProcessHooks() {
-  static Hooks hooks;
+  static thread_local Hooks hooks;  // per batch worker; one in the wizard
   return hooks;
 }
 

@@ -4,7 +4,7 @@ namespace rendo::app {
 
 namespace {
 TSystemDef& Instance() {
-  static TSystemDef def;
+  static thread_local TSystemDef def;  // per batch worker; one in the wizard
   return def;
 }
 }  // namespace

@@ -14,11 +14,12 @@ namespace rendo::balance {
 // digits, letters, "-" and "/" (as UTF-8 it keeps that place).
 inline constexpr const char* kNoKey = "ﾟ";
 
-// Amounts of the periods -32..19: 1..16 are this year's periods, -15..0 the previous year's
-// (0 doubling as this year's opening).
+// Amounts of the periods -15..16: 1..16 are this year's periods, -15..0 the previous year's
+// (0 doubling as this year's opening). No period outside them is ever read or written: a row holds
+// these 32 and reads any other as zero.
 class TPeriodAmounts {
  public:
-  static constexpr int kLow = -32, kHigh = 19;
+  static constexpr int kLow = -15, kHigh = 16;
   static constexpr bool Holds(int p) { return p >= kLow && p <= kHigh; }
 
   Amount& operator[](int p) {

@@ -131,6 +131,25 @@ TBALANCE& TZaimuDataLoad::RowAt(int r) {
   return Balances[static_cast<size_t>(r)];
 }
 
+// The trial balance gives at most one row per account of the chart: the table is made room for
+// before the read, in the read's own snapshot, so that it is not moved row by row as it grows.
+// A chart that cannot be counted leaves the table to grow by itself.
+void TZaimuDataLoad::ReserveLeafRows(fb::Query& q, int firstLeaf) {
+  size_t accounts = 0;
+  try {
+    q.SetSQL("SELECT COUNT(*) AS N FROM KAMOKUMST");
+    q.Open();
+    accounts = static_cast<size_t>(std::max<int64_t>(0, q.FieldByName("N").AsInt64()));
+    q.Close();
+  } catch (const fb::EFbError&) {
+    q.Close();
+    return;
+  }
+  size_t rows = static_cast<size_t>(firstLeaf) + accounts;
+  Balances.reserve(rows);
+  SortIndex.reserve(rows);
+}
+
 // ---- Corporate reader ----------------------------------------------------------------------------------
 
 void TZaimuDataLoad::ReadInSnapshot(int firstLeaf, const std::function<void(fb::Query&)>& read) {
@@ -140,6 +159,7 @@ void TZaimuDataLoad::ReadInSnapshot(int firstLeaf, const std::function<void(fb::
     if (t.Active()) t.Commit();
     t.Start();
     auto q = dm.CreateAccQuery("ACCDAT", 1);
+    ReserveLeafRows(*q, firstLeaf);
     InitBalanceTable();
     LastRow = firstLeaf - 1;
     read(*q);

@@ -90,6 +90,8 @@ class TZaimuDataLoad {
   void ReadInSnapshot(int firstLeaf, const std::function<void(fb::Query&)>& read);
   // Row r, the table grown when r lies beyond its end (an account is never dropped).
   TBALANCE& RowAt(int r);
+  // Room for every account of the chart after the summary rows.
+  void ReserveLeafRows(fb::Query& q, int firstLeaf);
   void ReadAccountFields(TBALANCE& row, const fb::Query& q);
   void StoreAmounts(TBALANCE& row, const fb::Query& q);
   void ReadFacilitySummaryNames(fb::Query& q, int jigyou);

@@ -25,12 +25,17 @@ using Clock = std::chrono::steady_clock;
 namespace fs = std::filesystem;
 
 constexpr const char* kUsage =
-    "usage: rendo-balance-bench [--runs N]\n"
+    "usage: rendo-balance-bench [--runs N] [--summary FILE]\n"
     "\n"
-    "Creates a stand-in installation in a temporary folder with the demo corporation and a corporation\n"
-    "of 1,000 accounts, then times N runs (default 20) of each: the bare fetch of SP_SISANHYO_KESSAN's\n"
-    "rows through the access layer, and LoadZaimuData with the time inside the client library counted\n"
-    "apart. Prints the medians, the ratio and the share of the engine's own work.\n";
+    "In-process and warm: one phase of the export, the balance table's load. Creates a stand-in\n"
+    "installation in a temporary folder with the demo corporation and a corporation of 1,000 accounts,\n"
+    "connects each once and, after two runs that warm the engine's caches, times N interleaved pairs\n"
+    "(default 20): the bare fetch of SP_SISANHYO_KESSAN's rows through the access layer (snapshot\n"
+    "transaction, rows decoded, nothing stored), and LoadZaimuData with the time inside the client\n"
+    "library counted apart. Leaves out process start, engine start, attaching and everything else of\n"
+    "the export. Prints the medians with quartiles and range, the ratio pair by pair (target at most\n"
+    "1.1) and the share of the engine's own work. --summary writes \"<accounts> <median> <q1> <q3>\" of\n"
+    "the ratio per data set into FILE.\n";
 
 double Ms(std::chrono::nanoseconds d) { return std::chrono::duration<double, std::milli>(d).count(); }
 
@@ -72,35 +77,46 @@ LoadTiming Load(int taxMode) {
   return {total, fb::RoundTripClock::Elapsed(), t.LastRow - balance::kFirstLeafRow + 1};
 }
 
-bool Measure(const std::string& folder, int runs) {
+bool Measure(const std::string& folder, int runs, FILE* summary) {
   if (!db::DM().fnAccDatConnected("", folder, 0) || !db::fnGetAccInfo()) return false;
   const int taxMode = 1;
   for (int i = 0; i < 2; ++i) {  // warm the caches
     BareFetch(taxMode);
     Load(taxMode);
   }
-  std::vector<double> bare, load, database, own;
+  std::vector<double> bare, load, database, own, ratio;
   int rows = 0, leaves = 0;
   for (int i = 0; i < runs; ++i) {
-    auto [fetch, n] = BareFetch(taxMode);
-    LoadTiming l = Load(taxMode);
-    rows = n;
+    // The pair's order alternates, so that neither always runs first.
+    std::pair<std::chrono::nanoseconds, int> fetch;
+    LoadTiming l;
+    if (i % 2 == 0) {
+      fetch = BareFetch(taxMode);
+      l = Load(taxMode);
+    } else {
+      l = Load(taxMode);
+      fetch = BareFetch(taxMode);
+    }
+    rows = fetch.second;
     leaves = l.leaves;
-    bare.push_back(Ms(fetch));
+    bare.push_back(Ms(fetch.first));
     load.push_back(Ms(l.total));
     database.push_back(Ms(l.database));
     own.push_back(Ms(l.total - l.database));
+    ratio.push_back(Ms(l.total) / Ms(fetch.first));
   }
-  double b = bench::Median(bare), l = bench::Median(load), d = bench::Median(database), o = bench::Median(own);
-  std::printf("%s: %d rows from the procedure, %d accounts in the table, %d runs\n", db::AccInfo().Shougou.c_str(), rows,
-              leaves, runs);
-  std::printf("  bare fetch of SP_SISANHYO_KESSAN   median %8.2f ms\n", b);
-  std::printf("  LoadZaimuData                      median %8.2f ms   %.2f x the bare fetch (target < 1.5)\n", l,
-              l / b);
-  std::printf("    inside the client library        median %8.2f ms\n", d);
-  std::printf("    engine's own work                median %8.2f ms   %.1f %% of the load (target < 10 %%)\n", o,
-              100 * o / l);
+  double l = bench::Median(load), o = bench::Median(own);
+  bench::Spread r = bench::SpreadOf(ratio);
+  std::printf("%s: %d rows from the procedure, %d accounts in the table, %d pairs (in-process, warm)\n",
+              db::AccInfo().Shougou.c_str(), rows, leaves, runs);
+  std::printf("  bare fetch of SP_SISANHYO_KESSAN   %s ms\n", bench::ShowSpread(bench::SpreadOf(bare)).c_str());
+  std::printf("  LoadZaimuData                      %s ms\n", bench::ShowSpread(bench::SpreadOf(load)).c_str());
+  std::printf("    inside the client library        %s ms\n", bench::ShowSpread(bench::SpreadOf(database)).c_str());
+  std::printf("    engine's own work                %s ms, %.1f %% of the load (median; target < 10 %%)\n",
+              bench::ShowSpread(bench::SpreadOf(own)).c_str(), 100 * o / l);
+  std::printf("  load / bare fetch, pair by pair    %s x (target <= 1.1)\n", bench::ShowSpread(r).c_str());
   std::fflush(stdout);
+  if (summary) std::fprintf(summary, "%d %.4f %.4f %.4f\n", leaves, r.median, r.q1, r.q3);
   return true;
 }
 
@@ -108,16 +124,24 @@ bool Measure(const std::string& folder, int runs) {
 
 int main(int argc, char** argv) {
   int runs = 20;
-  if (int status = bench::ParseRuns(argc, argv, kUsage, runs); status >= 0) return status;
+  std::string summaryFile;
+  std::vector<char*> args;
+  for (int i = 0; i < argc; ++i) {
+    if (i > 0 && std::string(argv[i]) == "--summary" && i + 1 < argc) summaryFile = argv[++i];
+    else args.push_back(argv[i]);
+  }
+  if (int status = bench::ParseRuns(static_cast<int>(args.size()), args.data(), kUsage, runs); status >= 0) return status;
+  FILE* summary = summaryFile.empty() ? nullptr : std::fopen(summaryFile.c_str(), "w");
   int status = 0;
   try {
     bench::BenchInstallation install("rendo-bench");
     if (!db::DM().fnAccDefConnected("", 1)) status = 1;
     for (int rec : {1, 2})
-      if (status == 0 && !Measure(install.DataFolder(rec), runs)) status = 1;
+      if (status == 0 && !Measure(install.DataFolder(rec), runs, summary)) status = 1;
   } catch (const std::exception& e) {
     std::fprintf(stderr, "%s\n", e.what());
     status = 1;
   }
+  if (summary) std::fclose(summary);
   return status;
 }

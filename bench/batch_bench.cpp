@@ -21,14 +21,18 @@ using namespace rendo;
 
 constexpr int kDataSets = 50;
 constexpr const char* kUsage =
-    "usage: rendo-batch-bench [--runs N]\n"
+    "usage: rendo-batch-bench [--runs N] [--jobs N]\n"
     "\n"
-    "Creates in a temporary folder an installation of 50 corporate data sets (rendo-standin --many 50;\n"
-    "made by a child process), then runs the batch export over all of them N times (default 3) in this\n"
-    "process, as rendo-export --batch does, and prints for each run the data sets per second and the\n"
-    "resident memory after 10, 25 and 50 data sets; then the median rate (target at least 10 per second\n"
-    "on the embedded engine), the rate per second of the process's CPU time (less dependent on what else\n"
-    "runs on the machine) and the peak memory of the process.\n";
+    "In-process: the batch's road from the logon to its removal (the selection, and per data set the\n"
+    "state check, connect and mark in use, authority, version, build, save, release), without the\n"
+    "process's start; the engine starts cold in the first run and is warm in the later ones. Creates in\n"
+    "a temporary folder an installation of 50 corporate data sets (rendo-standin --many 50; made by a\n"
+    "child process), then runs the batch export over all of them N times (default 3) in this process,\n"
+    "as rendo-export --batch --jobs N does (default 1), and prints for each run the data sets per\n"
+    "second and the resident memory after 10, 25 and 50 data sets; then the median rate with quartiles\n"
+    "and range (target at least 18 per second on the embedded engine, one job), the rate per second of\n"
+    "the process's CPU time (less dependent on what else runs on the machine) and the peak memory of\n"
+    "the process. rendo-perf-bench times the same batch as whole processes.\n";
 
 // A value of /proc/self/status in kB (VmRSS, VmHWM); 0 when missing.
 long StatusKb(const std::string& key) {
@@ -52,8 +56,22 @@ double CpuSeconds() {
 }  // namespace
 
 int main(int argc, char** argv) {
-  int runs = 3;
-  if (int status = bench::ParseRuns(argc, argv, kUsage, runs, 3); status >= 0) return status;
+  int runs = 3, jobs = 1;
+  std::vector<char*> args;
+  for (int i = 0; i < argc; ++i) {
+    if (i > 0 && std::string(argv[i]) == "--jobs" && i + 1 < argc) {
+      auto n = ParseInt32(argv[++i]);
+      if (!n || *n < 1) {
+        std::fputs(kUsage, stderr);
+        return 2;
+      }
+      jobs = *n;
+    } else {
+      args.push_back(argv[i]);
+    }
+  }
+  if (int status = bench::ParseRuns(static_cast<int>(args.size()), args.data(), kUsage, runs, 3); status >= 0)
+    return status;
   try {
     bench::TempInstallation install("rendo-batch-bench", standin::ManyDataSets(kDataSets), true);
     ::setenv("CORVIX_ROOT", install.Root().c_str(), 1);
@@ -65,6 +83,7 @@ int main(int argc, char** argv) {
       o.logon.executablePath = ExecutablePath();
       o.logon.operatorCode = "10";
       o.logon.password = "admin";
+      o.jobs = jobs;
       o.outputDir = install.Folder() + "/out" + std::to_string(run);
       std::filesystem::create_directories(o.outputDir);
       int done = 0, failed = 0;
@@ -99,8 +118,8 @@ int main(int argc, char** argv) {
                   run, kDataSets, seconds, rate, cpu, kDataSets / cpu, Mb(memory[0]), Mb(memory[1]), Mb(memory[2]));
       std::fflush(stdout);
     }
-    std::printf("median: %.1f data sets per second (target at least 10); %.1f per second of CPU time\n",
-                bench::Median(rates), bench::Median(cpuRates));
+    std::printf("%d job(s): %s data sets per second (target at least 18 with one job); %.1f per second of CPU time\n",
+                jobs, bench::ShowSpread(bench::SpreadOf(rates), "%.1f").c_str(), bench::Median(cpuRates));
     std::printf("resident memory after 10 data sets of the first run %.1f MB, after 50 of the last run %.1f MB\n",
                 Mb(after10.front()), Mb(after50.back()));
     std::printf("peak memory of the process (VmHWM): %.1f MB\n", Mb(StatusKb("VmHWM")));

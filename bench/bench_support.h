@@ -29,6 +29,45 @@ inline double Median(std::vector<double> v) {
   return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
 }
 
+// A sample's median with its spread: the quartiles and the extremes.
+struct Spread {
+  double median = 0, q1 = 0, q3 = 0, min = 0, max = 0;
+};
+inline double Quantile(const std::vector<double>& sorted, double q) {
+  if (sorted.empty()) return 0;
+  double at = q * static_cast<double>(sorted.size() - 1);
+  size_t lo = static_cast<size_t>(at);
+  size_t hi = std::min(lo + 1, sorted.size() - 1);
+  return sorted[lo] + (sorted[hi] - sorted[lo]) * (at - static_cast<double>(lo));
+}
+inline Spread SpreadOf(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  if (v.empty()) return {};
+  return {Quantile(v, 0.5), Quantile(v, 0.25), Quantile(v, 0.75), v.front(), v.back()};
+}
+// "12.34 (quartiles 12.00–12.80, range 11.90–14.00)" with the given printf format for each figure.
+inline std::string ShowSpread(const Spread& s, const char* format = "%.2f") {
+  auto f = [&](double x) {
+    char b[64];
+    std::snprintf(b, sizeof b, format, x);
+    return std::string(b);
+  };
+  return f(s.median) + " (quartiles " + f(s.q1) + "–" + f(s.q3) + ", range " + f(s.min) + "–" + f(s.max) + ")";
+}
+
+// The machine's load averages over 1, 5 and 15 minutes, for the record of how busy it was.
+inline std::string LoadAverage() {
+  FILE* f = std::fopen("/proc/loadavg", "r");
+  if (!f) return "unknown";
+  char b[128] = {};
+  if (!std::fgets(b, sizeof b, f)) b[0] = 0;
+  std::fclose(f);
+  std::string s = b;
+  size_t third = 0;
+  for (int i = 0; i < 3 && third != std::string::npos; ++i) third = s.find(' ', third + (i ? 1 : 0));
+  return s.substr(0, third);
+}
+
 // --runs N (default defaultRuns); returns the exit status when the program is to end at once, else -1.
 inline int ParseRuns(int argc, char** argv, const char* usage, int& runs, int defaultRuns = 20) {
   runs = defaultRuns;
@@ -55,13 +94,15 @@ inline int ParseRuns(int argc, char** argv, const char* usage, int& runs, int de
 // of creating them does not count in this process's memory.
 class TempInstallation {
  public:
+  // iterations: of the operators' password hashes; the real installation's 100,000 where the logon
+  // is part of what is timed.
   TempInstallation(const std::string& prefix, const std::vector<standin::DataListEntry>& sets,
-                   bool childProcess = false) {
+                   bool childProcess = false, int iterations = 1000) {
     std::string tmpl = (std::filesystem::temp_directory_path() / (prefix + "-XXXXXX")).string();
     if (!::mkdtemp(tmpl.data())) throw std::runtime_error("cannot create a temporary folder");
     folder_ = tmpl;
     options_.root = folder_ + "/root";
-    options_.iterations = 1000;
+    options_.iterations = iterations;
     std::printf("creating the data sets in %s ...\n", folder_.c_str());
     std::fflush(stdout);
     if (childProcess) {
@@ -93,6 +134,7 @@ class TempInstallation {
   const std::string& Folder() const { return folder_; }
   const std::string& Root() const { return options_.root; }
   std::string DataFolder(int rec) const { return layout_->DataFolder(rec); }
+  const std::string& SysDir() const { return layout_->sysDir; }
 
  protected:
   std::string folder_;

@@ -36,12 +36,17 @@ namespace fs = std::filesystem;
 constexpr const char* kUsage =
     "usage: rendo-export-bench [--runs N]\n"
     "\n"
-    "Creates a stand-in installation in a temporary folder with the demo corporation and a corporation\n"
-    "of 1,000 accounts, then exports each N times (default 20) on the road of the wizard's Finish and\n"
-    "prints the median of each phase: connect (open, mark in use, basic information), trial-balance\n"
-    "fetch (the load's database round trips), aggregation (the load's own work), other queries (the\n"
-    "build's round trips: equity, notes, registers), build (the builder's own work) and save; then the\n"
-    "share of the phases that are not database round trips and the process's peak memory.\n";
+    "In-process and warm: the phases of an export inside one process whose engine has already\n"
+    "started and been warmed by two exports of the same data set. Creates a stand-in installation in\n"
+    "a temporary folder with the demo corporation and a corporation of 1,000 accounts, logs nobody on\n"
+    "(the session is set up directly), keeps the system database connected, then exports each N times\n"
+    "(default 20) on the road of the wizard's Finish and prints each phase's median with quartiles\n"
+    "and range: connect (attach, mark in use, basic information, authority), trial-balance fetch (the\n"
+    "load's database round trips), aggregation (the load's own work), other queries (the build's round\n"
+    "trips: equity, notes, registers), build (the builder's own work), save and release (information\n"
+    "written, detach). Not timed: process and engine start, the logon, the equity assignments'\n"
+    "preparation; rendo-perf-bench times whole processes. Then the share of the phases that are not\n"
+    "database round trips and the process's peak memory.\n";
 
 double Ms(Nanos d) { return std::chrono::duration<double, std::milli>(d).count(); }
 
@@ -58,7 +63,7 @@ std::pair<Nanos, Nanos> Timed(Fn fn) {
 }
 
 struct Phases {
-  std::vector<double> connect, fetch, aggregate, queries, build, save, total;
+  std::vector<double> connect, fetch, aggregate, queries, build, save, release, total;
 };
 
 bool ExportOnce(const std::string& folder, const std::string& out, Phases& p) {
@@ -84,7 +89,7 @@ bool ExportOnce(const std::string& folder, const std::string& out, Phases& p) {
   int result = 0;
   auto [buildWall, buildDb] = Timed([&] { result = make.MakeData(doc); });
   auto [saveWall, saveDb] = Timed([&] { doc.SaveToFile(out); });
-  db::DM().AccDatDisConnect(folder, 1, 0);
+  auto [releaseWall, releaseDb] = Timed([&] { db::DM().AccDatDisConnect(folder, 1, 0); });
   if (result != 1) return false;
 
   p.connect.push_back(Ms(connectWall));
@@ -93,7 +98,8 @@ bool ExportOnce(const std::string& folder, const std::string& out, Phases& p) {
   p.queries.push_back(Ms(buildDb));
   p.build.push_back(Ms(buildWall - buildDb));
   p.save.push_back(Ms(saveWall));
-  p.total.push_back(Ms(connectWall + loadWall + buildWall + saveWall));
+  p.release.push_back(Ms(releaseWall));
+  p.total.push_back(Ms(connectWall + loadWall + buildWall + saveWall + releaseWall));
   return true;
 }
 
@@ -103,17 +109,16 @@ bool Measure(const std::string& folder, const std::string& out, int runs) {
     if (!ExportOnce(folder, out, warm)) return false;
   for (int i = 0; i < runs; ++i)
     if (!ExportOnce(folder, out, p)) return false;
-  double connect = bench::Median(p.connect), fetch = bench::Median(p.fetch), aggregate = bench::Median(p.aggregate),
-         queries = bench::Median(p.queries), build = bench::Median(p.build), save = bench::Median(p.save), total = bench::Median(p.total);
-  std::printf("%s: %d runs, file of %ju bytes\n", db::AccInfo().Shougou.c_str(), runs,
-              static_cast<uintmax_t>(fs::file_size(out)));
-  std::printf("  connect                 median %8.2f ms\n", connect);
-  std::printf("  trial-balance fetch     median %8.2f ms\n", fetch);
-  std::printf("  aggregation             median %8.2f ms\n", aggregate);
-  std::printf("  other queries           median %8.2f ms\n", queries);
-  std::printf("  build                   median %8.2f ms\n", build);
-  std::printf("  save                    median %8.2f ms\n", save);
-  std::printf("  whole export            median %8.2f ms\n", total);
+  double aggregate = bench::Median(p.aggregate), build = bench::Median(p.build), save = bench::Median(p.save),
+         total = bench::Median(p.total);
+  std::printf("%s: %d runs (in-process, warm), file of %ju bytes; median (quartiles, range) in ms\n",
+              db::AccInfo().Shougou.c_str(), runs, static_cast<uintmax_t>(fs::file_size(out)));
+  const std::pair<const char*, const std::vector<double>*> phases[] = {
+      {"connect", &p.connect}, {"trial-balance fetch", &p.fetch}, {"aggregation", &p.aggregate},
+      {"other queries", &p.queries}, {"build", &p.build}, {"save", &p.save}, {"release", &p.release},
+      {"whole export", &p.total}};
+  for (const auto& [name, values] : phases)
+    std::printf("  %-22s %s\n", name, bench::ShowSpread(bench::SpreadOf(*values)).c_str());
   double own = aggregate + build + save;
   std::printf("  not database round trips: %.2f ms, %.1f %% of the export (target < 10 %%)\n", own, 100 * own / total);
   std::fflush(stdout);

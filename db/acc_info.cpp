@@ -202,7 +202,7 @@ void UnprotectTexts(TAccInfoRec& r) {
 }  // namespace
 
 TAccInfoRec& AccInfo() {
-  static TAccInfoRec info;
+  static thread_local TAccInfoRec info;  // per batch worker; one in the wizard
   return info;
 }
 

@@ -30,20 +30,21 @@ constexpr int64_t kIoError = 335544344;
 constexpr int64_t kBugCheck = 335544333;
 
 // Not destroyed by the runtime at exit, when the client library may already be gone: FreeDM ends it.
+// Each thread has its own: a batch worker's connections are its own.
 TDM*& Instance() {
-  static TDM* dm = nullptr;
+  static thread_local TDM* dm = nullptr;
   return dm;
 }
 bool& Fatal() {
-  static bool fatal = false;
+  static thread_local bool fatal = false;
   return fatal;
 }
 std::function<void()>& Terminate() {
-  static std::function<void()> fn;
+  static thread_local std::function<void()> fn;
   return fn;
 }
 DataListRefreshFn& Refresh() {
-  static DataListRefreshFn fn;
+  static thread_local DataListRefreshFn fn;
   return fn;
 }
 
@@ -106,7 +107,11 @@ void ShowErrorDetail(const std::string& message, const std::string& detail) {
   ShowMessageBox(MsgType::Error, MsgButtons::Ok, text);
 }
 
-TDM::TDM() = default;
+TDM::TDM() {
+  // Registers, settings and information reads run the same statements again and again.
+  IBDatabaseDEF.KeepPreparedStatements(true);
+  IBDatabaseDAT.KeepPreparedStatements(true);
+}
 
 TDM::~TDM() {
   try {
@@ -170,10 +175,26 @@ void TDM::SetDataStatus(const std::string& folder, int state) { TDataInfomation(
 // The information file of a data set being opened or closed: its information read from the connected
 // database with the state. When the information cannot be read, only the state section is written,
 // so the last known information is kept.
+bool TDM::ConnectedDataInfo(TDataInfomationRec& rec) {
+  if (IBDatabaseDAT.Connected() && datInfo_ && datInfoGeneration_ == IBDatabaseDAT.Generation()) {
+    rec = *datInfo_;
+    return true;
+  }
+  datInfo_.reset();
+  bool connected = IBDatabaseDAT.Connected();
+  bool filled = TDataInfomation(Mode()).GetDataInfoRec(rec);
+  // Only a record of the connection it was read on is kept for it.
+  if (filled && connected && IBDatabaseDAT.Connected()) {
+    datInfo_ = rec;
+    datInfoGeneration_ = IBDatabaseDAT.Generation();
+  }
+  return filled;
+}
+
 void TDM::WriteDataInfo(const std::string& folder, int state) {
   TDataInfomation info(Mode());
   TDataInfomationRec rec;
-  bool filled = info.GetDataInfoRec(rec);
+  bool filled = ConnectedDataInfo(rec);
   info.KeepShareStatus(folder, rec);
   rec.Status = state;
   if (state != kStateNormal) {
@@ -220,7 +241,7 @@ bool TDM::AccDatDisConnect(const std::string& folderIn, int writeInfo, int refre
       // The information read from the still connected data set, state normal with no holder.
       TDataInfomation info(Mode());
       TDataInfomationRec rec;
-      bool filled = IBDatabaseDAT.Connected() && info.GetDataInfoRec(rec);
+      bool filled = IBDatabaseDAT.Connected() && ConnectedDataInfo(rec);
       info.KeepShareStatus(folder, rec);
       rec.Status = kStateNormal;
       if (writeInfo) {

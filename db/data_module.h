@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -64,6 +65,9 @@ class TDM {
   void SetDataStatus(const std::string& folder, int state);
   // The whole information file of the connected data set with the state (stand-alone only).
   void WriteDataInfo(const std::string& folder, int state);
+  // The connected data set's information (GetDataInfoRec), read once per connection: what opening
+  // it read serves its closing too. False when it could not be read.
+  bool ConnectedDataInfo(TDataInfomationRec& rec);
 
   // The data check behind the data check hook: validates the folder's database and marks a damaged one
   // in the data list, in its information file and in DamageFound. 1 sound, 0 damaged.
@@ -117,6 +121,8 @@ class TDM {
   bool reconnecting_ = false;
   int damageFound_ = 0;  // failures while reconnecting are part of the report being made
   std::string attemptedDat_;  // the data database last asked for, for the error log
+  std::optional<TDataInfomationRec> datInfo_;  // of the data connection datInfoGeneration_
+  uint64_t datInfoGeneration_ = 0;
 };
 
 // The data list number of a stand-alone data folder and its child component: the components after the

@@ -13,7 +13,7 @@ constexpr int64_t kColHeader = 0xE0C8B4, kGrad1 = 0xF5EBE1, kGrad2 = 0xE0C8B4, k
 }  // namespace
 
 TSysDefRec& SysDef() {
-  static TSysDefRec rec;
+  static thread_local TSysDefRec rec;  // per batch worker; one in the wizard
   return rec;
 }
 

@@ -88,6 +88,7 @@ TComDataExport::TComDataExport(const std::string& executablePath, int32_t functi
 }
 
 TComDataExport::~TComDataExport() {
+  if (!SaveSettingsOnClose) return;
   try {
     SaveTargetSettings();
   } catch (const std::exception&) {

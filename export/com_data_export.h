@@ -99,6 +99,9 @@ class TComDataExport {
   bool StackMethod = false;
   int32_t DataType = 0, CodeType = 0;
   std::string OutputPath;
+  // The remembered values are written when the frame ends; a batch worker's frame leaves that to
+  // the batch's own.
+  bool SaveSettingsOnClose = true;
   int32_t SelectionKind = 1;
   std::string DataVerMajor;
 

@@ -13,6 +13,10 @@ std::mutex& ServiceMutex() {
   static std::mutex m;
   return m;
 }
+std::shared_ptr<IMessageService>& ThreadService() {
+  static thread_local std::shared_ptr<IMessageService> service;
+  return service;
+}
 std::shared_ptr<IMessageService>& Current() {
   static std::shared_ptr<IMessageService> service = std::make_shared<ScriptedMessageService>();
   return service;
@@ -40,14 +44,18 @@ void SetEnding() { Ending() = true; }
 bool IsEnding() { return Ending(); }
 
 IMessageService& Messages() {
+  if (ThreadService()) return *ThreadService();
   std::lock_guard lock(ServiceMutex());
   return *Current();
 }
 
 std::shared_ptr<IMessageService> MessageService() {
+  if (ThreadService()) return ThreadService();
   std::lock_guard lock(ServiceMutex());
   return Current();
 }
+
+void SetThreadMessageService(std::shared_ptr<IMessageService> service) { ThreadService() = std::move(service); }
 
 void SetMessageService(std::shared_ptr<IMessageService> service) {
   std::lock_guard lock(ServiceMutex());

@@ -30,6 +30,9 @@ class IMessageService {
 IMessageService& Messages();
 void SetMessageService(std::shared_ptr<IMessageService> service);
 std::shared_ptr<IMessageService> MessageService();
+// A service of the calling thread's own in place of the process-wide one (a batch worker keeps its
+// boxes apart); null gives the thread the process-wide one again.
+void SetThreadMessageService(std::shared_ptr<IMessageService> service);
 
 // Set when the program is being ended from outside: boxes are answered without being shown.
 void SetEnding();

@@ -118,7 +118,7 @@ std::string PeriodText(const Date& start, const Date& end) {
 }
 
 int32_t& CurrentDataPlace() {
-  static int32_t place = 0;
+  static thread_local int32_t place = 0;
   return place;
 }
 

@@ -156,7 +156,7 @@ struct Memory {
   int32_t place = 0;
 };
 Memory& Remembered() {
-  static Memory m;
+  static thread_local Memory m;
   return m;
 }
 }  // namespace

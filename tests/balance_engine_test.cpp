@@ -480,8 +480,11 @@ TEST_F(BalanceLoad, AFourthMonthStartTakesTheFirstPeriodsFromTheCarriedFigures) 
   EXPECT_EQ(B[27].RangeClosing, Y(145));
 }
 
-// More accounts than the table has leaf rows: the table grows and every account is summed.
+// More accounts than the table has leaf rows: the table grows and every account is summed. It is
+// made room for once, from the chart, not doubled as it fills; its rows hold no period beyond those
+// a row can have.
 TEST_F(BalanceLoad, EveryAccountFindsARowBeyondTheFixedTable) {
+  EXPECT_LE(sizeof(TBALANCE), 1536u) << "four arrays of the periods -15..16 and the row's own fields";
   struct Case {
     BookSettings settings;
     int accounts, firstLeaf, fixedRows;
@@ -508,6 +511,7 @@ TEST_F(BalanceLoad, EveryAccountFindsARowBeyondTheFixedTable) {
     EXPECT_GT(t->RowCount, c.fixedRows);
     EXPECT_EQ(t->Balances.size(), static_cast<size_t>(t->RowCount));
     EXPECT_EQ(t->SortIndex.size(), t->Balances.size());
+    EXPECT_EQ(t->Balances.capacity(), t->Balances.size()) << "room for the chart's accounts, no more";
     char last[16];
     std::snprintf(last, sizeof last, "1%04d", c.accounts);
     EXPECT_EQ(t->Balances[static_cast<size_t>(t->LastRow) - 1].KCODE, last) << "資本金 (3100) comes last";

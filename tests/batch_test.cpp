@@ -11,6 +11,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <set>
@@ -237,6 +238,15 @@ class BatchExport : public test::DemoSuite<BatchSets> {
   }
 };
 
+// The batches run with one job and with two workers: every rule holds alike.
+class BatchJobs : public BatchExport, public ::testing::WithParamInterface<int> {
+ protected:
+  std::string Jobs() const { return " --jobs " + std::to_string(GetParam()); }
+};
+INSTANTIATE_TEST_SUITE_P(Jobs, BatchJobs, ::testing::Values(1, 2), [](const auto& info) {
+  return std::to_string(info.param) + "Jobs";
+});
+
 TEST_F(BatchExport, FiltersSelectRowsOfTheDataList) {
   ASSERT_TRUE(db::DM().fnAccDefConnected("", 1));
   auto numbers = [](std::vector<int32_t> n) { return wizard::BatchFilter{0, 0, "", "", std::move(n)}; };
@@ -269,7 +279,7 @@ TEST_F(BatchExport, FiltersSelectRowsOfTheDataList) {
   EXPECT_TRUE(boxes_->Boxes().empty());
 }
 
-TEST_F(BatchExport, AMixedBatchWritesTheGoodOnesAndReportsTheOthersWithTheSystemsMessages) {
+TEST_P(BatchJobs, AMixedBatchWritesTheGoodOnesAndReportsTheOthersWithTheSystemsMessages) {
   // 0004 in use by 経理 花子 as the suite marks it, 0005 with an empty print name, 0008 too old.
   SetOperator(11, "経理 花子");
   db::TDataInfomation(0).SetStatus(layout_->DataFolder(4), db::kStateInUse);
@@ -285,13 +295,18 @@ TEST_F(BatchExport, AMixedBatchWritesTheGoodOnesAndReportsTheOthersWithTheSystem
   fs::create_directories(folder);
   test::WriteBytes(JoinPath(folder, "0001_株式会社コルヴィクス商事_21期.xml"), "an earlier file");
   CommandRun r = RunExport(layout_->root, "--operator 10 --batch --numbers 1,2,4,5,8 --output-dir " + Quoted(folder) +
-                                              " --report " + Quoted(out / "report.jsonl"));
+                                              " --report " + Quoted(out / "report.jsonl") + Jobs());
   EXPECT_EQ(r.status, 1) << r.err;
 
   std::vector<QJsonObject> report = ReadReport(out / "report.jsonl");
   ASSERT_EQ(report.size(), 5u) << r.err;
   std::map<int, QJsonObject> byNumber;
-  for (const auto& o : report) byNumber[o["number"].toInt()] = o;
+  std::vector<int> order;
+  for (const auto& o : report) {
+    byNumber[o["number"].toInt()] = o;
+    order.push_back(o["number"].toInt());
+  }
+  EXPECT_EQ(order, (std::vector<int>{1, 2, 4, 5, 8})) << "the report in the list's order";
   struct Expect {
     int number;
     const char* status;
@@ -353,13 +368,25 @@ TEST_F(BatchExport, AMixedBatchWritesTheGoodOnesAndReportsTheOthersWithTheSystem
   EXPECT_EQ(LogonRows(), 0);
 }
 
-TEST_F(BatchExport, AnInterruptedBatchFinishesTheDataSetAtHandAndLeavesNothingHalfDone) {
-  // The second data set's information file is a FIFO: the batch waits inside that data set, where
-  // the signal reaches it, until the test hands the file's text over.
-  std::string ini = db::TDataInfomation::IniFileName(layout_->DataFolder(2));
-  std::string text = test::ReadBytes(ini);
-  ASSERT_TRUE(fs::remove(ini));
-  ASSERT_EQ(::mkfifo(ini.c_str(), 0600), 0);
+TEST_P(BatchJobs, AnInterruptedBatchFinishesTheDataSetsAtHandAndLeavesNothingHalfDone) {
+  // The information files of the data sets at hand are FIFOs: each worker waits inside its data set,
+  // where the signal reaches the batch, until the test hands the file's text over. One job holds the
+  // second data set; two hold the second and, once the first is done, the third.
+  const int jobs = GetParam();
+  std::vector<int> held = jobs == 1 ? std::vector<int>{2} : std::vector<int>{2, 4};
+  std::vector<std::pair<int, std::string>> expected = {{1, "ok"}, {2, "ok"}, {4, "stopped"}, {5, "stopped"}};
+  if (jobs == 2) expected[2].second = "ok";
+  std::vector<std::string> inis, texts;
+  for (int rec : held) {
+    inis.push_back(db::TDataInfomation::IniFileName(layout_->DataFolder(rec)));
+    texts.push_back(test::ReadBytes(inis.back()));
+    ASSERT_TRUE(fs::remove(inis.back()));
+    ASSERT_EQ(::mkfifo(inis.back().c_str(), 0600), 0);
+  }
+  auto restore = [&](size_t i) {
+    fs::remove(inis[i]);
+    test::WriteBytes(inis[i], texts[i]);
+  };
 
   TempDir out;
   std::string folder = out / "files";
@@ -373,35 +400,38 @@ TEST_F(BatchExport, AnInterruptedBatchFinishesTheDataSetAtHandAndLeavesNothingHa
     int e = ::open((out / "err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     ::dup2(o, STDOUT_FILENO);
     ::dup2(e, STDERR_FILENO);
+    std::string jobsText = std::to_string(jobs);
     ::execl(RENDO_EXPORT_BINARY, RENDO_EXPORT_BINARY, "--operator", "10", "--batch", "--numbers", "1,2,4,5",
-            "--output-dir", folder.c_str(), "--report", report.c_str(), static_cast<char*>(nullptr));
+            "--output-dir", folder.c_str(), "--report", report.c_str(), "--jobs", jobsText.c_str(),
+            static_cast<char*>(nullptr));
     ::_exit(127);
   }
-  // Wait until the batch opens the FIFO for reading.
-  int fifo = -1;
+  // Wait until the batch opens each FIFO for reading.
+  std::vector<int> fifos(inis.size(), -1);
   auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
-  while (fifo < 0 && std::chrono::steady_clock::now() < deadline) {
-    fifo = ::open(ini.c_str(), O_WRONLY | O_NONBLOCK);
-    if (fifo < 0) {
-      int status = 0;
-      if (::waitpid(child, &status, WNOHANG) == child) break;
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
+  bool ended = false;
+  while (!ended && std::count(fifos.begin(), fifos.end(), -1) > 0 && std::chrono::steady_clock::now() < deadline) {
+    for (size_t i = 0; i < inis.size(); ++i)
+      if (fifos[i] < 0) fifos[i] = ::open(inis[i].c_str(), O_WRONLY | O_NONBLOCK);
+    int status = 0;
+    ended = ::waitpid(child, &status, WNOHANG) == child;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
-  if (fifo < 0) {
-    ::kill(child, SIGKILL);
+  if (std::count(fifos.begin(), fifos.end(), -1) > 0) {
+    if (!ended) ::kill(child, SIGKILL);
     ::waitpid(child, nullptr, 0);
-    fs::remove(ini);
-    test::WriteBytes(ini, text);
-    FAIL() << "the batch never read the second data set's information file\n" << test::ReadBytes(out / "err");
+    for (size_t i = 0; i < inis.size(); ++i) restore(i);
+    FAIL() << "the batch never read the information files of the data sets at hand\n" << test::ReadBytes(out / "err");
   }
   EXPECT_EQ(SplitLines(test::ReadBytes(report)).size(), 1u) << "the first data set is done";
   ASSERT_EQ(::kill(child, SIGINT), 0);
-  // The regular file takes the FIFO's place before the batch reads the text through it.
-  test::WriteBytes(ini + ".new", text);
-  fs::rename(ini + ".new", ini);
-  ASSERT_EQ(::write(fifo, text.data(), text.size()), static_cast<ssize_t>(text.size()));
-  ::close(fifo);
+  for (size_t i = 0; i < inis.size(); ++i) {
+    // The regular file takes the FIFO's place before the batch reads the text through it.
+    test::WriteBytes(inis[i] + ".new", texts[i]);
+    fs::rename(inis[i] + ".new", inis[i]);
+    ASSERT_EQ(::write(fifos[i], texts[i].data(), texts[i].size()), static_cast<ssize_t>(texts[i].size()));
+    ::close(fifos[i]);
+  }
   int status = 0;
   ASSERT_EQ(::waitpid(child, &status, 0), child);
   std::string err = test::ReadBytes(out / "err");
@@ -412,12 +442,13 @@ TEST_F(BatchExport, AnInterruptedBatchFinishesTheDataSetAtHandAndLeavesNothingHa
   ASSERT_EQ(lines.size(), 4u) << err;
   std::vector<std::pair<int, std::string>> outcomes;
   for (const auto& o : lines) outcomes.push_back({o["number"].toInt(), Text(o, "status")});
-  EXPECT_EQ(outcomes, (std::vector<std::pair<int, std::string>>{{1, "ok"}, {2, "ok"}, {4, "stopped"}, {5, "stopped"}}));
+  EXPECT_EQ(outcomes, expected);
   EXPECT_NE(test::ReadBytes(out / "out").find("stopped"), std::string::npos);
   EXPECT_NE(err.find("interrupted"), std::string::npos) << err;
-  // Two whole files and nothing else; every data set free; the logon removed.
-  EXPECT_EQ(FilesOf(folder),
-            (std::set<std::string>{"0001_株式会社コルヴィクス商事_21期.xml", "0002_医療法人社団 緑風会_12期.xml"}));
+  // The whole files and nothing else; every data set free; the logon removed.
+  std::set<std::string> files = {"0001_株式会社コルヴィクス商事_21期.xml", "0002_医療法人社団 緑風会_12期.xml"};
+  if (jobs == 2) files.insert("0004_株式会社期中開始_21期.xml");
+  EXPECT_EQ(FilesOf(folder), files);
   for (const auto& name : FilesOf(folder)) ExpectInspected(JoinPath(folder, name));
   for (int rec : {1, 2, 4, 5}) EXPECT_EQ(Status(rec), "1") << rec;
   EXPECT_EQ(LogonRows(), 0);
@@ -425,13 +456,13 @@ TEST_F(BatchExport, AnInterruptedBatchFinishesTheDataSetAtHandAndLeavesNothingHa
 
 // --pdf: beside each written file its statements' PDF of the same name; a name whose PDF is already
 // there is not used, so that a file and its PDF always belong together.
-TEST_F(BatchExport, WithPdfEachWrittenFileGetsItsStatementsBeside) {
+TEST_P(BatchJobs, WithPdfEachWrittenFileGetsItsStatementsBeside) {
   TempDir out;
   std::string folder = out / "files";
   fs::create_directories(folder);
   test::WriteBytes(JoinPath(folder, "0002_医療法人社団 緑風会_12期.pdf"), "an earlier PDF");
   CommandRun r = RunExport(layout_->root, "--operator 10 --batch --numbers 1,2 --pdf --output-dir " + Quoted(folder) +
-                                              " --report " + Quoted(out / "report.jsonl"));
+                                              " --report " + Quoted(out / "report.jsonl") + Jobs());
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(FilesOf(folder), (std::set<std::string>{"0001_株式会社コルヴィクス商事_21期.xml", "0001_株式会社コルヴィクス商事_21期.pdf",
                                                     "0002_医療法人社団 緑風会_12期.pdf", "0002_医療法人社団 緑風会_12期-2.xml",
@@ -505,7 +536,32 @@ TEST_F(BatchExport, APdfThatCannotBeMadeFailsItsDataSetAndKeepsTheFile) {
   for (int rec : {1, 2}) EXPECT_EQ(Status(rec), "1") << rec;
 }
 
-TEST_F(BatchExport, TheCommandsChoicesByNumberAndItsRefusals) {
+// With two workers two data sets of the same name get it in the list's order, decided once: the
+// first the name, the second the name with -2, whichever is done first.
+TEST_P(BatchJobs, NamesAreDecidedOnceInTheListsOrder) {
+  ExecOnDataSet(5, "UPDATE ACCDEF1 SET SCODE1='0004', SHOUGOU=:P WHERE REC=1", "株式会社期中開始");
+  std::shared_ptr<void> restore(nullptr, [&](void*) {
+    ExecOnDataSet(5, "UPDATE ACCDEF1 SET SCODE1='0005', SHOUGOU=:P WHERE REC=1", "株式会社短期決算");
+    // and its information file as it was
+    ASSERT_TRUE(db::DM().fnAccDatConnected("", layout_->DataFolder(5), 1));
+    db::DM().AccDatDisConnect(layout_->DataFolder(5), 1, 0);
+  });
+  TempDir out;
+  std::string folder = out / "files";
+  CommandRun r = RunExport(layout_->root, "--operator 10 --batch --numbers 4,5 --output-dir " + Quoted(folder) +
+                                              " --report " + Quoted(out / "report.jsonl") + Jobs());
+  EXPECT_EQ(r.status, 0) << r.err;
+  std::vector<QJsonObject> report = ReadReport(out / "report.jsonl");
+  ASSERT_EQ(report.size(), 2u) << r.err;
+  EXPECT_EQ(report[0]["number"].toInt(), 4);
+  EXPECT_EQ(Text(report[0], "file"), JoinPath(folder, "0004_株式会社期中開始_21期.xml"));
+  EXPECT_EQ(report[1]["number"].toInt(), 5);
+  EXPECT_EQ(Text(report[1], "file"), JoinPath(folder, "0004_株式会社期中開始_21期-2.xml"));
+  EXPECT_EQ(FilesOf(folder), (std::set<std::string>{"0004_株式会社期中開始_21期.xml", "0004_株式会社期中開始_21期-2.xml"}));
+  EXPECT_EQ(LogonRows(), 0);
+}
+
+TEST_P(BatchJobs, TheCommandsChoicesByNumberAndItsRefusals) {
   TempDir out;
   std::string file = out / "x.xml";
   struct Case {
@@ -517,9 +573,12 @@ TEST_F(BatchExport, TheCommandsChoicesByNumberAndItsRefusals) {
       {"--operator 10 --number 10 --output " + file, 1, "data list number 10: a free row"},
       {"--operator 10 --number 99 --output " + file, 1, "data list number 99: no row"},
       {"--operator 10 --number 12 --output " + file, 1, "このデータは共有サーバーに保管されています。"},
-      {"--operator 10 --batch --kind medical --output-dir " + (out / "m"), 0, "1 of 1 data sets written"},
-      {"--operator 10 --batch --year 99 --output-dir " + (out / "d"), 1, "no data set of the data list matches"},
-      {"--operator 10 --batch --numbers 3 --output-dir " + (out / "d"), 1, "data list number 3: no corporate data set"},
+      {"--operator 10 --batch --kind medical --output-dir " + (out / "m") + Jobs(), 0, "1 of 1 data sets written"},
+      {"--operator 10 --batch --year 99 --output-dir " + (out / "d") + Jobs(), 1, "no data set of the data list matches"},
+      {"--operator 10 --batch --numbers 3 --output-dir " + (out / "d") + Jobs(), 1,
+       "data list number 3: no corporate data set"},
+      {"--operator 10 --batch --jobs 0 --output-dir " + (out / "d"), 2, "--jobs takes a number from 1 to 64"},
+      {"--operator 10 --number 1 --output " + file + Jobs(), 2, "belong to --batch"},
       {"--operator 10 --number 2 --data " + layout_->DataFolder(2) + " --output " + file, 2, "one of --data and --number"},
       {"--operator 10 --batch --output " + file + " --output-dir " + (out / "d"), 2, "not --data, --number or --output"},
       {"--operator 10 --batch", 2, "--batch needs --output-dir"},

@@ -530,7 +530,12 @@ class Relay {
   std::thread thread_;
 };
 
-TEST(LostConnection, TheBatchTellsTheLostConnectionAndTriesNoFurtherDataSet) {
+// With one job and with two: a second worker may be at a data set of its own when the connection goes.
+class LostConnection : public ::testing::TestWithParam<int> {};
+INSTANTIATE_TEST_SUITE_P(Jobs, LostConnection, ::testing::Values(1, 2),
+                         [](const auto& info) { return std::to_string(info.param) + "Jobs"; });
+
+TEST_P(LostConnection, TheBatchTellsTheLostConnectionAndTriesNoFurtherDataSet) {
   if (!std::getenv("RENDO_TEST_SERVER")) GTEST_SKIP() << "no Firebird server for the tests (scripts/test.sh starts one)";
   TempDir dir;
   standin::InstallOptions io;
@@ -549,7 +554,8 @@ TEST(LostConnection, TheBatchTellsTheLostConnectionAndTriesNoFurtherDataSet) {
   // The relay goes once the first data set is done.
   std::string report = dir / "report.jsonl";
   std::string cmd = "CORVIX_ROOT=" + Quoted(layout.root) + " RENDO_PASSWORD=admin " + RENDO_EXPORT_BINARY +
-                    " --server --operator 10 --batch --numbers 1,2,4,5 --output-dir " + Quoted(dir / "d") + " --report " +
+                    " --server --operator 10 --batch --jobs " + std::to_string(GetParam()) +
+                    " --numbers 1,2,4,5 --output-dir " + Quoted(dir / "d") + " --report " +
                     Quoted(report) + " >" + Quoted(dir / "out") + " 2>" + Quoted(dir / "err");
   std::thread cutter([&] {
     for (int i = 0; i < 6000 && !(fs::exists(report) && test::ReadBytes(report).find('\n') != std::string::npos); ++i)
@@ -581,6 +587,10 @@ TEST(LostConnection, TheBatchTellsTheLostConnectionAndTriesNoFurtherDataSet) {
   ASSERT_LT(lost, lines.size()) << "the lost connection is told\n" << test::ReadBytes(report);
   EXPECT_NE(lines[lost].find("\"status\":\"failed\""), std::string::npos) << lines[lost];
   for (size_t i = lost + 1; i < lines.size(); ++i) {
+    // Not tried; or, with two jobs, at hand on the other worker and failed on the same loss.
+    bool atHand = GetParam() > 1 && lines[i].find("\"status\":\"failed\"") != std::string::npos &&
+                  lines[i].find(std::string("\"reason\":\"") + db::kNetworkLostText) != std::string::npos;
+    if (atHand) continue;
     EXPECT_NE(lines[i].find("\"status\":\"stopped\""), std::string::npos) << lines[i];
     EXPECT_NE(lines[i].find(std::string("\"reason\":\"not done: ") + db::kNetworkLostText), std::string::npos) << lines[i];
   }

@@ -100,6 +100,41 @@ TEST_F(DataModule, ConnectingMarksTheDataSetInUseAndDisconnectingFreesIt) {
   EXPECT_TRUE(boxes_->Boxes().empty());
 }
 
+// A connection prepares each of its reads once, and the information it read when it was opened is
+// what its closing writes: the release reads nothing again.
+TEST_F(DataModule, AConnectionPreparesItsReadsOnceAndReadsItsInformationOnce) {
+  std::string folder = layout_->DataFolder(1);
+  ASSERT_TRUE(DM().fnAccDatConnected("", folder, 1));
+  {
+    fb::Database other;  // the books change while the data set is open
+    other.Connect(DM().IBDatabaseDAT.Name(), {"LEDRA", "tarnel", "SJIS_0208", "", false});
+    other.ExecuteImmediate("UPDATE ACCDEF1 SET SHOUGOU='株式会社その後' WHERE REC=1");
+  }
+  for (const char* key : {"合算データ区分", "＃USE", "合算データ数", "合算データ区分"})
+    GetAccReg("基本設定", key, kTypeInteger, "0");
+  fb::Transaction t(DM().IBDatabaseDAT, fb::TransactionKind::ReadCommitted);
+  t.Start();
+  fb::Query q(DM().IBDatabaseDAT, t);
+  q.SetSQL("SELECT COUNT(*) AS N FROM MON$STATEMENTS WHERE MON$ATTACHMENT_ID = CURRENT_CONNECTION "
+           "AND MON$SQL_TEXT STARTING WITH 'SELECT ATYPE,ATEXT FROM ACCREG'");
+  q.Open();
+  EXPECT_EQ(q.FieldByName("N").AsInteger(), 1) << "the register read, prepared once and kept";
+  q.Close();
+  t.Commit();
+
+  ASSERT_TRUE(DM().AccDatDisConnect(folder, 1, 0));
+  IniFile freed(InfoFile(1));
+  EXPECT_EQ(freed.ReadString("DATASTS", "STATUS"), "1");
+  EXPECT_EQ(freed.ReadString("DATAINFO", "SHOUGOU"), "株式会社テスト") << "as read when it was opened";
+  ASSERT_TRUE(DM().fnAccDatConnected("", folder, 1));
+  ASSERT_TRUE(DM().AccDatDisConnect(folder, 1, 0));
+  EXPECT_EQ(IniFile(InfoFile(1)).ReadString("DATAINFO", "SHOUGOU"), "株式会社その後") << "read anew for a new connection";
+  fb::Database back;
+  back.Connect(folder + "/ldacc.fdb", {"LEDRA", "tarnel", "SJIS_0208", "", false});
+  back.ExecuteImmediate("UPDATE ACCDEF1 SET SHOUGOU='株式会社テスト' WHERE REC=1");
+  EXPECT_TRUE(boxes_->Boxes().empty());
+}
+
 TEST_F(DataModule, AMissingFileIsNotCheckedAndAGarbageFileIs) {
   std::vector<std::string> checked;
   app::ProcessHooks().DataCheckHook = [&](const std::string&, const std::string& folder, int quiet) {

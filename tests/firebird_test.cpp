@@ -218,6 +218,56 @@ TEST_F(Embedded, HandlesOutlivingTheirTransactionOrConnectionAreLetGo) {
   db_.Disconnect();
 }
 
+// The statements of this attachment whose text starts with the given one, as the engine lists them.
+int PreparedOnAttachment(Database& db, const std::string& text) {
+  Transaction t(db, TransactionKind::ReadCommitted);  // a snapshot of the monitoring tables of its own
+  t.Start();
+  Query q(db, t);
+  q.SetSQL("SELECT COUNT(*) AS N FROM MON$STATEMENTS WHERE MON$ATTACHMENT_ID = CURRENT_CONNECTION "
+           "AND MON$SQL_TEXT STARTING WITH :TEXT");
+  q.SetParam("TEXT", text);
+  q.Open();
+  int n = q.FieldByName("N").AsInteger();
+  q.Close();
+  t.Commit();
+  return n;
+}
+
+// Kept statements: one preparation for queries of the same text one after the other, a statement of
+// its own for a query while another of the text is open, none left when a statement of the attachment
+// changes the tables or the connection ends.
+TEST_F(Embedded, KeptStatementsArePreparedOncePerAttachmentAndNeverShared) {
+  db_.KeepPreparedStatements(true);
+  const std::string text = "SELECT NAME FROM KAMOKU WHERE CODE=";
+  Transaction t(db_, TransactionKind::ReadCommitted);
+  t.Start();
+  Insert(t, 1, "現金");
+  Insert(t, 2, "普通預金");
+  auto name = [&](Query& q, int code) {
+    q.SetSQL(text + ":CODE");
+    q.SetParam("CODE", int64_t{code});
+    q.Open();
+    return q.FieldByName("NAME").AsString();
+  };
+  for (int code : {1, 2, 1}) {
+    Query q(db_, t);
+    EXPECT_EQ(name(q, code), code == 1 ? "現金" : "普通預金");
+  }
+  EXPECT_EQ(PreparedOnAttachment(db_, text), 1) << "prepared once, kept";
+  {
+    Query a(db_, t), b(db_, t);
+    EXPECT_EQ(name(a, 1), "現金");
+    EXPECT_EQ(name(b, 2), "普通預金");
+    EXPECT_EQ(a.FieldByName("NAME").AsString(), "現金") << "the first cursor is its own";
+  }
+  EXPECT_EQ(PreparedOnAttachment(db_, text), 2);
+  t.Commit();
+  db_.ExecuteImmediate("DROP TABLE KAMOKU");  // not held by the kept statements
+  EXPECT_EQ(PreparedOnAttachment(db_, text), 0);
+  db_.Disconnect();
+  EXPECT_EQ(db_.KeptStatements(), 0u);
+}
+
 TEST(EmbeddedFaults, BadFilesAndBadSqlGiveTheirOwnStatusCodes) {
   TempDir dir;
   Database db;

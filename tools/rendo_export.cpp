@@ -21,6 +21,7 @@
 #include "platform/messages.h"
 #include "platform/text.h"
 #include "wizard/batch_export.h"
+#include "wizard/batch_jobs.h"
 #include "wizard/batch_report.h"
 #include "wizard/headless_export.h"
 #include "wizard/statement_print.h"
@@ -33,7 +34,8 @@ constexpr const char* kUsage =
     "                    [--password-file FILE]\n"
     "       rendo-export --operator CODE --batch --output-dir DIR [--report FILE] [--pdf]\n"
     "                    [--all | --kind corporation|medical --year N --company TEXT --code PREFIX\n"
-    "                     --numbers N,N,...] [--server] [--period ...] [--tax ...] [--password-file FILE]\n"
+    "                     --numbers N,N,...] [--jobs N] [--server] [--period ...] [--tax ...]\n"
+    "                    [--password-file FILE]\n"
     "\n"
     "Logs on as the operator, connects the data set in FOLDER (or of the data list's number N, the\n"
     "number the data selection dialog shows) and marks it in use, checks the operator's authority and\n"
@@ -64,6 +66,9 @@ constexpr const char* kUsage =
     "                     stored back)\n"
     "  --pdf              also the statements as a PDF beside each file (<name>.pdf, A4); a data set\n"
     "                     whose PDF cannot be made counts as failed (its file stays)\n"
+    "  --jobs N           N data sets at a time (default: the number of cores, at most 4), each on\n"
+    "                     connections of its own; files are named, reported and summed up in the list's\n"
+    "                     order all the same, and Ctrl-C lets every data set at hand finish\n"
     "Each file is named <data code>_<company>_<year>期.xml; an existing file is never replaced (-2, -3,\n"
     "... are added). A data set in use or locked by someone else is skipped with the state message; one\n"
     "that fails is reported and the batch goes on. On a terminal a progress line is drawn on standard\n"
@@ -206,6 +211,7 @@ class ConsoleWithProgress : public rendo::IMessageService {
 
 struct BatchArgs {
   bool batch = false, all = false, filtered = false, pdf = false;
+  int jobs = 0;  // 0: not given
   std::string outputDir, report;
   rendo::wizard::BatchFilter filter;
 };
@@ -263,6 +269,7 @@ int RunBatch(const rendo::wizard::HeadlessOptions& o, const BatchArgs& b) {
   options.outputDir = b.outputDir;
   options.filter = b.filter;
   options.stop = &stopRequested;
+  options.jobs = b.jobs > 0 ? b.jobs : rendo::wizard::DefaultBatchJobs();
   options.output = std::make_shared<ConsoleWithProgress>(progress);
   options.started = [&](const rendo::wizard::BatchItem& item, size_t index, size_t total) {
     progress.Show(index, total, item.company);
@@ -351,7 +358,7 @@ int Main(int argc, char** argv) {
       b.pdf = true;
     } else if (a == "--operator" || a == "--data" || a == "--output" || a == "--period" || a == "--tax" ||
                a == "--password-file" || a == "--number" || a == "--output-dir" || a == "--report" || a == "--kind" ||
-               a == "--year" || a == "--company" || a == "--code" || a == "--numbers") {
+               a == "--year" || a == "--company" || a == "--code" || a == "--numbers" || a == "--jobs") {
       if (!value(v) || v.empty()) return Usage(a + " needs a value");
       bool filter = a == "--kind" || a == "--year" || a == "--company" || a == "--code" || a == "--numbers";
       b.filtered = b.filtered || filter;
@@ -367,7 +374,11 @@ int Main(int argc, char** argv) {
       else if (a == "--report") b.report = v;
       else if (a == "--company") b.filter.company = v;
       else if (a == "--code") b.filter.codePrefix = v;
-      else if (a == "--number" || a == "--year") {
+      else if (a == "--jobs") {
+        auto n = rendo::ParseInt32(v);
+        if (!n || *n < 1 || *n > 64) return Usage("--jobs takes a number from 1 to 64");
+        b.jobs = *n;
+      } else if (a == "--number" || a == "--year") {
         auto n = rendo::ParseInt32(v);
         if (!n || *n < 1) return Usage(a + " takes a positive number");
         (a == "--number" ? o.dataNumber : b.filter.fiscalYear) = *n;
@@ -396,8 +407,8 @@ int Main(int argc, char** argv) {
     if (b.outputDir.empty()) return Usage("--batch needs --output-dir");
     if (b.all && b.filtered) return Usage("--all takes no other filter");
   } else {
-    if (!b.outputDir.empty() || !b.report.empty() || b.all || b.filtered || b.pdf)
-      return Usage("--output-dir, --report, --pdf, --all and the filters belong to --batch (one file's PDF: rendo-inspect --pdf)");
+    if (!b.outputDir.empty() || !b.report.empty() || b.all || b.filtered || b.pdf || b.jobs > 0)
+      return Usage("--output-dir, --report, --pdf, --jobs, --all and the filters belong to --batch (one file's PDF: rendo-inspect --pdf)");
     if (o.dataFolder.empty() == (o.dataNumber == 0)) return Usage("one of --data and --number is needed");
     if (o.outputPath.empty()) return Usage("--output is needed");
   }

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <filesystem>
 #include <system_error>
@@ -18,6 +19,7 @@
 #include "platform/ini_file.h"
 #include "platform/text.h"
 #include "selection/data_sentaku.h"
+#include "wizard/batch_jobs.h"
 #include "wizard/form1_logic.h"
 
 namespace rendo::wizard {
@@ -50,10 +52,13 @@ class RecordingMessages : public IMessageService {
       // A refusal or failure decides the outcome; informations do not.
       if (item->reason.empty() && (type == MsgType::Warning || type == MsgType::Error)) item->reason = FirstLine(text);
     }
-    if (output_) return output_->Show(type, buttons, text);
+    if (held) held->push_back({type, buttons, text});
+    else if (output_) return output_->Show(type, buttons, text);
     return buttons == MsgButtons::Yes || buttons == MsgButtons::YesNo ? MsgResult::Yes : MsgResult::Ok;
   }
   BatchItem* item = nullptr;
+  // A worker's boxes, kept for the batch to show when it hands the data set's outcome on.
+  std::vector<ScriptedMessageService::Box>* held = nullptr;
 
  private:
   std::shared_ptr<IMessageService> output_;
@@ -137,13 +142,37 @@ void RemoveStaleBatchFiles(const std::string& folder) {
   }
 }
 
+// The extension whose file must be free too under a name: the PDF's, when one is made.
+std::vector<std::string> PdfSiblings(const BatchOptions& o) {
+  if (o.pdf) return {".pdf"};
+  return {};
+}
+
+// The statements' PDF beside the written file, under the name kept free for it. Without it the
+// data set has not been done as asked: it fails with the reason, its linkage file stays.
+void WritePdfBeside(const BatchOptions& o, BatchItem& item, const std::string& pdfTemp) {
+  try {
+    WriteFileAtomically(pdfTemp, o.pdf(item.file));
+    std::string path = JoinPath(o.outputDir, PdfName(ExtractFileName(item.file)));
+    if (!RenameNoReplace(pdfTemp, path)) throw std::runtime_error(path + ": a file of this name was made meanwhile");
+    item.pdf = path;
+  } catch (const std::exception& e) {
+    item.status = BatchStatus::Failed;
+    ShowMessageBox(MsgType::Error, MsgButtons::Ok, std::string(kPdfFailedText) + "\r" + e.what());
+  }
+}
+
 class BatchRun {
  public:
-  BatchRun(const BatchOptions& o, TForm1Logic& form, RecordingMessages& messages)
-      : o_(o), form_(form), messages_(messages), sentaku_(o.logon.serverMode) {
+  // A file the batch publishes later: the built file, the name it is to have.
+  using HoldFn = std::function<void(const std::string& temp, const std::string& name)>;
+
+  BatchRun(const BatchOptions& o, TForm1Logic& form, RecordingMessages& messages, const std::string& tempTag = "",
+           HoldFn hold = nullptr)
+      : o_(o), form_(form), messages_(messages), sentaku_(o.logon.serverMode), hold_(std::move(hold)) {
     RemoveStaleBatchFiles(o.outputDir);
-    temp_ = JoinPath(o.outputDir, ".rendo-batch-" + std::to_string(::getpid()) + ".part");
-    pdfTemp_ = JoinPath(o.outputDir, ".rendo-batch-" + std::to_string(::getpid()) + "-pdf.part");
+    temp_ = JoinPath(o.outputDir, ".rendo-batch-" + std::to_string(::getpid()) + tempTag + ".part");
+    pdfTemp_ = JoinPath(o.outputDir, ".rendo-batch-" + std::to_string(::getpid()) + tempTag + "-pdf.part");
     sentaku_.ShowState = [this](const selection::TStateNotice& notice) {
       if (messages_.item) messages_.item->reason = FirstLine(notice.Message);
       ShowMessageBox(MsgType::Warning, MsgButtons::Ok, selection::StateNoticeText(notice));
@@ -161,8 +190,12 @@ class BatchRun {
     fs::remove(temp_, ec);
     fs::remove(pdfTemp_, ec);
     form_.ReleaseDataSet();
+    // The lost connection's box is shown once for the whole batch: a data set that met it after that
+    // still names it.
     if (!item.Written() && item.reason.empty())
-      item.reason = item.messages.empty() ? "not written" : FirstLine(item.messages.front());
+      item.reason = !item.messages.empty() ? FirstLine(item.messages.front())
+                    : db::FatalDbError()   ? std::string(db::kNetworkLostText)
+                                           : "not written";
   }
 
  private:
@@ -190,29 +223,14 @@ class BatchRun {
     item.fiscalYear = a.Nendo;
     std::string warning;
     if (ExportConnectedDataSet(form_, o_.logon, row.LocalPath, temp_, &warning) != 0) return;
-    std::vector<std::string> siblings;
-    if (o_.pdf) siblings.push_back(".pdf");
-    item.file =
-        Publish(temp_, o_.outputDir, LinkageFileName(item.dataCode, item.company, item.fiscalYear), taken_, siblings);
-    form_.Frame->OutputPath = item.file;
+    std::string name = LinkageFileName(item.dataCode, item.company, item.fiscalYear);
     item.status = warning.empty() ? BatchStatus::Ok : BatchStatus::Warning;
     if (!warning.empty()) item.warnings.push_back(warning);
     item.reason.clear();  // the boxes of a warning decide nothing
-    if (o_.pdf) WritePdf(item);
-  }
-
-  // The statements' PDF beside the written file, under the name kept free for it. Without it the
-  // data set has not been done as asked: it fails with the reason, its linkage file stays.
-  void WritePdf(BatchItem& item) {
-    try {
-      WriteFileAtomically(pdfTemp_, o_.pdf(item.file));
-      std::string path = JoinPath(o_.outputDir, PdfName(ExtractFileName(item.file)));
-      if (!RenameNoReplace(pdfTemp_, path)) throw std::runtime_error(path + ": a file of this name was made meanwhile");
-      item.pdf = path;
-    } catch (const std::exception& e) {
-      item.status = BatchStatus::Failed;
-      ShowMessageBox(MsgType::Error, MsgButtons::Ok, std::string(kPdfFailedText) + "\r" + e.what());
-    }
+    if (hold_) return hold_(temp_, name);  // a worker's file: named by the batch, in number order
+    item.file = Publish(temp_, o_.outputDir, name, taken_, PdfSiblings(o_));
+    form_.Frame->OutputPath = item.file;
+    if (o_.pdf) WritePdfBeside(o_, item, pdfTemp_);
   }
 
   const BatchOptions& o_;
@@ -221,7 +239,122 @@ class BatchRun {
   selection::TDataSentakuLogic sentaku_;
   std::string temp_, pdfTemp_;
   std::set<std::string> taken_;
+  HoldFn hold_;
 };
+
+// The data sets on workers of their own (each with its connections), taken in number order; each
+// one's outcome, boxes, file name and report line are handed on by the batch in number order, as
+// one after the other would give them.
+void BatchOnJobs(const BatchOptions& o, TForm1Logic& form, RecordingMessages& messages,
+                 const std::vector<selection::TDataListRec>& rows, BatchOutcome& outcome) {
+  struct Held {
+    std::vector<ScriptedMessageService::Box> boxes;
+    std::string temp, name;        // the built file and its name to be
+    bool named = false;            // the data set's name went into the frame
+    std::string company;
+  };
+  std::vector<Held> held(rows.size());
+  std::atomic<bool> lost{false};
+  std::vector<std::vector<ScriptedMessageService::Box>> startBoxes(static_cast<size_t>(o.jobs) + 1);
+  WorkerSeed seed = WorkerSeed::OfThisThread();
+
+  struct Worker : JobWorker {
+    Worker(const BatchOptions& o, const WorkerSeed& seed, int number, std::vector<ScriptedMessageService::Box>& start,
+           std::vector<Held>& held, const std::vector<selection::TDataListRec>& rows, std::vector<BatchItem>& items,
+           std::atomic<bool>& lost)
+        : recorder(std::make_shared<RecordingMessages>(nullptr)), held_(held), rows_(rows), items_(items), lost_(lost) {
+      SetThreadMessageService(recorder);
+      recorder->held = &start;
+      session = std::make_unique<WorkerSession>(seed, o.logon.executablePath, number);
+      recorder->held = nullptr;
+      if (!session->Ready()) return;
+      std::string pid = std::to_string(::getpid());
+      run = std::make_unique<BatchRun>(o, session->Form(), *recorder, "-w" + std::to_string(number),
+                                       [this, &o, pid](const std::string& temp, const std::string& name) {
+                                         std::string kept = JoinPath(o.outputDir, ".rendo-batch-" + pid + "-n" +
+                                                                                      std::to_string(items_[current].number) + ".part");
+                                         if (::rename(temp.c_str(), kept.c_str()) != 0)
+                                           throw std::system_error(errno, std::generic_category(), kept);
+                                         held_[current].temp = kept;
+                                         held_[current].name = name;
+                                       });
+    }
+    ~Worker() override {
+      run.reset();
+      session.reset();
+      SetThreadMessageService(nullptr);
+    }
+    void Work(size_t index) override {
+      current = index;
+      Held& h = held_[index];
+      recorder->item = &items_[index];
+      recorder->held = &h.boxes;
+      THojinZeiDataExport& frame = *session->Form().Frame;
+      frame.CompanyName.clear();
+      run->Export(rows_[index], items_[index]);
+      if (db::FatalDbError()) lost_ = true;
+      h.named = !frame.CompanyName.empty();
+      h.company = frame.CompanyName;
+      recorder->item = nullptr;
+      recorder->held = nullptr;
+    }
+    std::shared_ptr<RecordingMessages> recorder;
+    std::unique_ptr<WorkerSession> session;
+    std::unique_ptr<BatchRun> run;
+    std::vector<Held>& held_;
+    const std::vector<selection::TDataListRec>& rows_;
+    std::vector<BatchItem>& items_;
+    std::atomic<bool>& lost_;
+    size_t current = 0;
+  };
+
+  std::set<std::string> taken;
+  const std::string pdfTemp = JoinPath(o.outputDir, ".rendo-batch-" + std::to_string(::getpid()) + "-pdf.part");
+  OrderedJobs jobs;
+  jobs.count = rows.size();
+  jobs.jobs = static_cast<int>(std::min<size_t>(static_cast<size_t>(o.jobs), rows.size()));
+  jobs.makeWorker = [&](int number) -> std::unique_ptr<JobWorker> {
+    auto w = std::make_unique<Worker>(o, seed, number, startBoxes[static_cast<size_t>(number)], held, rows, outcome.items, lost);
+    if (!w->run) return nullptr;
+    return w;
+  };
+  // A worker whose connection is lost for good (the reporter has told it) ends the batch: nothing
+  // further is taken.
+  jobs.stopping = [&] { return Stopping(o.stop) || lost.load(); };
+  // Told as the list has them: the worker is already filling the item in.
+  const std::vector<BatchItem> listed = outcome.items;
+  jobs.taken = [&](size_t index) {
+    if (o.started) o.started(listed[index], index, rows.size());
+  };
+  jobs.done = [&](size_t index) {
+    BatchItem& item = outcome.items[index];
+    Held& h = held[index];
+    if (o.output)
+      for (const auto& b : h.boxes) o.output->Show(b.type, b.buttons, b.text);
+    messages.item = &item;
+    if (h.named) form.Frame->CompanyName = h.company;
+    if (!h.temp.empty()) {
+      try {
+        item.file = Publish(h.temp, o.outputDir, h.name, taken, PdfSiblings(o));
+        form.Frame->OutputPath = item.file;
+      } catch (const std::exception& e) {
+        ShowMessageBox(MsgType::Error, MsgButtons::Ok, e.what());
+        item.status = BatchStatus::Failed;
+        std::error_code ec;
+        fs::remove(h.temp, ec);
+      }
+      // The pages are painted here, on the batch's thread.
+      if (o.pdf && !item.file.empty()) WritePdfBeside(o, item, pdfTemp);
+    }
+    messages.item = nullptr;
+    if (o.finished) o.finished(item);
+  };
+  RunOrderedJobs(jobs);
+  outcome.connectionLost = lost;
+  // A worker that could not start tells why once the others are done.
+  for (const auto& boxes : startBoxes)
+    for (const auto& b : boxes) ShowMessageBox(b.type, b.buttons, b.text);
+}
 
 int Batch(const BatchOptions& o, TForm1Logic& form, RecordingMessages& messages, BatchOutcome& outcome) {
   if (!StartAndLogOn(form, o.logon)) return 1;
@@ -244,6 +377,11 @@ int Batch(const BatchOptions& o, TForm1Logic& form, RecordingMessages& messages,
   }
   if (rows.empty()) return 1;
 
+  if (o.jobs > 1) {
+    BatchOnJobs(o, form, messages, rows, outcome);
+    outcome.interrupted = Stopping(o.stop);
+    return 0;
+  }
   BatchRun run(o, form, messages);
   size_t done = 0;
   for (; done < rows.size() && !Stopping(o.stop) && !db::FatalDbError(); ++done) {

@@ -65,6 +65,9 @@ struct BatchOptions {
   // data sets the batch did not reach are told at the end as stopped.
   std::function<void(const BatchItem&, size_t index, size_t total)> started;
   std::function<void(const BatchItem&)> finished;
+  // Data sets at a time, each on a worker with connections of its own; the outcomes, the names of
+  // the files and the report keep the list's order.
+  int jobs = 1;
 };
 
 struct BatchOutcome {

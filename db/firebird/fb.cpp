@@ -242,8 +242,42 @@ IAttachment* Database::Handle() const {
   return attachment_;
 }
 
+void Database::KeepPreparedStatements(bool on) {
+  keepPrepared_ = on;
+  if (!on) LetPreparedGo();
+}
+
+// Statements in the store belong to the current attachment: they go with it.
+void Database::LetPreparedGo() {
+  for (auto& [text, statement] : prepared_) statement->release();
+  prepared_.clear();
+}
+
+IStatement* Database::TakePrepared(const std::string& wireSql) {
+  auto it = prepared_.find(wireSql);
+  if (it == prepared_.end()) return nullptr;
+  IStatement* s = it->second;
+  prepared_.erase(it);
+  return s;
+}
+
+void Database::GivePrepared(const std::string& wireSql, IStatement* statement) {
+  constexpr size_t kMostKept = 256;
+  if (keepPrepared_ && attachment_ && prepared_.size() < kMostKept) {
+    prepared_.emplace(wireSql, statement);
+    return;
+  }
+  try {
+    Status st;
+    statement->free(&st);
+  } catch (...) {
+    statement->release();
+  }
+}
+
 void Database::Connect(const std::string& name, const ConnectParams& params) {
   if (attachment_) Disconnect();
+  LetPreparedGo();
   auto dpb = BuildDpb(params, false, 0);
   std::string wireName = ToCp932(name);
   attachment_ = Call([&] {
@@ -256,6 +290,7 @@ void Database::Connect(const std::string& name, const ConnectParams& params) {
 
 void Database::Create(const std::string& name, const ConnectParams& params, int pageSize) {
   if (attachment_) Disconnect();
+  LetPreparedGo();
   auto dpb = BuildDpb(params, true, pageSize);
   std::string wireName = ToCp932(name);
   attachment_ = Call([&] {
@@ -267,6 +302,7 @@ void Database::Create(const std::string& name, const ConnectParams& params, int 
 }
 
 void Database::Disconnect() {
+  LetPreparedGo();
   if (!attachment_) return;
   while (!active_.empty()) {
     try {
@@ -290,6 +326,7 @@ void Database::Disconnect() {
 
 void Database::Drop() {
   IAttachment* a = Handle();
+  LetPreparedGo();
   Call([&] {
     Status st;
     a->dropDatabase(&st);
@@ -298,6 +335,7 @@ void Database::Drop() {
 }
 
 void Database::ExecuteImmediate(const std::string& sql) {
+  LetPreparedGo();
   Transaction t(*this, TransactionKind::ReadCommitted);
   t.Start();
   std::string wire = ToCp932(sql);
@@ -552,12 +590,8 @@ void Query::FreeStatement() {
   IStatement* s = statement_;
   statement_ = nullptr;
   if (db_.Connected() && db_.Generation() == statementGeneration_) {
-    try {
-      Status st;
-      s->free(&st);
-      return;
-    } catch (...) {
-    }
+    db_.GivePrepared(wireSql_, s);
+    return;
   }
   s->release();
 }
@@ -590,10 +624,12 @@ void Query::Prepare() {
   if (statement_ && db_.Connected() && db_.Generation() == statementGeneration_) return;
   FreeStatement();
   IAttachment* att = db_.Handle();
-  statement_ = Call([&] {
-    Status st;
-    return att->prepare(&st, transaction_.Handle(), 0, wireSql_.c_str(), 3, IStatement::PREPARE_PREFETCH_METADATA);
-  });
+  statement_ = db_.TakePrepared(wireSql_);
+  if (!statement_)
+    statement_ = Call([&] {
+      Status st;
+      return att->prepare(&st, transaction_.Handle(), 0, wireSql_.c_str(), 3, IStatement::PREPARE_PREFETCH_METADATA);
+    });
   statementGeneration_ = db_.Generation();
   Call([&] {
     Status st;

@@ -91,12 +91,27 @@ class Database {
   // Counts connections: handles made under an earlier one are dead.
   uint64_t Generation() const { return generation_; }
 
+  // Keeps the statements its queries prepared, by their text, for the queries after them on the same
+  // attachment: each text is prepared once per attachment. Off by default; a statement of its own
+  // (ExecuteImmediate, ExecuteScript) lets the kept ones go first, as they hold their tables.
+  void KeepPreparedStatements(bool on);
+  size_t KeptStatements() const { return prepared_.size(); }
+
  private:
   friend class Transaction;
+  friend class Query;
+  // A kept statement of the text, taken out of the store while a query uses it; null when none.
+  Firebird::IStatement* TakePrepared(const std::string& wireSql);
+  // Back into the store (or let go when statements are not kept or the store is full).
+  void GivePrepared(const std::string& wireSql, Firebird::IStatement* statement);
+  void LetPreparedGo();
+
   Firebird::IAttachment* attachment_ = nullptr;
   std::string name_;
   uint64_t generation_ = 0;
   std::vector<class Transaction*> active_;
+  bool keepPrepared_ = false;
+  std::unordered_multimap<std::string, Firebird::IStatement*> prepared_;
 };
 
 enum class TransactionKind {
