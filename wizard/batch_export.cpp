@@ -12,6 +12,7 @@
 #include "app/system_def.h"
 #include "db/acc_info.h"
 #include "db/data_info.h"
+#include "db/data_module.h"
 #include "db/firebird/fb.h"
 #include "platform/folders.h"
 #include "platform/text.h"
@@ -177,7 +178,8 @@ int Batch(const BatchOptions& o, TForm1Logic& form, RecordingMessages& messages,
 
   BatchRun run(o, form, messages);
   size_t done = 0;
-  for (; done < rows.size() && !Stopping(o.stop); ++done) {
+  // A fatal database error (a server that went away for good) ends the batch as it ends the wizard.
+  for (; done < rows.size() && !Stopping(o.stop) && !db::FatalDbError(); ++done) {
     BatchItem& item = outcome.items[done];
     if (o.started) o.started(item, done, rows.size());
     messages.item = &item;
