@@ -147,8 +147,9 @@ TEST_P(JapaneseFolders, OpenMarkReleaseAndValidateWithoutAnyDamageMark) {
 
 // A connection that fails for a reason other than damage leaves every mark as it was: the data check
 // that follows a failed connection does not take the same failure for damage.
-TEST_P(JapaneseFolders, FailuresThatAreNotDamageNeverMarkTheDataSet) {
-  if (mode_ == 0) GTEST_SKIP() << "the embedded engine takes any password and is the only engine here";
+class JapaneseFoldersOnAServer : public JapaneseFolders {};
+
+TEST_P(JapaneseFoldersOnAServer, FailuresThatAreNotDamageNeverMarkTheDataSet) {
   ASSERT_TRUE(DM().fnAccDefConnected(host_, 1));
   // The registered folder, whose data list row a damage mark would reach.
   std::string folder = layout_->DataFolder(1);
@@ -178,16 +179,20 @@ TEST_P(JapaneseFolders, FailuresThatAreNotDamageNeverMarkTheDataSet) {
   EXPECT_TRUE(DM().fnAccDatConnected(host_, folder, 0)) << "still sound";
 }
 
+std::string WhereName(const ::testing::TestParamInfo<Where>& info) {
+  switch (info.param) {
+    case Where::Embedded: return "Embedded";
+    case Where::PrivateServer: return "PrivateServer";
+    case Where::SharedServer: return "SharedServer";
+  }
+  return "";
+}
+
 INSTANTIATE_TEST_SUITE_P(Modes, JapaneseFolders,
-                         ::testing::Values(Where::Embedded, Where::PrivateServer, Where::SharedServer),
-                         [](const auto& info) {
-                           switch (info.param) {
-                             case Where::Embedded: return "Embedded";
-                             case Where::PrivateServer: return "PrivateServer";
-                             case Where::SharedServer: return "SharedServer";
-                           }
-                           return "";
-                         });
+                         ::testing::Values(Where::Embedded, Where::PrivateServer, Where::SharedServer), WhereName);
+// The embedded engine takes any password and is the only engine in its process.
+INSTANTIATE_TEST_SUITE_P(Servers, JapaneseFoldersOnAServer, ::testing::Values(Where::PrivateServer, Where::SharedServer),
+                         WhereName);
 
 // ---- The embedded engine's lock folder ------------------------------------------------------------------
 

@@ -320,6 +320,11 @@ std::vector<unsigned char> BuildDpb(const ConnectParams& p, bool create, int pag
   dpb->insertTag(&st, isc_dpb_utf8_filename);  // the name is UTF-8, as the folder names on disk
   if (!p.role.empty()) dpb->insertString(&st, isc_dpb_sql_role_name, p.role.c_str());
   if (p.forceServer) dpb->insertString(&st, isc_dpb_config, "Providers=Loopback");
+  // The embedded engine maps a database's page cache when its first attachment opens it and unmaps
+  // it at the last detach; its default of 2048 pages (16 MB at 8 KB a page) is made and thrown away
+  // for every data set. 256 pages keep the reads of the largest books in memory (the file system's
+  // cache is behind them) at an eighth of the mapping.
+  if (!remote) dpb->insertString(&st, isc_dpb_config, "DefaultDbCachePages=256");
   if (remote && p.connectTimeout > 0) dpb->insertInt(&st, isc_dpb_connect_timeout, p.connectTimeout);
   if (create) {
     dpb->insertString(&st, isc_dpb_set_db_charset, "SJIS_0208");
