@@ -145,6 +145,22 @@ TEST_P(JapaneseFolders, OpenMarkReleaseAndValidateWithoutAnyDamageMark) {
   EXPECT_TRUE(boxes_->Boxes().empty()) << boxes_->Boxes()[0].text;
 }
 
+// The command on the same folders, in a process that never set its character type.
+TEST_P(JapaneseFolders, TheCommandExportsFromThemIntoAJapaneseFolder) {
+  TempDir out;
+  std::string file = JoinPath(out / "中間ファイル①", "㈱髙橋.xml");
+  fs::create_directories(fs::path(file).parent_path());
+  std::vector<std::string> argv = {RENDO_EXPORT_BINARY, "--operator", "10", "--data", japanese_, "--output", file};
+  if (mode_ == 1) argv.insert(argv.begin() + 1, "--server");
+  test::ChildRun run = test::RunChild(argv, {{"CORVIX_ROOT", layout_->root}, {"RENDO_PASSWORD", "admin"}}, 180);
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.out, file + "\n");
+  EXPECT_TRUE(fs::exists(file));
+  if (mode_ == 0) {
+    EXPECT_EQ(InfoStatus(japanese_), "1");
+  }
+}
+
 // A connection that fails for a reason other than damage leaves every mark as it was: the data check
 // that follows a failed connection does not take the same failure for damage.
 class JapaneseFoldersOnAServer : public JapaneseFolders {};

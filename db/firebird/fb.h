@@ -121,7 +121,6 @@ class Database {
 
  private:
   friend class Transaction;
-  friend class Query;
   friend class CallWatch;
   Firebird::IAttachment* Open(const std::string& name, const ConnectParams& params, bool create, int pageSize);
   Firebird::IAttachment* attachment_ = nullptr;
