@@ -4,6 +4,8 @@
 # user. The shared server of scripts/fbserver.sh and other instances are never touched.
 #   scripts/fbprivate.sh start DIR [PORT]   (a free port is chosen when none is given)
 #   scripts/fbprivate.sh stop|kill|freeze|thaw|status|pid|port DIR
+# With RENDO_PRIVATE_OWNER=PID the instance is stopped once that process has ended (a test that is
+# killed leaves no server behind).
 # The database user is RENDO_DB_USER / RENDO_DB_PASSWORD (default LEDRA / tarnel, as in the demo).
 set -euo pipefail
 
@@ -94,9 +96,15 @@ start() {
   find "$dir/lock" -mindepth 1 -delete
   set_users || { echo "cannot set the users of the instance in $dir (see $dir/users.log)" >&2; return 1; }
   # File names reach the server as UTF-8: its character type must be a UTF-8 one.
-  FIREBIRD="$dir/root" FIREBIRD_LOCK="$dir/lock" LC_ALL=C.UTF-8 \
+  # RENDO_PRIVATE_SERVER marks it, so that scripts/fbserver.sh stop leaves it alone.
+  RENDO_PRIVATE_SERVER="$dir" FIREBIRD="$dir/root" FIREBIRD_LOCK="$dir/lock" LC_ALL=C.UTF-8 \
     setsid /usr/sbin/firebird >"$dir/server.log" 2>&1 </dev/null &
   echo $! > "$pidfile"
+  if [ -n "${RENDO_PRIVATE_OWNER:-}" ]; then
+    local server=$!
+    setsid bash -c "while kill -0 $RENDO_PRIVATE_OWNER 2>/dev/null && kill -0 $server 2>/dev/null; do sleep 1; done
+                    kill -CONT $server 2>/dev/null; kill -KILL $server 2>/dev/null" >/dev/null 2>&1 </dev/null &
+  fi
   for _ in $(seq 100); do
     listening "$port" && return 0
     alive || break

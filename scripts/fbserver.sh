@@ -18,6 +18,19 @@ SYSDBA_FILE=/run/rendo-firebird.sysdba
 
 listening() { (exec 3<>/dev/tcp/127.0.0.1/3050) 2>/dev/null; }
 
+# Processes of the name that are not a private instance of scripts/fbprivate.sh.
+shared_pids() {
+  local pid
+  for pid in $(pgrep -x "$1"); do
+    tr '\0' '\n' < "/proc/$pid/environ" 2>/dev/null | grep -q '^RENDO_PRIVATE_SERVER=' || echo "$pid"
+  done
+}
+signal_shared() {
+  local pids
+  pids=$(shared_pids "$2")
+  [ -z "$pids" ] || kill "-$1" $pids 2>/dev/null || true
+}
+
 stop() {
   # The guard removes its file when the server ends, so the file may go between test and read.
   pid=$(cat "$PIDFILE" 2>/dev/null || true)
@@ -27,11 +40,12 @@ stop() {
     kill -KILL "$pid" 2>/dev/null || true
   fi
   rm -f "$PIDFILE"
-  # A server left by an earlier run (or by the package) goes too.
-  pkill -TERM -x fbguard 2>/dev/null || true
-  pkill -TERM -x firebird 2>/dev/null || true
-  for _ in $(seq 50); do pgrep -x firebird >/dev/null || break; sleep 0.1; done
-  pkill -KILL -x firebird 2>/dev/null || true
+  # A server left by an earlier run (or by the package) goes too; private instances of tests
+  # (scripts/fbprivate.sh) are left alone.
+  signal_shared TERM fbguard
+  signal_shared TERM firebird
+  for _ in $(seq 50); do [ -n "$(shared_pids firebird)" ] || break; sleep 0.1; done
+  signal_shared KILL firebird
 }
 
 start() {

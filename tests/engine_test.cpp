@@ -435,7 +435,6 @@ TEST_F(FrozenServerCommands, TheBatchEndsWhenTheServerStopsAnsweringDuringIt) {
   });
   EXPECT_FALSE(run.timedOut) << run.err;
   EXPECT_EQ(run.status, 1) << run.err;
-  if (std::getenv("RENDO_SHOW_OUTPUT")) std::fprintf(stderr, "%.1f s\n%s\n%s", run.seconds, run.out.c_str(), run.err.c_str());
   std::string lines = test::ReadBytes(report);
   // Done, then the one that met the server gone with the lost-connection message, then nothing more.
   auto reports = SplitLines(lines);

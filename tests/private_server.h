@@ -53,8 +53,9 @@ class PrivateServer {
   }
   bool Script(const std::string& action, const std::string& extra = "") {
     std::string log = dir_ / "script.log";
-    std::string cmd = std::string(RENDO_SOURCE_DIR) + "/scripts/fbprivate.sh " + action + " '" + dir_.Path() + "' " +
-                      extra + " >'" + log + "' 2>&1";
+    // The instance ends with this process, also when it is killed.
+    std::string cmd = "RENDO_PRIVATE_OWNER=" + std::to_string(::getpid()) + " " + std::string(RENDO_SOURCE_DIR) +
+                      "/scripts/fbprivate.sh " + action + " '" + dir_.Path() + "' " + extra + " >'" + log + "' 2>&1";
     int rc = std::system(cmd.c_str());
     if (rc != 0) {
       std::string said;
