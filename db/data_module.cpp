@@ -296,8 +296,8 @@ bool TDM::AccDatInConnection(int kind, const std::string& hostIn, int keepOwn, c
   if (!keepOwn && wasConnected && !own.Connected()) {
     try {
       own.Connect(ownName, Params(host));
-    } catch (const fb::EFbError& e) {
-      ReportIBError(e, "TDM.AccDatInConnection", kInConnectionFailed, 1);
+    } catch (const std::exception& e) {
+      ReportError(e, "TDM.AccDatInConnection", kInConnectionFailed, 1);
     }
   }
   return result;
@@ -450,8 +450,8 @@ bool TDM::ValidateDataBase(bool tcp, const std::string& server, const std::strin
   if (wasConnected) {
     try {
       IBDatabaseDAT.Connect(name, Params(server));
-    } catch (const fb::EFbError& e) {
-      ReportIBError(e, "TDM.ValidateDataBase", kDatConnectFailed, 1);
+    } catch (const std::exception& e) {
+      ReportError(e, "TDM.ValidateDataBase", kDatConnectFailed, 1);
     }
   }
   return sound;
