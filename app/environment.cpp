@@ -47,6 +47,18 @@ void ReadLocalSettings(const std::string& section) {
   def.DbPassword = AsciiLower(ini.ReadString(section, "PASSWORD", ""));
 }
 
+void ReadEngineTimeouts() {
+  TSystemDef& def = SystemDef();
+  IniFile ini(def.LocalIniPath);
+  auto read = [&](const char* key, int32_t& value) {
+    auto seconds = ParseInt32(Trim(ini.ReadString("APPLICATION", key, "")));
+    if (seconds && *seconds >= 0) value = *seconds;
+  };
+  read("CONNECTTIMEOUT", def.ConnectTimeout);
+  read("REQUESTTIMEOUT", def.RequestTimeout);
+  read("OPENTIMEOUT", def.OpenTimeout);
+}
+
 void InitEnvironment() {
   AppValues& app = App();
   TSystemDef& def = SystemDef();
@@ -101,6 +113,7 @@ void InitEnvironment() {
     if (!ShowServerSettings()) throw EInitError(NotConfigured());
   }
   ReadLocalSettings("LOCAL");
+  ReadEngineTimeouts();
 
   // Stand-alone until the logon chooses a mode.
   def.HostName.clear();

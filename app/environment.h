@@ -23,6 +23,9 @@ void InitEnvironment();
 
 // Reads the local settings file's section of a mode (LOCAL or SERVER) into the system definition.
 void ReadLocalSettings(const std::string& section);
+// Reads the waits on the database engine from the local settings file's section APPLICATION; a key
+// that is missing or not a number of 0 or more keeps its default.
+void ReadEngineTimeouts();
 
 inline constexpr const char* kInitFailedText = "アプリケーションの初期化に失敗しました。\r%sを終了します。";
 inline constexpr const char* kNoDataFolderText =

@@ -39,6 +39,11 @@ struct TSystemDef {
   bool Jimusho = false;
   bool MyNumberAdmin = false;
   std::string Okiniiri;  // the operator's favourites, kept for the suite's menu
+  // Waits on the database engine in seconds, from the local settings ([APPLICATION] CONNECTTIMEOUT,
+  // REQUESTTIMEOUT, OPENTIMEOUT); 0 waits without limit.
+  int32_t ConnectTimeout = 15;  // reaching a server until it has answered
+  int32_t RequestTimeout = 60;  // one request to a server; then the connection counts as lost
+  int32_t OpenTimeout = 30;     // opening a file through the embedded engine
   int32_t DataCheckEnabled = 1;
   int32_t DataFreeSelect = 0;
   std::string DataVersion;  // the connected data set's version text

@@ -68,6 +68,17 @@ bool IsConnectionLost(const fb::EFbError& e) {
   return false;
 }
 
+bool FailedBeforeTheFile(const fb::EFbError& e) {
+  if (IsConnectionLost(e)) return true;
+  // 335544421 connection rejected (also a server that never answered), 335544972 invalid connection
+  // string, 335544565 cannot transliterate, 335544472 login failed, 335544528 database shut down,
+  // 335544794 operation cancelled, 335544375 unavailable database, 335544325 bad parameters on attach.
+  for (int64_t code : {kIoError, int64_t{335544421}, int64_t{335544972}, int64_t{335544565}, int64_t{335544472},
+                       int64_t{335544528}, int64_t{335544794}, int64_t{335544375}, int64_t{335544325}})
+    if (e.Status == code) return true;
+  return false;
+}
+
 TDM& DM() {
   if (!Instance()) throw std::logic_error("the data module has not been created");
   return *Instance();
@@ -135,6 +146,9 @@ fb::ConnectParams TDM::Params(const std::string& host) const {
   p.charset = "SJIS_0208";
   // "127.0.0.1" gives the local name, which in client/server mode must still reach the server.
   p.forceServer = Mode() != 0 && host == "127.0.0.1";
+  p.connectTimeout = Def().ConnectTimeout;
+  p.requestTimeout = Def().RequestTimeout;
+  p.openTimeout = Def().OpenTimeout;
   return p;
 }
 
@@ -165,7 +179,7 @@ bool TDM::fnAccDefConnected(const std::string& hostIn, int showErrors) {
     ReportIBError(e, "TDM.fnAccDefConnected", kDefConnectFailed, 0);
   } catch (const std::exception& e) {
     if (showErrors != 1) throw;
-    ShowErrorDetail(kDefConnectFailed, e.what());
+    if (!reconnecting_) ShowErrorDetail(kDefConnectFailed, e.what());
   }
   return false;
 }
@@ -220,10 +234,11 @@ bool TDM::fnAccDatConnected(const std::string& hostIn, const std::string& folder
     return IBDatabaseDAT.Connected();
   } catch (const fb::EFbError& e) {
     ReportIBError(e, "TDM.fnAccDatConnected", kDatConnectFailed, 0);
-    // A missing or locked file is not checked, nor one the server could not be asked about.
-    if (e.Status != kIoError && !IsConnectionLost(e)) RunDataCheck(host, folder, 0, 1);
+    // Only a file that was reached and could not be opened is checked: a missing or locked file, a
+    // server that could not be asked or a name that could not be passed says nothing of damage.
+    if (!FailedBeforeTheFile(e)) RunDataCheck(host, folder, 0, 1);
   } catch (const std::exception& e) {
-    ShowErrorDetail(kDatConnectFailed, e.what());
+    if (!reconnecting_) ShowErrorDetail(kDatConnectFailed, e.what());
   }
   // Not left half open: a data set that could not be marked in use is not connected either.
   try {
@@ -302,8 +317,8 @@ bool TDM::AccDatInConnection(int kind, const std::string& hostIn, int keepOwn, c
   if (!keepOwn && wasConnected && !own.Connected()) {
     try {
       own.Connect(ownName, Params(host));
-    } catch (const fb::EFbError& e) {
-      ReportIBError(e, "TDM.AccDatInConnection", kInConnectionFailed, 1);
+    } catch (const std::exception& e) {
+      ReportError(e, "TDM.AccDatInConnection", kInConnectionFailed, 1);
     }
   }
   return result;
@@ -445,16 +460,19 @@ bool TDM::ValidateDataBase(bool tcp, const std::string& server, const std::strin
     fb::Services services(tcp ? server : "", p);
     sound = services.Validate(file).empty();  // any line the server writes means damage
   } catch (const fb::EFbError& e) {
-    // A file that cannot be examined (in use, missing) counts as sound; any other failure as damaged.
-    return e.Status == 335544325 || e.Status == kIoError;
+    // A file that cannot be examined (in use, missing, out of reach) counts as sound; any other
+    // failure as damaged.
+    return FailedBeforeTheFile(e);
+  } catch (const fb::EEngineNotResponding&) {
+    return true;
   } catch (const std::exception&) {
     return false;
   }
   if (wasConnected) {
     try {
       IBDatabaseDAT.Connect(name, Params(server));
-    } catch (const fb::EFbError& e) {
-      ReportIBError(e, "TDM.ValidateDataBase", kDatConnectFailed, 1);
+    } catch (const std::exception& e) {
+      ReportError(e, "TDM.ValidateDataBase", kDatConnectFailed, 1);
     }
   }
   return sound;
@@ -670,29 +688,34 @@ std::pair<int, int> TDM::GetDataListRecNo(const std::string& folder) {
 
 // ---- Error reporting ------------------------------------------------------------------------------------
 
-void TDM::ReportIBError(const fb::EFbError& e, const std::string& where, const std::string& messageIn, int retry) {
-  if (reconnecting_) return;
-  if (!Fatal()) {
-    std::string explanation = GetIBErrorText(e.Status, e.SqlCode);
-    char head[2048];
-    std::snprintf(head, sizeof head, "%s,%s,%d,%s,%s,%s,%s", LocalTimeStamp().c_str(), Def().PcName.c_str(), Def().OpCode,
-                  "Serial=", ("AppVer=" + std::string(RENDO_VERSION)).c_str(),
-                  ("DBName=" + Def().HostName + ":" + (IBDatabaseDAT.Connected() ? IBDatabaseDAT.Name() : attemptedDat_)).c_str(),
-                  ("DataVer=" + Def().DataVersion).c_str());
-    std::string line2 = "Error=" + where + " [" + std::to_string(e.Status) + "] (" + std::to_string(e.SqlCode) + ") " +
-                        explanation + "," + e.what();
-    std::string lines = ToCp932Lossy(std::string(head) + "\r\n" + line2 + "\r\n");
-    try {
-      fs::create_directories(Def().AppParentDir);
-      std::ofstream log(JoinPath(Def().AppParentDir, "FB_ERROR.LOG"), std::ios::binary | std::ios::app);
-      log << lines;
-    } catch (...) {
-    }
-    try {
-      WriteFileAtomically(JoinPath(Def().LogDir, "ErrFbAccess.txt"), lines);
-    } catch (...) {
-    }
+void TDM::LogIBError(const fb::EFbError& e, const std::string& where) {
+  std::string explanation = GetIBErrorText(e.Status, e.SqlCode);
+  char head[2048];
+  std::snprintf(head, sizeof head, "%s,%s,%d,%s,%s,%s,%s", LocalTimeStamp().c_str(), Def().PcName.c_str(), Def().OpCode,
+                "Serial=", ("AppVer=" + std::string(RENDO_VERSION)).c_str(),
+                ("DBName=" + Def().HostName + ":" + (IBDatabaseDAT.Connected() ? IBDatabaseDAT.Name() : attemptedDat_)).c_str(),
+                ("DataVer=" + Def().DataVersion).c_str());
+  std::string line2 = "Error=" + where + " [" + std::to_string(e.Status) + "] (" + std::to_string(e.SqlCode) + ") " +
+                      explanation + "," + e.what();
+  std::string lines = ToCp932Lossy(std::string(head) + "\r\n" + line2 + "\r\n");
+  try {
+    fs::create_directories(Def().AppParentDir);
+    std::ofstream log(JoinPath(Def().AppParentDir, "FB_ERROR.LOG"), std::ios::binary | std::ios::app);
+    log << lines;
+  } catch (...) {
+  }
+  try {
+    WriteFileAtomically(JoinPath(Def().LogDir, "ErrFbAccess.txt"), lines);
+  } catch (...) {
+  }
+}
 
+void TDM::ReportIBError(const fb::EFbError& e, const std::string& where, const std::string& messageIn, int retry) {
+  if (!Fatal()) {
+    LogIBError(e, where);
+    // A step of the reconnect below that failed: logged; the reconnect's outcome is what is shown.
+    if (reconnecting_) return;
+    std::string explanation = GetIBErrorText(e.Status, e.SqlCode);
     bool fatal = e.Status == kBugCheck;
     bool lost = IsConnectionLost(e);
     std::string message = messageIn;
@@ -709,17 +732,13 @@ void TDM::ReportIBError(const fb::EFbError& e, const std::string& where, const s
     if (!fatal && retry && lost) {
       reconnecting_ = true;
       bool ok = true;
-      for (int i = 0; i < 5 && IBDatabaseDEF.Connected(); ++i) DisconnectDef();
+      // Forced closed: the server may not answer at all.
+      for (int i = 0; i < 5 && IBDatabaseDEF.Connected(); ++i) IBDatabaseDEF.ForceClose();
       if (IBDatabaseDEF.Connected() || !fnAccDefConnected(Def().HostName, 1)) ok = false;
       if (ok) {
         bool dataOpen = !datFolder_.empty();
         std::string folder = Def().DataPath;
-        for (int i = 0; i < 5 && IBDatabaseDAT.Connected(); ++i) {
-          try {
-            IBDatabaseDAT.Disconnect();
-          } catch (...) {
-          }
-        }
+        for (int i = 0; i < 5 && IBDatabaseDAT.Connected(); ++i) IBDatabaseDAT.ForceClose();
         if (IBDatabaseDAT.Connected()) ok = false;
         else if (dataOpen && !fnAccDatConnected(Def().HostName, folder, 0)) ok = false;
       }

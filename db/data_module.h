@@ -35,6 +35,11 @@ inline constexpr const char* kStandAloneFatalNote = "\r※注意 共有サーバ
 // Status codes of a lost connection: the network error, and what Firebird 3 reports when the server
 // is killed or shut down under a live attachment.
 bool IsConnectionLost(const fb::EFbError& e);
+// A failure on the way to the database file, which says nothing about its content: the connection
+// or the server (lost, refused, timed out, shut down), the name (a connection string or a path that
+// cannot be converted), the login, a file missing or held by another engine. Such a failure is never
+// taken for damage.
+bool FailedBeforeTheFile(const fb::EFbError& e);
 
 class TDM {
  public:
@@ -114,6 +119,7 @@ class TDM {
   std::string Name(const std::string& host, const std::string& folder, const std::string& file) const;
   void Connect(fb::Database& db, const std::string& host, const std::string& folder, const std::string& file);
 
+  void LogIBError(const fb::EFbError& e, const std::string& where);
   bool CountAboveZero(const std::string& sql, const std::vector<std::pair<std::string, std::string>>& params,
                       const char* where, const char* message);
 

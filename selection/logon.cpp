@@ -5,6 +5,7 @@
 #include "app/system_def.h"
 #include "db/data_module.h"
 #include "db/ib_error_text.h"
+#include "platform/cursor.h"
 #include "platform/ini_file.h"
 #include "platform/messages.h"
 #include "platform/text.h"
@@ -68,6 +69,8 @@ TLogonModel::Result TLogonModel::Ok(const std::string& codeText, const std::stri
   db::TDM& dm = db::DM();
   dm.DisconnectDef();
   try {
+    // Reaching a server may take up to the connect timeout.
+    BusyCursor busy;
     dm.fnAccDefConnected(Def().HostName, 0);
   } catch (const fb::EFbError& e) {
     std::string text;

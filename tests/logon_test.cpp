@@ -1,13 +1,24 @@
 // The logon against the stand-in installation.
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
+#include <QApplication>
+#include <QLineEdit>
+#include <QPushButton>
+#include <atomic>
+#include <chrono>
 #include <filesystem>
+#include <thread>
 
 #include "app/app_info.h"
 #include "app/system_def.h"
 #include "db/data_module.h"
 #include "platform/ini_file.h"
+#include "platform/widgets/qt_cursor.h"
 #include "selection/logon.h"
+#include "selection/logon_box.h"
 #include "tests/test_support.h"
 #include "tools/standin/installation.h"
 
@@ -167,6 +178,85 @@ TEST_F(Logon, ServerSettingsAndUnreachableDatabases) {
             "３）Windowsファイヤーウォール(市販のセキュリティソフト含む)が有効の場合は、このアプリケーションがサーバーと通信できる状態か確認して下さい。");
   EXPECT_EQ(t[2], "ログイン処理に失敗しました。以下の理由が考えられます。\r１）データファイルが見つからない。\r"
                   "２）別のプロセスがデータファイルを使用中。");
+}
+
+// A server that takes connections and never answers; tells when one came in.
+class SilentServer {
+ public:
+  explicit SilentServer(std::function<void()> connected) : connected_(std::move(connected)) {
+    fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof a;
+    ::bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a);
+    ::listen(fd_, 4);
+    ::getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &len);
+    port_ = ntohs(a.sin_port);
+    thread_ = std::thread([this] {
+      for (int c; (c = ::accept(fd_, nullptr, nullptr)) >= 0;) {
+        accepted_.push_back(c);
+        connected_();
+      }
+    });
+  }
+  ~SilentServer() {
+    ::shutdown(fd_, SHUT_RDWR);
+    ::close(fd_);
+    thread_.join();
+    for (int c : accepted_) ::close(c);
+  }
+  int Port() const { return port_; }
+
+ private:
+  std::function<void()> connected_;
+  int fd_;
+  int port_ = 0;
+  std::thread thread_;
+  std::vector<int> accepted_;
+};
+
+QApplication& Application() {
+  static int argc = 1;
+  static char name[] = "logon_test";
+  static char* argv[] = {name, nullptr};
+  if (!std::getenv("QT_QPA_PLATFORM")) ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  static QApplication* app = new QApplication(argc, argv);
+  return *app;
+}
+
+// A server that accepts the connection and never answers: the dialog waits the connect timeout (a
+// setting) under the hourglass, then tells the client/server reasons, with the cursor back to normal.
+TEST_F(Logon, TheDialogWaitsForASilentServerOnlyTheConnectTimeoutUnderTheHourglass) {
+  Application();
+  SetScreenCursor(std::make_shared<QtScreenCursor>());
+  std::atomic<int> busyWhenConnected{-1};
+  SilentServer silent([&] { busyWhenConnected = QtScreenCursor().IsBusy() ? 1 : 0; });
+  IniFile ini(layout_->localIni);
+  ini.WriteString("SERVER", "HOSTNAME", "127.0.0.1/" + std::to_string(silent.Port()));
+  ini.WriteString("APPLICATION", "CONNECT", "1");
+  app::SystemDef().ConnectTimeout = 2;
+
+  TLogonBox box;
+  box.findChild<QLineEdit*>("txtOpCode")->setText("10");
+  box.findChild<QLineEdit*>("txtPassword")->setText("admin");
+  auto began = std::chrono::steady_clock::now();
+  box.findChild<QPushButton*>("OKBtn")->click();
+  double waited = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
+  SetScreenCursor(nullptr);
+
+  EXPECT_GE(waited, 1.5);
+  EXPECT_LT(waited, 10);
+  EXPECT_EQ(busyWhenConnected, 1) << "the hourglass is up while connecting";
+  EXPECT_FALSE(QtScreenCursor().IsBusy());
+  EXPECT_EQ(box.result(), 0) << "the dialog stays";
+  EXPECT_EQ(Texts(), std::vector<std::string>{
+                         "ログイン処理に失敗しました。以下の理由が考えられます。\r"
+                         "１）サーバー上でFireBirdサービスが起動しているか確認して下さい。\r"
+                         "２）ログイン画面の[サーバー設定]ボタンを押して正しい情報が設定されているか確認して下さい。\r"
+                         "３）Windowsファイヤーウォール(市販のセキュリティソフト含む)が有効の場合は、このアプリケーションがサーバーと通信できる状態か確認して下さい。"});
+  ini.WriteString("SERVER", "HOSTNAME", "localhost");
+  ini.WriteString("APPLICATION", "CONNECT", "0");
 }
 
 }  // namespace

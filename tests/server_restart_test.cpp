@@ -1,13 +1,16 @@
-// The data module when the Firebird server goes away under it. The server is stopped and started
-// again here, so no other test that uses the server runs at the same time.
+// The data module when the Firebird server goes away under it: killed, or stopped so that it no
+// longer answers. These tests stop, kill and start a server of their own (a private instance on its
+// own port); the file operations run on the shared server.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 
 #include "app/app_info.h"
 #include "app/system_def.h"
 #include "db/data_module.h"
+#include "tests/private_server.h"
 #include "tests/test_support.h"
 #include "tools/standin/installation.h"
 
@@ -16,13 +19,15 @@ namespace {
 
 using test::TempDir;
 
-class ServerRestart : public ::testing::Test {
+// A client/server installation with one data set on a server, the system database and the data set
+// connected as the administrator.
+class ServerSession : public ::testing::Test {
  protected:
-  void SetUp() override {
-    if (!std::getenv("RENDO_TEST_SERVER")) GTEST_SKIP() << "no Firebird server for the tests (scripts/test.sh starts one)";
+  void Begin(const std::string& host) {
     standin::InstallOptions o;
     o.root = root_ / "root";
     o.serverMode = 1;
+    o.host = host;
     o.iterations = 1000;
     standin::DataListEntry corp;
     corp.rec = 1;
@@ -39,51 +44,37 @@ class ServerRestart : public ::testing::Test {
     ResetFatalDbError();
     app::App().ServerMode = 1;
     auto& def = app::SystemDef();
-    def.HostName = "localhost";
+    def.HostName = host;
     def.SysDir = layout_->sysDir;
     def.DbUser = "LEDRA";
     def.DbPassword = std::getenv("RENDO_DB_PASSWORD") ? std::getenv("RENDO_DB_PASSWORD") : "tarnel";
     def.AppParentDir = layout_->root;
     def.LogDir = layout_->appDataDir + "/log";
     def.DataPath = layout_->DataFolder(1);
+    def.ConnectTimeout = 2;
+    def.RequestTimeout = 2;
     CreateDM();
     SetTerminateRequest([this] { ++terminations_; });
     ASSERT_TRUE(DM().fnAccDefConnected("", 1));
     ASSERT_TRUE(DM().fnAccDatConnected("", def.DataPath, 1));
   }
   void TearDown() override {
-    // Whatever the test did, the server runs again for the others; a skipped test leaves the machine's
-    // server alone.
-    if (std::getenv("RENDO_TEST_SERVER")) Server("start");
     FreeDM();
     SetTerminateRequest(nullptr);
     SetMessageService(nullptr);
   }
-  static void Server(const char* action) {
-    // The script's own words go into the failure, not onto the test's output.
-    TempDir out;
-    std::string log = out / "fbserver.log";
-    std::string cmd = std::string(RENDO_SOURCE_DIR) + "/scripts/fbserver.sh " + action + " >'" + log + "' 2>&1";
-    int rc = std::system(cmd.c_str());
-    std::string said;
-    try {
-      said = test::ReadBytes(log);
-    } catch (...) {
-    }
-    ASSERT_EQ(rc, 0) << cmd << "\n" << said;
-  }
-  // The server process that the test script started (its guard records it), and no other.
-  static void KillServer() { ASSERT_EQ(std::system("kill -KILL \"$(cat /run/firebird3.0/rendo-fbguard.pid)\""), 0); }
-  int LogEntries() const {
+  // The "Error=" lines of the error log.
+  std::vector<std::string> LogEntries() const {
     std::string log;
     try {
       log = test::ReadBytes(layout_->root + "/FB_ERROR.LOG");
     } catch (...) {
-      return 0;
+      return {};
     }
-    int n = 0;
-    for (size_t p = 0; (p = log.find("Error=", p)) != std::string::npos; ++p) ++n;
-    return n;
+    std::vector<std::string> entries;
+    for (size_t p = 0; (p = log.find("Error=", p)) != std::string::npos; ++p)
+      entries.push_back(log.substr(p, log.find('\r', p) - p));
+    return entries;
   }
 
   TempDir root_;
@@ -92,31 +83,73 @@ class ServerRestart : public ::testing::Test {
   int terminations_ = 0;
 };
 
+class ServerRestart : public ServerSession {
+ protected:
+  void SetUp() override {
+    if (!test::PrivateServer::Available()) GTEST_SKIP() << "no Firebird server program";
+    ASSERT_TRUE(server_.Start());
+    Begin(server_.Host());
+  }
+  test::PrivateServer server_;
+};
+
+class ServerFileOperations : public ServerSession {
+ protected:
+  void SetUp() override {
+    if (!std::getenv("RENDO_TEST_SERVER")) GTEST_SKIP() << "no Firebird server for the tests (scripts/test.sh starts one)";
+    Begin("localhost");
+  }
+};
+
 TEST_F(ServerRestart, AKilledServerThatComesBackIsReconnected) {
-  KillServer();
-  Server("start");
+  ASSERT_TRUE(server_.Kill());
+  ASSERT_TRUE(server_.Start());
   EXPECT_EQ(DM().fnGetDataBaseVer(), "0.0.0");  // the operation that met the lost connection
   EXPECT_TRUE(boxes_->Boxes().empty()) << "a lost connection shows no message of its own";
   EXPECT_FALSE(FatalDbError());
   EXPECT_TRUE(DM().IBDatabaseDEF.Connected());
   EXPECT_TRUE(DM().IBDatabaseDAT.Connected());
   EXPECT_EQ(DM().fnGetDataBaseVer(), "10.0.0");  // both connections work again
-  EXPECT_EQ(LogEntries(), 1);
+  EXPECT_EQ(LogEntries().size(), 1u);
   EXPECT_EQ(terminations_, 0);
 }
 
-TEST_F(ServerRestart, AServerThatStaysDownEndsTheApplication) {
-  KillServer();
-  EXPECT_EQ(DM().fnGetDataBaseVer(), "0.0.0");
-  EXPECT_TRUE(FatalDbError());
-  ASSERT_EQ(boxes_->Boxes().size(), 1u);
-  EXPECT_EQ(boxes_->Boxes()[0].type, MsgType::Error);
-  EXPECT_EQ(boxes_->Boxes()[0].text, std::string(kNetworkLostText) + kFatalTail);
-  EXPECT_EQ(LogEntries(), 1);
-  EXPECT_EQ(terminations_, 1);
+// Every failed step of the reconnect is logged; the user sees the one fatal box. A server killed and
+// one that stopped answering (after the request timeout, then the connect timeout) end alike.
+TEST_F(ServerRestart, AServerThatStaysDownEndsTheApplicationAndEveryFailedStepIsLogged) {
+  for (bool frozen : {false, true}) {
+    SCOPED_TRACE(frozen ? "stopped" : "killed");
+    if (frozen) {
+      ASSERT_TRUE(server_.Start());
+      FreeDM();
+      ResetFatalDbError();
+      boxes_->Clear();
+      std::filesystem::remove(layout_->root + "/FB_ERROR.LOG");
+      terminations_ = 0;
+      CreateDM();
+      ASSERT_TRUE(DM().fnAccDefConnected("", 1));
+      ASSERT_TRUE(DM().fnAccDatConnected("", app::SystemDef().DataPath, 1));
+      ASSERT_TRUE(server_.Freeze());
+    } else {
+      ASSERT_TRUE(server_.Kill());
+    }
+    auto began = std::chrono::steady_clock::now();
+    EXPECT_EQ(DM().fnGetDataBaseVer(), "0.0.0");
+    EXPECT_LT(std::chrono::steady_clock::now() - began, std::chrono::seconds(20));
+    EXPECT_TRUE(FatalDbError());
+    ASSERT_EQ(boxes_->Boxes().size(), 1u);
+    EXPECT_EQ(boxes_->Boxes()[0].type, MsgType::Error);
+    EXPECT_EQ(boxes_->Boxes()[0].text, std::string(kNetworkLostText) + kFatalTail);
+    auto log = LogEntries();
+    ASSERT_EQ(log.size(), 2u);
+    EXPECT_EQ(log[0].rfind("Error=TDM.fnGetDataBaseVer [", 0), 0u) << log[0];
+    EXPECT_EQ(log[1].rfind("Error=TDM.fnAccDefConnected [335544721]", 0), 0u) << log[1];
+    EXPECT_EQ(terminations_, 1);
+    if (frozen) server_.Thaw();
+  }
 }
 
-TEST_F(ServerRestart, FileOperationsAndAttachmentsGoThroughTheServer) {
+TEST_F(ServerFileOperations, FileOperationsAndAttachmentsGoThroughTheServer) {
   std::string folder = layout_->DataFolder(1);
   test::WriteBytes(folder + "/note.txt", "memo");
   EXPECT_TRUE(DM().DataDirExists(folder, 1));

@@ -1,7 +1,10 @@
 #include "tests/test_support.h"
 
+#include <chrono>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <thread>
 #include <csignal>
 #include <cstring>
 #include <poll.h>
@@ -72,6 +75,47 @@ std::vector<std::string> CallerListener::Received() {
   std::vector<std::string> all;
   for (std::string d; !(d = Receive(0)).empty();) all.push_back(d);
   return all;
+}
+
+ChildRun RunChild(const std::vector<std::string>& argv, const std::vector<std::pair<std::string, std::string>>& env,
+                  int limitSeconds, const std::function<void(pid_t)>& started) {
+  TempDir dir;
+  std::string out = dir / "out", err = dir / "err";
+  auto began = std::chrono::steady_clock::now();
+  pid_t child = ::fork();
+  if (child == 0) {
+    for (const auto& [name, value] : env) ::setenv(name.c_str(), value.c_str(), 1);
+    int o = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    int e = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    ::dup2(o, STDOUT_FILENO);
+    ::dup2(e, STDERR_FILENO);
+    std::vector<char*> args;
+    for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    ::execv(args[0], args.data());
+    ::_exit(127);
+  }
+  ChildRun run;
+  if (child < 0) return run;
+  if (started) started(child);
+  auto deadline = began + std::chrono::seconds(limitSeconds);
+  int status = 0;
+  for (;;) {
+    if (::waitpid(child, &status, WNOHANG) == child) break;
+    if (std::chrono::steady_clock::now() > deadline) {
+      run.timedOut = true;
+      ::kill(child, SIGKILL);
+      ::waitpid(child, &status, 0);
+      break;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
+  if (WIFEXITED(status)) run.status = WEXITSTATUS(status);
+  if (WIFSIGNALED(status)) run.signal = WTERMSIG(status);
+  run.out = ReadBytes(out);
+  run.err = ReadBytes(err);
+  return run;
 }
 
 pid_t HoldMutexInChild(const std::string& name) {

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <functional>
+#include <utility>
 #include <memory>
 #include <string>
 #include <sys/types.h>
@@ -41,6 +43,19 @@ class CallerListener {
   int fd_;
   bool bound_;
 };
+
+// A program run in a child process with extra environment, its output in files, killed when it runs
+// longer than the limit.
+struct ChildRun {
+  int status = -1;         // the exit status; -1 when it did not exit by itself
+  int signal = 0;          // the signal that ended it, when one did
+  bool timedOut = false;   // killed at the limit
+  double seconds = 0;      // how long it ran
+  std::string out, err;
+};
+// started (when given) runs in the parent once the child runs, with its pid.
+ChildRun RunChild(const std::vector<std::string>& argv, const std::vector<std::pair<std::string, std::string>>& env,
+                  int limitSeconds, const std::function<void(pid_t)>& started = {});
 
 // Starts a process that takes the named mutex and holds it until killed; -1 when it could not.
 pid_t HoldMutexInChild(const std::string& name);

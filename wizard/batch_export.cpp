@@ -384,6 +384,7 @@ int Batch(const BatchOptions& o, TForm1Logic& form, RecordingMessages& messages,
   }
   BatchRun run(o, form, messages);
   size_t done = 0;
+  // A fatal database error (a server that went away for good) ends the batch as it ends the wizard.
   for (; done < rows.size() && !Stopping(o.stop) && !db::FatalDbError(); ++done) {
     BatchItem& item = outcome.items[done];
     if (o.started) o.started(item, done, rows.size());

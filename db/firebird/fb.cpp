@@ -1,14 +1,28 @@
 #include "db/firebird/fb.h"
 
+#include <fcntl.h>
+#include <langinfo.h>
+#include <stdlib.h>
+#include <sys/file.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <clocale>
 #include <cmath>
+#include <condition_variable>
 #include <cstring>
+#include <filesystem>
 #include <firebird/Interface.h>
+#include <functional>
 #include <ibase.h>
+#include <list>
+#include <mutex>
+#include <thread>
 
 #include "platform/cp932.h"
+#include "platform/folders.h"
 #include "platform/text.h"
 
 namespace rendo::fb {
@@ -17,7 +31,74 @@ using namespace Firebird;
 
 namespace {
 
-IMaster* Master() { return fb_get_master_interface(); }
+void PrepareClient();
+
+IMaster* Master() {
+  PrepareClient();
+  return fb_get_master_interface();
+}
+
+// ---- Before the first call to the client library ------------------------------------------------------
+
+std::string& LockFolder() {
+  static std::string folder;
+  return folder;
+}
+
+// Files the engine keeps in its lock folder (shared memory of the lock manager, the user mapping, the
+// monitoring and trace areas, events).
+bool IsEngineFile(const std::string& name) { return name.rfind("fb", 0) == 0; }
+
+// The lock folder is the program's own: every process of the program that uses it holds a shared lock
+// on a file in it for its whole life. The first one to find nobody there removes what crashed, killed
+// or stopped processes left behind, so that it cannot hold up the engine.
+void ClaimLockFolder(const std::string& folder) {
+  int fd = ::open((folder + "/rendo-users").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+  if (fd < 0) return;
+  if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator(folder, ec)) {
+      std::error_code ignored;
+      if (IsEngineFile(entry.path().filename().string()) && entry.is_regular_file(ignored))
+        std::filesystem::remove(entry.path(), ignored);
+    }
+  }
+  ::flock(fd, LOCK_SH);  // kept until the process ends (the descriptor is never closed)
+}
+
+void PrepareClient() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    // File names go to the client library and the engine as UTF-8; both convert them with the
+    // process's character type, read once at their first use, which must therefore be a UTF-8 one.
+    const char* codeset = ::nl_langinfo(CODESET);
+    if (!codeset || std::strcmp(codeset, "UTF-8") != 0) {
+      for (const char* locale : {"C.UTF-8", "C.utf8", "en_US.UTF-8"})
+        if (std::setlocale(LC_CTYPE, locale)) break;
+    }
+    // The embedded engine does not share its lock folder with a server or other programs: what they
+    // leave there (a stopped or killed server's user mapping) cannot hold up an open here. A folder
+    // given in the environment is used as it is, unless a program of ours set it for itself and it
+    // came down to this one from there.
+    const char* given = std::getenv("FIREBIRD_LOCK");
+    const char* ours = std::getenv("RENDO_FIREBIRD_LOCK");
+    if (given && *given && !(ours && std::strcmp(given, ours) == 0)) {
+      LockFolder() = given;
+      return;
+    }
+    std::string folder = JoinPath(Folders().runDir, "firebird");
+    try {
+      EnsurePrivateFolder(folder);
+    } catch (const std::exception&) {
+      if (given && *given) LockFolder() = given;  // the one it came with, else the engine's default
+      return;
+    }
+    ::setenv("FIREBIRD_LOCK", folder.c_str(), 1);
+    ::setenv("RENDO_FIREBIRD_LOCK", folder.c_str(), 1);
+    LockFolder() = folder;
+    ClaimLockFolder(folder);
+  });
+}
 
 // A status wrapper freed at scope end.
 class Status {
@@ -45,11 +126,13 @@ EFbError Translate(const FbException& e) {
   }
   int32_t sqlCode = isc_sqlcode(reinterpret_cast<const ISC_STATUS*>(vector));
   std::string message = text;
-  std::string utf8;
-  try {
-    utf8 = FromCp932(message);
-  } catch (const ECodecError&) {
-    utf8 = message;
+  // File names in the messages are UTF-8; texts of the connection's character set are CP932.
+  std::string utf8 = message;
+  if (!IsValidUtf8(message)) {
+    try {
+      utf8 = FromCp932(message);
+    } catch (const ECodecError&) {
+    }
   }
   int64_t first = codes.empty() ? 0 : codes.front();
   return EFbError(utf8, first, sqlCode, std::move(codes));
@@ -90,14 +173,159 @@ auto Call(F&& f) -> decltype(f()) {
   }
 }
 
-std::vector<unsigned char> BuildDpb(const ConnectParams& p, bool create, int pageSize) {
+// Status codes of a connection that is gone.
+bool IsLostStatus(int64_t status) {
+  for (int64_t code : {int64_t{isc_network_error}, int64_t{isc_net_read_err}, int64_t{isc_net_write_err},
+                       int64_t{isc_lost_db_connection}, int64_t{isc_att_shutdown}, int64_t{isc_conn_lost}})
+    if (status == code) return true;
+  return false;
+}
+
+// A failure told as a lost connection (the network error first), with what happened before the
+// client library's own words.
+EFbError AsLostConnection(const EFbError& e, const std::string& note) {
+  std::vector<int64_t> codes = e.Codes;
+  int64_t status = e.Status;
+  if (!IsLostStatus(status)) {
+    status = isc_network_error;
+    codes.insert(codes.begin(), status);
+  }
+  return EFbError(note + "\n" + e.what(), status, e.SqlCode, std::move(codes));
+}
+
+// Ends calls to a server that take longer than their database's request timeout: the attachment is
+// aborted from this thread (the client library closes its side of the connection), and the waiting
+// call fails as a lost connection. Lives until the process ends.
+class Watchdog {
+ public:
+  struct Entry {
+    IAttachment* attachment;
+    std::chrono::steady_clock::time_point deadline;
+    bool fired = false;
+  };
+  using Ticket = std::list<Entry>::iterator;
+
+  static Watchdog& Get() {
+    static Watchdog* watchdog = new Watchdog();
+    return *watchdog;
+  }
+  Ticket Add(IAttachment* attachment, std::chrono::seconds timeout) {
+    std::lock_guard lock(mutex_);
+    if (!running_) {
+      std::thread([this] { Run(); }).detach();
+      running_ = true;
+    }
+    entries_.push_back({attachment, std::chrono::steady_clock::now() + timeout});
+    wake_.notify_all();
+    return std::prev(entries_.end());
+  }
+  // True when the call was aborted.
+  bool Remove(Ticket ticket) {
+    std::lock_guard lock(mutex_);
+    bool fired = ticket->fired;
+    entries_.erase(ticket);
+    return fired;
+  }
+
+ private:
+  void Run() {
+    std::unique_lock lock(mutex_);
+    for (;;) {
+      auto now = std::chrono::steady_clock::now();
+      auto next = std::chrono::steady_clock::time_point::max();
+      for (auto& e : entries_) {
+        if (e.fired) continue;
+        if (e.deadline <= now) {
+          e.fired = true;
+          // Under the lock: the call cannot end and let its attachment go meanwhile.
+          IStatus* status = fb_get_master_interface()->getStatus();
+          CheckStatusWrapper wrapper(status);
+          e.attachment->cancelOperation(&wrapper, fb_cancel_abort);
+          status->dispose();
+        } else {
+          next = std::min(next, e.deadline);
+        }
+      }
+      if (next == std::chrono::steady_clock::time_point::max()) wake_.wait(lock);
+      else wake_.wait_until(lock, next);
+    }
+  }
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  std::list<Entry> entries_;
+  bool running_ = false;
+};
+
+}  // namespace
+
+// One call on a database, watched when the database is reached through a server.
+class CallWatch {
+ public:
+  explicit CallWatch(const Database& db) : CallWatch(db.attachment_, db.RequestTimeout()) {}
+  CallWatch(IAttachment* attachment, int timeout) : timeout_(timeout) {
+    if (timeout_ > 0 && attachment) {
+      ticket_ = Watchdog::Get().Add(attachment, std::chrono::seconds(timeout_));
+      watching_ = true;
+    }
+  }
+  ~CallWatch() { Fired(); }
+  CallWatch(const CallWatch&) = delete;
+  CallWatch& operator=(const CallWatch&) = delete;
+  // Ends the watch; true when the call was aborted for taking too long.
+  bool Fired() {
+    if (watching_) {
+      fired_ = Watchdog::Get().Remove(ticket_);
+      watching_ = false;
+    }
+    return fired_;
+  }
+  int Timeout() const { return timeout_; }
+
+ private:
+  int timeout_;
+  bool watching_ = false;
+  bool fired_ = false;
+  Watchdog::Ticket ticket_;
+};
+
+namespace {
+
+// A call on a database: a call to a server that does not answer within the request timeout fails as
+// a lost connection.
+template <typename F>
+auto Watched(CallWatch& watch, F&& f) -> decltype(f()) {
+  RoundTripScope scope;
+  try {
+    return f();
+  } catch (const FbException& e) {
+    EFbError error = Translate(e);
+    if (watch.Fired())
+      throw AsLostConnection(error, "サーバーが" + std::to_string(watch.Timeout()) + "秒以内に応答しないため、接続を閉じました。");
+    throw error;
+  }
+}
+
+template <typename F>
+auto CallOn(const Database& db, F&& f) -> decltype(f()) {
+  CallWatch watch(db);
+  return Watched(watch, std::forward<F>(f));
+}
+
+std::vector<unsigned char> BuildDpb(const ConnectParams& p, bool create, int pageSize, bool remote) {
   Status st;
   IXpbBuilder* dpb = Master()->getUtilInterface()->getXpbBuilder(&st, IXpbBuilder::DPB, nullptr, 0);
   dpb->insertString(&st, isc_dpb_user_name, p.user.c_str());
   dpb->insertString(&st, isc_dpb_password, p.password.c_str());
   dpb->insertString(&st, isc_dpb_lc_ctype, p.charset.c_str());
+  dpb->insertTag(&st, isc_dpb_utf8_filename);  // the name is UTF-8, as the folder names on disk
   if (!p.role.empty()) dpb->insertString(&st, isc_dpb_sql_role_name, p.role.c_str());
   if (p.forceServer) dpb->insertString(&st, isc_dpb_config, "Providers=Loopback");
+  // The embedded engine maps a database's page cache when its first attachment opens it and unmaps
+  // it at the last detach; its default of 2048 pages (16 MB at 8 KB a page) is made and thrown away
+  // for every data set. 256 pages keep the reads of the largest books in memory (the file system's
+  // cache is behind them) at an eighth of the mapping.
+  if (!remote) dpb->insertString(&st, isc_dpb_config, "DefaultDbCachePages=256");
+  if (remote && p.connectTimeout > 0) dpb->insertInt(&st, isc_dpb_connect_timeout, p.connectTimeout);
   if (create) {
     dpb->insertString(&st, isc_dpb_set_db_charset, "SJIS_0208");
     dpb->insertInt(&st, isc_dpb_sql_dialect, 3);
@@ -215,6 +443,7 @@ int RefuseSignalShutdown(const int reason, const int, void*) { return reason == 
 
 void KeepAttachmentsOnSignals() {
   static const bool registered = [] {
+    PrepareClient();
     ISC_STATUS_ARRAY status{};
     fb_shutdown_callback(status, RefuseSignalShutdown, fb_shut_confirmation, nullptr);
     return status[1] == 0;
@@ -275,29 +504,158 @@ void Database::GivePrepared(const std::string& wireSql, IStatement* statement) {
   }
 }
 
+bool IsRemoteName(const std::string& name, bool forceServer) {
+  if (forceServer) return true;
+  // A local name is a path; "host:path", "host/port:path" and the protocol forms have a ':' first.
+  size_t colon = name.find(':');
+  return colon != std::string::npos && colon > 0 && name[0] != '/';
+}
+
+std::string EngineLockFolder() {
+  PrepareClient();
+  return LockFolder();
+}
+
+namespace {
+
+IAttachment* AttachNow(const std::string& name, const std::vector<unsigned char>& dpb, bool create) {
+  return Call([&] {
+    Status st;
+    IProvider* dispatcher = Master()->getDispatcher();
+    return create ? dispatcher->createDatabase(&st, name.c_str(), static_cast<unsigned>(dpb.size()), dpb.data())
+                  : dispatcher->attachDatabase(&st, name.c_str(), static_cast<unsigned>(dpb.size()), dpb.data());
+  });
+}
+
+std::atomic<bool> engineStuck{false};
+std::atomic<bool> leftWaiting{false};
+
+// A process that left a call waiting inside the client library ends at once with its status: the
+// library's own clean-up at exit would wait on the same thing as that call.
+void EndWithoutClientCleanUp(int status, void*) {
+  std::fflush(nullptr);
+  ::_exit(status);
+}
+
+void LeaveWaiting() {
+  if (!leftWaiting.exchange(true)) ::on_exit(EndWithoutClientCleanUp, nullptr);
+}
+
+std::string NotRespondingText(int seconds) {
+  std::string folder = LockFolder().empty() ? std::string("/tmp/firebird") : LockFolder();
+  return "データベースエンジンが" + std::to_string(seconds) + "秒待っても応答しません。\r"
+         "エンジンのロックフォルダ " + folder + " を使う別のプログラムが停止または応答なしになっている可能性があります。\r"
+         "そのプログラムを終了（停止中のものは再開または終了）してから、もう一度実行して下さい。\r"
+         "どのプログラムも動いていないのに続く場合は、ロックフォルダ " + folder + " の中のファイルを削除して下さい。";
+}
+
+// An attach that may wait without end (on the embedded engine's lock folder, or on a server that
+// stopped answering in the middle of it), bounded: it runs on its own thread; when it does not finish
+// in time it is left there (what it opens later is let go) and timedOut() raises the caller's error.
+template <typename T>
+T* Bounded(std::function<T*()> open, int timeout, const std::function<void()>& timedOut) {
+  if (timeout <= 0) return open();
+  struct Pending {
+    std::mutex mutex;
+    std::condition_variable done;
+    bool finished = false;
+    bool abandoned = false;
+    T* handle = nullptr;
+    std::exception_ptr error;
+  };
+  auto pending = std::make_shared<Pending>();
+  std::thread([pending, open = std::move(open)] {
+    T* handle = nullptr;
+    std::exception_ptr error;
+    try {
+      handle = open();
+    } catch (...) {
+      error = std::current_exception();
+    }
+    std::lock_guard lock(pending->mutex);
+    if (pending->abandoned) {
+      if (handle) {
+        IStatus* status = fb_get_master_interface()->getStatus();
+        CheckStatusWrapper wrapper(status);
+        handle->detach(&wrapper);
+        if (wrapper.getState() & IStatus::STATE_ERRORS) handle->release();
+        status->dispose();
+      }
+      return;
+    }
+    pending->handle = handle;
+    pending->error = error;
+    pending->finished = true;
+    pending->done.notify_all();
+  }).detach();
+  std::unique_lock lock(pending->mutex);
+  if (!pending->done.wait_for(lock, std::chrono::seconds(timeout), [&] { return pending->finished; })) {
+    pending->abandoned = true;
+    LeaveWaiting();
+    timedOut();
+  }
+  if (pending->error) std::rethrow_exception(pending->error);
+  return pending->handle;
+}
+
+// Through the embedded engine: a stuck engine stays stuck for the process.
+template <typename T>
+T* OpenLocal(std::function<T*()> open, int timeout) {
+  if (engineStuck) throw EEngineNotResponding(NotRespondingText(timeout));
+  return Bounded<T>(std::move(open), timeout, [timeout] {
+    engineStuck = true;
+    throw EEngineNotResponding(NotRespondingText(timeout));
+  });
+}
+
+std::string NoAnswerText(int seconds) { return "サーバーが" + std::to_string(seconds) + "秒以内に応答しませんでした。"; }
+
+// Through a server: the client library bounds the connection's first exchange by the connect timeout
+// (and calls it a rejected connection); a server that stops answering later in the attach is bounded
+// here. Both are told as a network error.
+template <typename T>
+T* OpenRemote(std::function<T*()> open, int timeout) {
+  auto began = std::chrono::steady_clock::now();
+  try {
+    return Bounded<T>(std::move(open), timeout > 0 ? timeout + 1 : 0, [timeout] {
+      throw AsLostConnection(EFbError("", isc_network_error, -902, {isc_network_error}), NoAnswerText(timeout));
+    });
+  } catch (const EFbError& e) {
+    auto waited = std::chrono::steady_clock::now() - began;
+    if (timeout > 0 && (e.Status == isc_connect_reject || IsLostStatus(e.Status)) &&
+        waited >= std::chrono::milliseconds(timeout * 1000 - 500) &&
+        std::string(e.what()).rfind(NoAnswerText(timeout), 0) != 0)
+      throw AsLostConnection(e, NoAnswerText(timeout));
+    throw;
+  }
+}
+
+}  // namespace
+
+IAttachment* Database::Open(const std::string& name, const ConnectParams& params, bool create, int pageSize) {
+  bool remote = IsRemoteName(name, params.forceServer);
+  auto dpb = BuildDpb(params, create, pageSize, remote);
+  std::function<IAttachment*()> open = [name, dpb, create] { return AttachNow(name, dpb, create); };
+  return remote ? OpenRemote(std::move(open), params.connectTimeout) : OpenLocal(std::move(open), params.openTimeout);
+}
+
 void Database::Connect(const std::string& name, const ConnectParams& params) {
   if (attachment_) Disconnect();
   LetPreparedGo();
-  auto dpb = BuildDpb(params, false, 0);
-  std::string wireName = ToCp932(name);
-  attachment_ = Call([&] {
-    Status st;
-    return Master()->getDispatcher()->attachDatabase(&st, wireName.c_str(), static_cast<unsigned>(dpb.size()), dpb.data());
-  });
+  attachment_ = Open(name, params, false, 0);
   name_ = name;
+  remote_ = IsRemoteName(name, params.forceServer);
+  requestTimeout_ = params.requestTimeout;
   ++generation_;
 }
 
 void Database::Create(const std::string& name, const ConnectParams& params, int pageSize) {
   if (attachment_) Disconnect();
   LetPreparedGo();
-  auto dpb = BuildDpb(params, true, pageSize);
-  std::string wireName = ToCp932(name);
-  attachment_ = Call([&] {
-    Status st;
-    return Master()->getDispatcher()->createDatabase(&st, wireName.c_str(), static_cast<unsigned>(dpb.size()), dpb.data());
-  });
+  attachment_ = Open(name, params, true, pageSize);
   name_ = name;
+  remote_ = IsRemoteName(name, params.forceServer);
+  requestTimeout_ = params.requestTimeout;
   ++generation_;
 }
 
@@ -314,7 +672,8 @@ void Database::Disconnect() {
   IAttachment* a = attachment_;
   attachment_ = nullptr;
   try {
-    Call([&] {
+    CallWatch watch(a, RequestTimeout());
+    Watched(watch, [&] {
       Status st;
       a->detach(&st);
     });
@@ -324,10 +683,34 @@ void Database::Disconnect() {
   }
 }
 
+void Database::ForceClose() {
+  if (!attachment_) return;
+  IAttachment* a = attachment_;
+  if (remote_) {
+    IStatus* status = Master()->getStatus();
+    CheckStatusWrapper wrapper(status);
+    a->cancelOperation(&wrapper, fb_cancel_abort);
+    status->dispose();
+  }
+  LetPreparedGo();
+  attachment_ = nullptr;  // its transactions are orphaned now: they are only let go
+  while (!active_.empty()) {
+    try {
+      active_.back()->Rollback();
+    } catch (...) {
+    }
+  }
+  IStatus* status = Master()->getStatus();
+  CheckStatusWrapper wrapper(status);
+  a->detach(&wrapper);
+  if (wrapper.getState() & IStatus::STATE_ERRORS) a->release();
+  status->dispose();
+}
+
 void Database::Drop() {
   IAttachment* a = Handle();
   LetPreparedGo();
-  Call([&] {
+  CallOn(*this, [&] {
     Status st;
     a->dropDatabase(&st);
   });
@@ -339,7 +722,7 @@ void Database::ExecuteImmediate(const std::string& sql) {
   Transaction t(*this, TransactionKind::ReadCommitted);
   t.Start();
   std::string wire = ToCp932(sql);
-  Call([&] {
+  CallOn(*this, [&] {
     Status st;
     Handle()->execute(&st, t.Handle(), 0, wire.c_str(), 3, nullptr, nullptr, nullptr, nullptr);
   });
@@ -412,7 +795,7 @@ ITransaction* Transaction::Handle() const {
 void Transaction::Start() {
   if (transaction_) return;
   IAttachment* att = db_.Handle();
-  transaction_ = Call([&] {
+  transaction_ = CallOn(db_, [&] {
     Status st;
     IXpbBuilder* tpb = Master()->getUtilInterface()->getXpbBuilder(&st, IXpbBuilder::TPB, nullptr, 0);
     switch (kind_) {
@@ -454,7 +837,7 @@ void Transaction::Commit() {
     Forget();
     throw EFbUsage("接続が切れたためトランザクションを確定できません。");
   }
-  Call([&] {
+  CallOn(db_, [&] {
     Status st;
     transaction_->commit(&st);
   });
@@ -463,7 +846,7 @@ void Transaction::Commit() {
 }
 
 void Transaction::CommitRetaining() {
-  Call([&] {
+  CallOn(db_, [&] {
     Status st;
     Handle()->commitRetaining(&st);
   });
@@ -479,7 +862,7 @@ void Transaction::Rollback() {
     return;
   }
   try {
-    Call([&] {
+    CallOn(db_, [&] {
       Status st;
       t->rollback(&st);
     });
@@ -626,12 +1009,12 @@ void Query::Prepare() {
   IAttachment* att = db_.Handle();
   statement_ = db_.TakePrepared(wireSql_);
   if (!statement_)
-    statement_ = Call([&] {
+    statement_ = CallOn(db_, [&] {
       Status st;
       return att->prepare(&st, transaction_.Handle(), 0, wireSql_.c_str(), 3, IStatement::PREPARE_PREFETCH_METADATA);
     });
   statementGeneration_ = db_.Generation();
-  Call([&] {
+  CallOn(db_, [&] {
     Status st;
     // Output: texts, numbers and dates as described; the buffer follows the statement's own layout.
     outMeta_ = statement_->getOutputMetadata(&st);
@@ -648,7 +1031,7 @@ void Query::Prepare() {
 
 // Every parameter is sent as the type of the value given; the server converts it to the column's.
 void Query::BuildInput() {
-  Call([&] {
+  CallOn(db_, [&] {
     Status st;
     IMessageMetadata* described = statement_->getInputMetadata(&st);
     unsigned count = described->getCount(&st);
@@ -734,7 +1117,7 @@ void Query::BuildInput() {
 }
 
 void Query::Fetch() {
-  int rc = Call([&] {
+  int rc = CallOn(db_, [&] {
     Status st;
     return cursor_->fetchNext(&st, outBuffer_.data());
   });
@@ -745,7 +1128,7 @@ void Query::Fetch() {
   }
   eof_ = false;
   row_.assign(fieldNames_.size(), Field());
-  Call([&] {
+  CallOn(db_, [&] {
     Status st;
     for (unsigned i = 0; i < fieldNames_.size(); ++i) try {
       const unsigned char* data = outBuffer_.data() + outMeta_->getOffset(&st, i);
@@ -831,7 +1214,7 @@ void Query::Open() {
   Close();
   Prepare();
   BuildInput();
-  cursor_ = Call([&] {
+  cursor_ = CallOn(db_, [&] {
     Status st;
     return statement_->openCursor(&st, transaction_.Handle(), inMeta_, inBuffer_.data(), outMeta_, 0);
   });
@@ -859,7 +1242,7 @@ void Query::Close() {
     return;
   }
   try {
-    Call([&] {
+    CallOn(db_, [&] {
       Status st;
       c->close(&st);
     });
@@ -873,7 +1256,7 @@ int64_t Query::ExecSQL() {
   Close();
   Prepare();
   BuildInput();
-  return Call([&] {
+  return CallOn(db_, [&] {
     Status st;
     unsigned type = statement_->getType(&st);
     if (type == isc_info_sql_stmt_select) {
@@ -913,18 +1296,29 @@ class Service {
  public:
   Service(const std::string& host, const ConnectParams& params) {
     std::string name = host.empty() ? "service_mgr" : host + ":service_mgr";
-    service_ = Call([&] {
+    bool remote = !host.empty() || params.forceServer;
+    std::vector<unsigned char> spb = Call([&] {
       Status st;
-      IXpbBuilder* spb = Master()->getUtilInterface()->getXpbBuilder(&st, IXpbBuilder::SPB_ATTACH, nullptr, 0);
-      spb->insertString(&st, isc_spb_user_name, params.user.c_str());
-      spb->insertString(&st, isc_spb_password, params.password.c_str());
-      if (!params.role.empty()) spb->insertString(&st, isc_spb_sql_role_name, params.role.c_str());
-      if (params.forceServer) spb->insertString(&st, isc_spb_config, "Providers=Loopback");
-      IService* s = Master()->getDispatcher()->attachServiceManager(&st, name.c_str(), spb->getBufferLength(&st),
-                                                                    spb->getBuffer(&st));
-      spb->dispose();
-      return s;
+      IXpbBuilder* b = Master()->getUtilInterface()->getXpbBuilder(&st, IXpbBuilder::SPB_ATTACH, nullptr, 0);
+      b->insertString(&st, isc_spb_user_name, params.user.c_str());
+      b->insertString(&st, isc_spb_password, params.password.c_str());
+      b->insertTag(&st, isc_spb_utf8_filename);  // the file names of the actions are UTF-8
+      if (!params.role.empty()) b->insertString(&st, isc_spb_sql_role_name, params.role.c_str());
+      if (params.forceServer) b->insertString(&st, isc_spb_config, "Providers=Loopback");
+      if (remote && params.connectTimeout > 0) b->insertInt(&st, isc_spb_connect_timeout, params.connectTimeout);
+      const unsigned char* bytes = b->getBuffer(&st);
+      std::vector<unsigned char> copy(bytes, bytes + b->getBufferLength(&st));
+      b->dispose();
+      return copy;
     });
+    auto attach = [name, spb] {
+      return Call([&] {
+        Status st;
+        return Master()->getDispatcher()->attachServiceManager(&st, name.c_str(), static_cast<unsigned>(spb.size()),
+                                                               spb.data());
+      });
+    };
+    service_ = remote ? OpenRemote<IService>(attach, params.connectTimeout) : OpenLocal<IService>(attach, params.openTimeout);
   }
   ~Service() {
     try {
@@ -975,18 +1369,12 @@ std::vector<std::string> Services::AttachedDatabases() {
       else break;
     }
   });
-  for (auto& n : names) {
-    try {
-      n = FromCp932(n);
-    } catch (const ECodecError&) {
-    }
-  }
-  return names;
+  return names;  // UTF-8, as asked for when attaching
 }
 
 std::vector<std::string> Services::Validate(const std::string& databasePath) {
   Service svc(host_, params_);
-  std::string wire = ToCp932(databasePath);
+  const std::string& wire = databasePath;  // UTF-8, as announced when attaching
   std::vector<std::string> lines;
   Call([&] {
     Status st;

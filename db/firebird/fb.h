@@ -45,6 +45,19 @@ class EFbUsage : public std::logic_error {
   using std::logic_error::logic_error;
 };
 
+// The embedded engine did not finish opening a file in time: it waits on something another process
+// holds in the engine's lock folder (a stopped or hung program). The message names the folder and
+// what to do. The process cannot use the engine any more and ends without waiting for it.
+class EEngineNotResponding : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// Waits in seconds; 0 waits without limit.
+inline constexpr int kDefaultConnectTimeout = 15;
+inline constexpr int kDefaultRequestTimeout = 60;
+inline constexpr int kDefaultOpenTimeout = 30;
+
 struct ConnectParams {
   std::string user;
   std::string password;
@@ -52,7 +65,17 @@ struct ConnectParams {
   std::string role;  // such as "RDB$ADMIN"; empty for none
   // Reach the database through the local server even without a host part.
   bool forceServer = false;
+  int connectTimeout = kDefaultConnectTimeout;  // reaching a server until it has answered the attach
+  int requestTimeout = kDefaultRequestTimeout;  // one call to a server (the connection is closed then)
+  int openTimeout = kDefaultOpenTimeout;        // an attach through the embedded engine
 };
+
+// A connection string that goes through a server: a host part, or forced through the local server.
+bool IsRemoteName(const std::string& name, bool forceServer);
+
+// The lock folder of the embedded engine in this process: a private folder of the program's user
+// (under the run folder), unless FIREBIRD_LOCK was set before the first use of the client library.
+std::string EngineLockFolder();
 
 // The connection string of the suite's rule: "host:folder/file" over TCP when in client/server mode
 // and the host is not "127.0.0.1", else the local "folder/file".
@@ -77,6 +100,9 @@ class Database {
   // Creates a database with default character set SJIS_0208, dialect 3, and stays connected to it.
   void Create(const std::string& name, const ConnectParams& params, int pageSize = 8192);
   void Disconnect();
+  // Ends the connection without waiting for the server: a connection through a server is closed on
+  // this side at once, its transactions and statements are let go. Never raises.
+  void ForceClose();
   void Drop();
   bool Connected() const { return attachment_ != nullptr; }
   const std::string& Name() const { return name_; }
@@ -90,6 +116,8 @@ class Database {
   Firebird::IAttachment* Handle() const;
   // Counts connections: handles made under an earlier one are dead.
   uint64_t Generation() const { return generation_; }
+  // A call to the server that takes longer than this closes the connection (0: no limit).
+  int RequestTimeout() const { return remote_ ? requestTimeout_ : 0; }
 
   // Keeps the statements its queries prepared, by their text, for the queries after them on the same
   // attachment: each text is prepared once per attachment. Off by default; a statement of its own
@@ -106,12 +134,16 @@ class Database {
   void GivePrepared(const std::string& wireSql, Firebird::IStatement* statement);
   void LetPreparedGo();
 
+  friend class CallWatch;
+  Firebird::IAttachment* Open(const std::string& name, const ConnectParams& params, bool create, int pageSize);
   Firebird::IAttachment* attachment_ = nullptr;
   std::string name_;
   uint64_t generation_ = 0;
   std::vector<class Transaction*> active_;
   bool keepPrepared_ = false;
   std::unordered_multimap<std::string, Firebird::IStatement*> prepared_;
+  bool remote_ = false;
+  int requestTimeout_ = 0;
 };
 
 enum class TransactionKind {

@@ -1,0 +1,479 @@
+// The database engine as the program uses it: folders named in Japanese in both modes, the embedded
+// engine's own lock folder, and bounded waits on a server that has stopped answering.
+#include <gtest/gtest.h>
+#include <pwd.h>
+#include <signal.h>
+#include <sys/stat.h>
+
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <thread>
+
+#include "app/app_info.h"
+#include "app/hooks.h"
+#include "app/system_def.h"
+#include "db/data_info.h"
+#include "db/data_module.h"
+#include "platform/folders.h"
+#include "platform/ini_file.h"
+#include "platform/text.h"
+#include "tests/private_server.h"
+#include "tests/standin_session.h"
+#include "tests/standin_support.h"
+#include "tests/test_support.h"
+#include "tools/standin/installation.h"
+
+namespace rendo::db {
+namespace {
+
+namespace fs = std::filesystem;
+using test::PrivateServer;
+using test::TempDir;
+
+constexpr const char* kJapaneseRoot = "かいしゃ・会社データ①髙";
+constexpr const char* kJapaneseDataFolder = "データ①㈱髙";
+
+double SecondsSince(std::chrono::steady_clock::time_point t) {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - t).count();
+}
+
+fb::ConnectParams Ledra() { return {"LEDRA", "tarnel", "SJIS_0208", "", false}; }
+
+// The files of a data folder handed to the shared server's user, as the stand-in does for its own.
+void HandToFirebird(const std::string& folder) {
+  const passwd* pw = ::getpwnam("firebird");
+  if (!pw) return;
+  for (auto& e : fs::recursive_directory_iterator(folder)) (void)!::chown(e.path().c_str(), pw->pw_uid, pw->pw_gid);
+  (void)!::chown(folder.c_str(), pw->pw_uid, pw->pw_gid);
+}
+
+// What start-up and the logon leave for the administrator of an installation in the mode, with the
+// real data check behind the hook.
+void BeginSession(const standin::Layout& layout, int mode, const std::string& host) {
+  test::BeginOperatorSession(layout, 100000010, "管理者");
+  app::App().ServerMode = mode;
+  auto& def = app::SystemDef();
+  def.HostName = mode == 1 ? host : "";
+  def.DbPassword = "tarnel";
+  app::ProcessHooks().DataCheckHook = [](const std::string& h, const std::string& f, int quiet) {
+    return DM().DataCheck(h, f, quiet);
+  };
+}
+
+std::string InfoStatus(const std::string& folder) {
+  return IniFile(TDataInfomation::IniFileName(folder)).ReadString("DATASTS", "STATUS", "");
+}
+
+int DataStatus(int rec) {
+  fb::TransactionGuard guard(DM().IBTransactionDEF);
+  fb::Query q(DM().IBDatabaseDEF, DM().IBTransactionDEF);
+  q.SetSQL("SELECT DATA_STATUS FROM DATALIST WHERE REC=:REC");
+  q.SetParam("REC", int64_t{rec});
+  q.Open();
+  return q.FieldByName("DATA_STATUS").AsInteger();
+}
+
+// ---- Folders named in Japanese --------------------------------------------------------------------------
+
+enum class Where { Embedded, PrivateServer, SharedServer };
+
+class JapaneseFolders : public ::testing::TestWithParam<Where> {
+ protected:
+  void SetUp() override {
+    if (GetParam() == Where::SharedServer && !std::getenv("RENDO_TEST_SERVER"))
+      GTEST_SKIP() << "no Firebird server for the tests (scripts/test.sh starts one)";
+    if (GetParam() == Where::PrivateServer) {
+      if (!PrivateServer::Available()) GTEST_SKIP() << "no Firebird server program";
+      server_ = std::make_unique<PrivateServer>();
+      ASSERT_TRUE(server_->Start());
+    }
+    mode_ = GetParam() == Where::Embedded ? 0 : 1;
+    host_ = server_ ? server_->Host() : "localhost";
+    standin::InstallOptions o;
+    o.root = dir_ / kJapaneseRoot;
+    o.serverMode = mode_;
+    o.host = host_;
+    o.iterations = 1000;
+    if (GetParam() == Where::SharedServer) fs::permissions(dir_.Path(), fs::perms::all);
+    standin::CreateInstallation(o, {{10, "管理者", "admin", 9}},
+                                {test::StandinEntry(1, "データ1", standin::BookKind::Corporation, 1)});
+    layout_ = std::make_unique<standin::Layout>(o.root);
+    // The same data set once more in a folder named in Japanese.
+    japanese_ = JoinPath(JoinPath(layout_->sysDir, kJapaneseDataFolder), "0001");
+    fs::create_directories(japanese_);
+    fs::copy(layout_->DataFolder(1), japanese_, fs::copy_options::recursive);
+    if (GetParam() == Where::SharedServer) HandToFirebird(JoinPath(layout_->sysDir, kJapaneseDataFolder));
+    SetMessageService(boxes_);
+    BeginSession(*layout_, mode_, host_);
+  }
+  void TearDown() override {
+    if (HasDM()) FreeDM();
+    app::ProcessHooks() = {};
+    SetMessageService(nullptr);
+  }
+
+  TempDir dir_;
+  std::unique_ptr<PrivateServer> server_;
+  int mode_ = 0;
+  std::string host_;
+  std::unique_ptr<standin::Layout> layout_;
+  std::string japanese_;
+  std::shared_ptr<ScriptedMessageService> boxes_ = std::make_shared<ScriptedMessageService>();
+};
+
+TEST_P(JapaneseFolders, OpenMarkReleaseAndValidateWithoutAnyDamageMark) {
+  ASSERT_TRUE(DM().fnAccDefConnected(host_, 1)) << (boxes_->Boxes().empty() ? "" : boxes_->Boxes()[0].text);
+  for (const std::string& folder : {layout_->DataFolder(1), japanese_}) {
+    SCOPED_TRACE(folder);
+    ASSERT_TRUE(DM().fnAccDatConnected(host_, folder, 1)) << (boxes_->Boxes().empty() ? "" : boxes_->Boxes()[0].text);
+    EXPECT_EQ(DM().fnGetDataBaseVer(), "10.0.0");
+    if (mode_ == 0) {
+      EXPECT_EQ(InfoStatus(folder), "2") << "marked in use";
+    } else {
+      EXPECT_TRUE(DM().AccDatInConnection(1, host_, 1, folder)) << "the server lists the file by its name";
+    }
+    DM().AccDatDisConnect(folder, 1, 0);
+    // A sound data set validates sound, named in Japanese too.
+    bool tcp = mode_ == 1;
+    EXPECT_TRUE(DM().ValidateDataBase(tcp, host_, JoinPath(folder, "ldacc.fdb")));
+    if (mode_ == 0) {
+      EXPECT_EQ(InfoStatus(folder), "1");
+    }
+  }
+  EXPECT_EQ(DataStatus(1), 0);
+  EXPECT_TRUE(boxes_->Boxes().empty()) << boxes_->Boxes()[0].text;
+}
+
+// The command on the same folders, in a process that never set its character type.
+TEST_P(JapaneseFolders, TheCommandExportsFromThemIntoAJapaneseFolder) {
+  TempDir out;
+  std::string file = JoinPath(out / "中間ファイル①", "㈱髙橋.xml");
+  fs::create_directories(fs::path(file).parent_path());
+  std::vector<std::string> argv = {RENDO_EXPORT_BINARY, "--operator", "10", "--data", japanese_, "--output", file};
+  if (mode_ == 1) argv.insert(argv.begin() + 1, "--server");
+  test::ChildRun run = test::RunChild(argv, {{"CORVIX_ROOT", layout_->root}, {"RENDO_PASSWORD", "admin"}}, 180);
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.out, file + "\n");
+  EXPECT_TRUE(fs::exists(file));
+  if (mode_ == 0) {
+    EXPECT_EQ(InfoStatus(japanese_), "1");
+  }
+}
+
+// A connection that fails for a reason other than damage leaves every mark as it was: the data check
+// that follows a failed connection does not take the same failure for damage.
+class JapaneseFoldersOnAServer : public JapaneseFolders {};
+
+TEST_P(JapaneseFoldersOnAServer, FailuresThatAreNotDamageNeverMarkTheDataSet) {
+  ASSERT_TRUE(DM().fnAccDefConnected(host_, 1));
+  // The registered folder, whose data list row a damage mark would reach.
+  std::string folder = layout_->DataFolder(1);
+  fb::Database holder;
+  std::string file = JoinPath(folder, "ldacc.fdb");
+  struct Case {
+    const char* what;
+    std::function<void()> breakIt, mendIt;
+  };
+  std::vector<Case> cases = {
+      {"a wrong database password", [] { app::SystemDef().DbPassword = "wrong"; },
+       [] { app::SystemDef().DbPassword = "tarnel"; }},
+      {"the file held by the embedded engine", [&] { holder.Connect(file, Ledra()); }, [&] { holder.Disconnect(); }},
+  };
+  if (server_)
+    cases.push_back({"the server stopped", [&] { server_->Stop(); }, [&] { server_->Start(); }});
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    c.breakIt();
+    EXPECT_FALSE(DM().fnAccDatConnected(host_, folder, 1));
+    EXPECT_EQ(DM().DamageFound(), 0);
+    c.mendIt();
+    DM().DisconnectDef();
+    ASSERT_TRUE(DM().fnAccDefConnected(host_, 1));
+    EXPECT_EQ(DataStatus(1), 0);
+  }
+  EXPECT_TRUE(DM().fnAccDatConnected(host_, folder, 0)) << "still sound";
+}
+
+std::string WhereName(const ::testing::TestParamInfo<Where>& info) {
+  switch (info.param) {
+    case Where::Embedded: return "Embedded";
+    case Where::PrivateServer: return "PrivateServer";
+    case Where::SharedServer: return "SharedServer";
+  }
+  return "";
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, JapaneseFolders,
+                         ::testing::Values(Where::Embedded, Where::PrivateServer, Where::SharedServer), WhereName);
+// The embedded engine takes any password and is the only engine in its process.
+INSTANTIATE_TEST_SUITE_P(Servers, JapaneseFoldersOnAServer, ::testing::Values(Where::PrivateServer, Where::SharedServer),
+                         WhereName);
+
+// ---- The embedded engine's lock folder ------------------------------------------------------------------
+
+TEST(EngineLockFolder, IsTheProgramsOwnAndStillNoFileIsOpenedByTwoEngines) {
+  if (!PrivateServer::Available()) GTEST_SKIP() << "no Firebird server program";
+  PrivateServer server;
+  ASSERT_TRUE(server.Start());
+  TempDir dir;
+  std::string file = dir / "held.fdb";
+  {
+    fb::Database create;
+    create.Create(file, Ledra());
+  }
+  // Private to the program's user, beside its named mutexes; the engine's files are there.
+  std::string folder = fb::EngineLockFolder();
+  EXPECT_EQ(folder, JoinPath(Folders().runDir, "firebird"));
+  struct stat st {};
+  ASSERT_EQ(::stat(folder.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0700u);
+  EXPECT_TRUE(fs::exists(JoinPath(folder, "fb_init")));
+  EXPECT_NE(folder, server.LockFolder());
+
+  // A file the server holds is refused to the embedded engine, and the other way round.
+  fb::Database remote, local;
+  remote.Connect(server.Host() + ":" + file, Ledra());
+  try {
+    local.Connect(file, Ledra());
+    ADD_FAILURE() << "opened by two engines at once";
+  } catch (const fb::EFbError& e) {
+    EXPECT_EQ(e.Status, 335544344);
+    EXPECT_NE(std::string(e.what()).find("already opened"), std::string::npos) << e.what();
+  }
+  remote.Disconnect();
+  local.Connect(file, Ledra());
+  try {
+    remote.Connect(server.Host() + ":" + file, Ledra());
+    ADD_FAILURE() << "opened by two engines at once";
+  } catch (const fb::EFbError& e) {
+    EXPECT_EQ(e.Status, 335544344);
+  }
+}
+
+// Run by the next test in a child process: creates a database through the lock folder it is given,
+// waiting at most three seconds.
+TEST(EngineLockFolder, ChildCreatesADatabase) {
+  const char* target = std::getenv("RENDO_ENGINE_CHILD_CREATE");
+  if (!target) GTEST_SKIP() << "run by BoundedWaitOnAStoppedServer";
+  fb::ConnectParams p = Ledra();
+  p.openTimeout = 3;
+  try {
+    fb::Database db;
+    db.Create(target, p);
+    std::fprintf(stderr, "created\n");
+    std::exit(0);
+  } catch (const fb::EEngineNotResponding& e) {
+    std::fprintf(stderr, "%s\n", e.what());
+    std::exit(3);  // must end at once: the engine is stuck
+  }
+}
+
+// The hang as it was: a server that stopped answering is registered in the lock folder that the
+// embedded engine uses. The open now ends after the bounded wait, names the folder and says what to do.
+TEST(EngineLockFolder, BoundedWaitOnAStoppedServer) {
+  if (!PrivateServer::Available()) GTEST_SKIP() << "no Firebird server program";
+  PrivateServer server;
+  ASSERT_TRUE(server.Start());
+  TempDir dir;
+  {
+    fb::Database db;  // the server has served an attach: it is registered in its lock folder
+    db.Create(server.Host() + ":" + (dir / "served.fdb"), Ledra());
+  }
+  ASSERT_TRUE(server.Freeze());
+  test::ChildRun run = test::RunChild(
+      {ExecutablePath(), "--gtest_filter=EngineLockFolder.ChildCreatesADatabase"},
+      {{"RENDO_ENGINE_CHILD_CREATE", dir / "new.fdb"}, {"FIREBIRD_LOCK", server.LockFolder()}}, 60);
+  server.Thaw();
+  EXPECT_FALSE(run.timedOut) << "the open hung\n" << run.err;
+  EXPECT_EQ(run.status, 3) << run.err;
+  EXPECT_LT(run.seconds, 30);
+  EXPECT_NE(run.err.find("データベースエンジンが3秒待っても応答しません。\r"), std::string::npos) << run.err;
+  EXPECT_NE(run.err.find("ロックフォルダ " + server.LockFolder() + " を使う別のプログラム"), std::string::npos) << run.err;
+  EXPECT_NE(run.err.find("そのプログラムを終了"), std::string::npos) << run.err;
+}
+
+// ---- A server that stops answering ----------------------------------------------------------------------
+
+class FrozenServer : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!PrivateServer::Available()) GTEST_SKIP() << "no Firebird server program";
+    ASSERT_TRUE(server_.Start());
+    params_ = Ledra();
+    params_.connectTimeout = 2;
+    params_.requestTimeout = 2;
+    name_ = server_.Host() + ":" + (dir_ / "t.fdb");
+    fb::Database db;
+    db.Create(name_, params_);
+  }
+  void TearDown() override { server_.Thaw(); }
+  PrivateServer server_;
+  TempDir dir_;
+  fb::ConnectParams params_;
+  std::string name_;
+};
+
+TEST_F(FrozenServer, ConnectingEndsAfterTheConnectTimeoutAsANetworkError) {
+  ASSERT_TRUE(server_.Freeze());
+  auto began = std::chrono::steady_clock::now();
+  fb::Database db;
+  try {
+    db.Connect(name_, params_);
+    ADD_FAILURE() << "connected to a stopped server";
+  } catch (const fb::EFbError& e) {
+    EXPECT_EQ(e.Status, 335544721) << e.what();
+    EXPECT_TRUE(IsConnectionLost(e));
+    EXPECT_TRUE(FailedBeforeTheFile(e));
+  }
+  EXPECT_GE(SecondsSince(began), 1.5);
+  EXPECT_LT(SecondsSince(began), 10);
+}
+
+TEST_F(FrozenServer, ARequestEndsAfterTheRequestTimeoutAsALostConnection) {
+  fb::Database db;
+  db.Connect(name_, params_);
+  fb::Transaction t(db, fb::TransactionKind::ReadCommitted);
+  t.Start();
+  ASSERT_TRUE(server_.Freeze());
+  auto began = std::chrono::steady_clock::now();
+  fb::Query q(db, t);
+  q.SetSQL("SELECT COUNT(*) AS N FROM RDB$RELATIONS");
+  try {
+    q.Open();
+    ADD_FAILURE() << "a stopped server answered";
+  } catch (const fb::EFbError& e) {
+    EXPECT_TRUE(IsConnectionLost(e)) << e.Status << " " << e.what();
+    EXPECT_NE(std::string(e.what()).find("サーバーが2秒以内に応答しないため、接続を閉じました。"), std::string::npos);
+  }
+  EXPECT_LT(SecondsSince(began), 10);
+  // The connection is given up without waiting for the server again.
+  began = std::chrono::steady_clock::now();
+  db.ForceClose();
+  EXPECT_FALSE(db.Connected());
+  EXPECT_FALSE(t.Active());
+  EXPECT_LT(SecondsSince(began), 2);
+}
+
+// ---- The commands against a server that stops answering ------------------------------------------------
+
+// A client/server installation of a few corporations on a private server, whose local settings wait
+// two seconds for a connection and for a request.
+class FrozenServerCommands : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!PrivateServer::Available()) GTEST_SKIP() << "no Firebird server program";
+    ASSERT_TRUE(server_.Start());
+    standin::InstallOptions o;
+    o.root = dir_ / "root";
+    o.serverMode = 1;
+    o.host = server_.Host();
+    o.iterations = 1000;
+    std::vector<standin::DataListEntry> sets;
+    for (int rec = 1; rec <= 8; ++rec) sets.push_back(test::StandinEntry(rec, "データ" + std::to_string(rec),
+                                                                         standin::BookKind::Corporation, 1));
+    standin::CreateInstallation(o, {{10, "管理者", "admin", 9}}, sets);
+    layout_ = std::make_unique<standin::Layout>(o.root);
+    IniFile ini(layout_->localIni);
+    ini.WriteString("APPLICATION", "CONNECTTIMEOUT", "2");
+    ini.WriteString("APPLICATION", "REQUESTTIMEOUT", "2");
+  }
+  void TearDown() override { server_.Thaw(); }
+
+  test::ChildRun Export(const std::vector<std::string>& args, const std::function<void(pid_t)>& started = {}) {
+    std::vector<std::string> argv = {RENDO_EXPORT_BINARY, "--server", "--operator", "10"};
+    argv.insert(argv.end(), args.begin(), args.end());
+    return test::RunChild(argv, {{"CORVIX_ROOT", layout_->root}, {"RENDO_PASSWORD", "admin"}}, 120, started);
+  }
+  // After the server answers again: no data set is marked damaged, no logon is left.
+  void ExpectNothingMarked() {
+    ASSERT_TRUE(server_.Thaw());
+    fb::Database sys;
+    sys.Connect(server_.Host() + ":" + JoinPath(layout_->sysDir, "ldaccdef.fdb"), Ledra());
+    fb::Transaction t(sys, fb::TransactionKind::ReadCommitted);
+    t.Start();
+    fb::Query q(sys, t);
+    q.SetSQL("SELECT COUNT(*) AS N FROM DATALIST WHERE DATA_STATUS=1");
+    q.Open();
+    EXPECT_EQ(q.FieldByName("N").AsInteger(), 0);
+    for (int rec = 1; rec <= 8; ++rec) EXPECT_NE(InfoStatus(layout_->DataFolder(rec)), "10");
+  }
+
+  PrivateServer server_;
+  TempDir dir_;
+  std::unique_ptr<standin::Layout> layout_;
+};
+
+TEST_F(FrozenServerCommands, TheSingleExportEndsWithTheServerReasonsAndStatusOne) {
+  TempDir out;
+  ASSERT_TRUE(server_.Freeze());
+  test::ChildRun run = Export({"--data", layout_->DataFolder(1), "--output", out / "x.xml"});
+  EXPECT_FALSE(run.timedOut) << run.err;
+  EXPECT_EQ(run.status, 1) << run.err;
+  EXPECT_LT(run.seconds, 30);
+  EXPECT_NE(run.err.find("１）サーバー上でFireBirdサービスが起動しているか確認して下さい。"), std::string::npos) << run.err;
+  EXPECT_FALSE(fs::exists(out / "x.xml"));
+  ExpectNothingMarked();
+}
+
+TEST_F(FrozenServerCommands, TheBatchEndsWhenTheServerStopsAnsweringDuringIt) {
+  TempDir out;
+  std::string report = out / "report.jsonl";
+  test::ChildRun run = Export({"--batch", "--output-dir", out / "files", "--report", report}, [&](pid_t) {
+    // Stopped as soon as the first data set is done.
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (std::chrono::steady_clock::now() < deadline) {
+      std::string text;
+      try {
+        text = test::ReadBytes(report);
+      } catch (...) {
+      }
+      if (text.find('\n') != std::string::npos) break;
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    server_.Freeze();
+  });
+  EXPECT_FALSE(run.timedOut) << run.err;
+  EXPECT_EQ(run.status, 1) << run.err;
+  std::string lines = test::ReadBytes(report);
+  // Done, then the one that met the server gone with the lost-connection message, then nothing more.
+  auto reports = SplitLines(lines);
+  ASSERT_EQ(reports.size(), 8u) << lines;
+  EXPECT_NE(reports[0].find("\"status\":\"ok\""), std::string::npos) << reports[0];
+  EXPECT_NE(lines.find(kNetworkLostText), std::string::npos) << lines;
+  EXPECT_NE(reports.back().find("\"status\":\"stopped\""), std::string::npos) << reports.back();
+  EXPECT_LT(run.seconds, 60);
+  ExpectNothingMarked();
+}
+
+// What a killed, crashed or stopped program of ours left in the lock folder is removed by the next
+// one that finds the folder unused.
+TEST(EngineLockFolderCommands, LeftoversOfEndedProgramsAreRemoved) {
+  TempDir dir;
+  standin::InstallOptions o;
+  o.root = dir / "root";
+  o.iterations = 1000;
+  standin::CreateInstallation(o, {{10, "管理者", "admin", 9}},
+                              {test::StandinEntry(1, "データ1", standin::BookKind::Corporation, 1)});
+  standin::Layout layout(o.root);
+  std::string lock = JoinPath(o.root, "run/firebird");
+  fs::create_directories(lock);
+  fs::permissions(JoinPath(o.root, "run"), fs::perms::owner_all, fs::perm_options::replace);
+  fs::permissions(lock, fs::perms::owner_all, fs::perm_options::replace);
+  test::WriteBytes(JoinPath(lock, "fb_user_mapping"), std::string(4096, 'x'));
+  test::WriteBytes(JoinPath(lock, "fb_init"), "");
+  test::WriteBytes(JoinPath(lock, "notes.txt"), "kept");
+  TempDir out;
+  test::ChildRun run = test::RunChild(
+      {RENDO_EXPORT_BINARY, "--operator", "10", "--data", layout.DataFolder(1), "--output", out / "x.xml"},
+      {{"CORVIX_ROOT", o.root}, {"RENDO_PASSWORD", "admin"}}, 120);
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_TRUE(fs::exists(out / "x.xml"));
+  std::string mapping = JoinPath(lock, "fb_user_mapping");
+  EXPECT_TRUE(!fs::exists(mapping) || test::ReadBytes(mapping) != std::string(4096, 'x')) << "the engine's own again";
+  EXPECT_EQ(test::ReadBytes(JoinPath(lock, "notes.txt")), "kept");
+  EXPECT_TRUE(fs::exists(JoinPath(lock, "rendo-users")));
+}
+
+}  // namespace
+}  // namespace rendo::db
