@@ -451,6 +451,8 @@ TDataSentakuLogic::ChooseResult TDataSentakuLogic::CreateNewData(const std::stri
 }
 
 void TDataSentakuLogic::Closing(int modalResult) {
+  // Every way out other than a choice (ESC, the window closed) is a cancel.
+  modalResult_ = modalResult == 1 ? 1 : 2;
   if (params_.SyoriType == 3 && modalResult != 1 && built_) {
     std::string previous = ExcludeTrailingSeparator(previousPath_);
     switch (CheckDataFolderGuarded(previous)) {

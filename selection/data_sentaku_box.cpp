@@ -226,6 +226,8 @@ void TDataSentakuBox::PrepareList() {
   FillGrid();
   int top = logic_.InitialTopRow();
   if (logic_.RowCount() > 0) grid_->scrollToItem(grid_->item(top, 0), QAbstractItemView::PositionAtTop);
+  // The keyboard starts on the current row, not on the first control of the window.
+  grid_->setFocus(Qt::OtherFocusReason);
 }
 
 void TDataSentakuBox::FillPlaces() {
@@ -272,8 +274,12 @@ void TDataSentakuBox::UpdateControls() {
     button->setText(Q(logic_.KeyCaption(key)));
     button->setEnabled(logic_.KeyEnabled(key));
   }
-  btnSearch_->setEnabled(logic_.SearchEnabled());
+  // On an empty grid only ESC works.
+  bool rows = logic_.RowCount() > 0;
+  btnSearch_->setEnabled(rows && logic_.SearchEnabled());
+  btnListUpdate_->setEnabled(rows);
   btnDataInfo_->setEnabled(logic_.FocusedRow() >= 0);
+  if (cboxKyoyuDataAuto_) cboxKyoyuDataAuto_->setEnabled(rows);
   if (btnKyoyuDataDown_) btnKyoyuDataDown_->setEnabled(logic_.KyoyuDownEnabled());
   if (btnKyoyuDataUp_) btnKyoyuDataUp_->setEnabled(logic_.KyoyuUpEnabled());
 }

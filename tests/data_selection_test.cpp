@@ -10,6 +10,7 @@
 #include <QTableWidget>
 #include <QTimer>
 #include <filesystem>
+#include <functional>
 
 #include "app/app_info.h"
 #include "app/hooks.h"
@@ -1239,6 +1240,91 @@ TEST_F(Selection, ADamagedRowIsRedAndTheWindowsKeys) {
   EXPECT_FALSE(box.isVisible());
   EXPECT_EQ(box.result(), 1);
   EXPECT_EQ(app::SystemDef().DataPath, Folder(1));
+}
+
+// Opened through the launcher as the wizard opens it: the keyboard is on the grid's current row, and
+// every way out other than a choice answers "cancelled" (2).
+TEST_F(Selection, TheDialogOpensOnTheCurrentRowAndEveryWayOutIsACancel) {
+  app::ProcessHooks().LaunchHook = app::LaunchProcess;
+  RegisterDataSentakuBox();
+  std::string params;
+  for (size_t i = 0; i + 1 < kWizardLines.size(); ++i) params += kWizardLines[i] + "\n";
+  using Leave = std::function<void(TDataSentakuBox*)>;
+  auto key = [](int k) {
+    return [k](TDataSentakuBox* box) {
+      QKeyEvent press(QEvent::KeyPress, k, Qt::NoModifier);
+      QApplication::sendEvent(box->focusWidget() ? box->focusWidget() : box, &press);
+    };
+  };
+  struct Case {
+    const char* name;
+    Leave leave;
+  } cases[] = {
+      {"Escape on the focused widget", key(Qt::Key_Escape)},
+      {"the window closed", [](TDataSentakuBox* box) { box->close(); }},
+      {"the ESC button", [](TDataSentakuBox* box) { box->KeyButton(FnKey::Esc)->click(); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    app::SystemDef().DataPath = Folder(2);
+    QWidget* focused = nullptr;
+    int current = -1;
+    bool spaceToggled = true;
+    int modalResult = -1;
+    QTimer::singleShot(0, [&] {
+      auto* box = qobject_cast<TDataSentakuBox*>(QApplication::activeModalWidget());
+      if (!box) return;
+      QApplication::setActiveWindow(box);
+      focused = box->focusWidget();
+      if (!focused) {
+        box->reject();
+        return;
+      }
+      current = box->Grid()->currentRow();
+      // A space where the keyboard is does not change the automation setting.
+      auto* automation = box->findChild<QCheckBox*>("cboxKyoyuDataAuto");
+      bool before = automation->isChecked();
+      QKeyEvent space(QEvent::KeyPress, Qt::Key_Space, Qt::NoModifier, QStringLiteral(" "));
+      QKeyEvent spaceUp(QEvent::KeyRelease, Qt::Key_Space, Qt::NoModifier, QStringLiteral(" "));
+      QApplication::sendEvent(focused, &space);
+      QApplication::sendEvent(focused, &spaceUp);
+      spaceToggled = automation->isChecked() != before;
+      c.leave(box);
+      modalResult = box->Logic().ModalResult();
+    });
+    EXPECT_EQ(app::LaunchProcess(kDataSentakuProcess, 1, params), 2);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_NE(focused, nullptr);
+    EXPECT_EQ(focused ? focused->objectName().toStdString() : "", "PerfectGrid1");
+    EXPECT_EQ(current, 1) << "the row of the previous folder";
+    EXPECT_FALSE(spaceToggled);
+    EXPECT_EQ(modalResult, 2);
+    EXPECT_EQ(app::SystemDef().DataPath, Folder(2));
+  }
+  EXPECT_TRUE(boxes_->Boxes().empty());
+}
+
+// Nothing passes the conditions: only ESC works.
+TEST_F(Selection, OnAnEmptyGridOnlyEscWorks) {
+  TDataSentakuBox box;
+  box.SetParams({"SyoriType=3", "JyokenSet=1", "DataType=2", "CodeType=4"});
+  box.PrepareList();
+  ASSERT_EQ(box.Grid()->rowCount(), 0);
+  for (const char* name : {"btnListUpdate", "btnDataInfo", "btnKyoyuDataDown", "btnKyoyuDataUp"})
+    EXPECT_FALSE(box.findChild<QPushButton*>(name)->isEnabled()) << name;
+  EXPECT_FALSE(box.findChild<QCheckBox*>("cboxKyoyuDataAuto")->isEnabled());
+  for (FnKey k : {FnKey::F1, FnKey::F12}) EXPECT_FALSE(box.KeyButton(k)->isEnabled());
+  EXPECT_TRUE(box.KeyButton(FnKey::Esc)->isEnabled());
+  box.show();
+  QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+  QApplication::sendEvent(&box, &enter);
+  EXPECT_TRUE(box.isVisible());
+  QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+  QApplication::sendEvent(&box, &escape);
+  EXPECT_FALSE(box.isVisible());
+  EXPECT_EQ(box.result(), 2);
+  EXPECT_EQ(box.Logic().ModalResult(), 2);
+  EXPECT_TRUE(boxes_->Boxes().empty());
 }
 
 TEST_F(Selection, TheLauncherOpensTheDialogModallyAndBringsBackItsResult) {
