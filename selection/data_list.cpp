@@ -1,6 +1,8 @@
 #include "selection/data_list.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <tuple>
 #include <filesystem>
 #include <stdexcept>
 
@@ -9,6 +11,7 @@
 #include "balance/wareki.h"
 #include "db/data_module.h"
 #include "db/system_settings.h"
+#include "platform/cp932.h"
 #include "platform/folders.h"
 #include "platform/messages.h"
 #include "platform/shell_files.h"
@@ -39,13 +42,26 @@ const char* const kOrders[8][2] = {
     {"ORDER BY DATACODE,NENDO DESC,REC", "ORDER BY DATACODE DESC,NENDO DESC,REC DESC"},
 };
 
-// The caller's ORDER BY text is taken only when it is one of the list's own.
-std::string CheckedOrder(const std::string& text) {
+// The caller's ORDER BY text is taken only when it is one of the list's own: its sort kind and
+// direction.
+std::pair<int, bool> CheckedOrder(const std::string& text) {
   std::string wanted = Trim(text);
   for (int kind = 1; kind <= 7; ++kind)
     for (int d = 0; d < 2; ++d)
-      if (SameTextAscii(wanted, kOrders[kind][d])) return kOrders[kind][d];
+      if (SameTextAscii(wanted, kOrders[kind][d])) return {kind, d == 1};
   throw std::invalid_argument(kBadSortOrder);
+}
+
+// The sort key of a folder as the suite orders folders: its Shift_JIS bytes (JIS order for kanji),
+// without letter case when asked; a character Shift_JIS lacks keeps its UTF-8 bytes.
+std::string FolderSortKey(const std::string& path, bool withoutCase) {
+  std::string p = ReplaceAll(path, "\\", "/");
+  if (withoutCase) p = AsciiUpper(p);
+  try {
+    return ToCp932(p);
+  } catch (const ECodecError&) {
+    return p;
+  }
 }
 
 // Paths as the list compares them: "\" read as "/", no trailing separator, without letter case.
@@ -244,8 +260,12 @@ bool TDataSentakuListCtl::Execute(int32_t kyoyuLockFilter, int32_t sortKind, con
   bool started = !dm.IBTransactionDEF.Active();
   try {
     if (sortKind < 0 || sortKind > 7) throw std::invalid_argument(kBadSortOrder);
-    std::string order = sortKind == 0 ? CheckedOrder(customOrder) : kOrders[sortKind][descending ? 1 : 0];
+    if (sortKind == 0) std::tie(sortKind, descending) = CheckedOrder(customOrder);
+    std::string order = kOrders[sortKind][descending ? 1 : 0];
     bool namedSort = sortKind >= 2 && sortKind <= 7;
+    // The server cannot upper-case every Shift_JIS character (①, ㈱, 髙): folders are ordered here.
+    bool byFolder = sortKind == 5;
+    if (byFolder) order = kOrders[1][descending ? 1 : 0];
 
     std::string filters;
     if (kyoyuLockFilter == 1) filters += " AND (KYOYULOCK<>1)";
@@ -258,7 +278,10 @@ bool TDataSentakuListCtl::Execute(int32_t kyoyuLockFilter, int32_t sortKind, con
       if (!ShougouFilter.empty()) q.SetParam("SHOUGOU", ShougouFilter);
       if (place_ > 0) q.SetParam("DATAPLACEREC", int64_t{place_});
     };
-    auto read = [&](fb::Query& q) {
+    // Reads the rows; by folder they are ordered here, by the folder and then by REC (already the
+    // server's order), in the direction asked.
+    auto read = [&](fb::Query& q, bool withoutCase) {
+      size_t first = records_.size();
       for (q.Open(); !q.Eof(); q.Next()) {
         TDataSentakuRec r;
         ReadRow(q, r);
@@ -266,6 +289,15 @@ bool TDataSentakuListCtl::Execute(int32_t kyoyuLockFilter, int32_t sortKind, con
         records_.push_back(std::move(r));
       }
       q.Close();
+      if (!byFolder) return;
+      std::vector<std::pair<std::string, size_t>> keys;
+      for (size_t i = first; i < records_.size(); ++i) keys.emplace_back(FolderSortKey(records_[i].PasName, withoutCase), i);
+      std::stable_sort(keys.begin(), keys.end(), [&](const auto& a, const auto& b) {
+        return descending ? b.first < a.first : a.first < b.first;
+      });
+      TDataSentakuRecArray sorted;
+      for (const auto& k : keys) sorted.push_back(std::move(records_[k.second]));
+      std::move(sorted.begin(), sorted.end(), records_.begin() + static_cast<std::ptrdiff_t>(first));
     };
 
     if (started) dm.IBTransactionDEF.Start();
@@ -275,17 +307,17 @@ bool TDataSentakuListCtl::Execute(int32_t kyoyuLockFilter, int32_t sortKind, con
       if (ListKind == 1 || namedSort) sql += " AND (ENTTEXT<>'')";
       q.SetSQL(sql + filters + " " + order);
       bind(q);
-      read(q);
+      read(q, true);
     }
     // Free rows come after the named ones when sorted by a named column; a list of free rows only
     // takes them in the order asked for.
     if ((ListKind == 0 && namedSort) || ListKind == 2) {
-      std::string freeOrder = sortKind == 5 ? (descending ? "ORDER BY PASNAME DESC,REC DESC" : "ORDER BY PASNAME,REC")
-                                            : (descending ? "ORDER BY REC DESC" : "ORDER BY REC");
+      // By folder: by PASNAME (with its letter case), then REC.
+      std::string freeOrder = descending ? "ORDER BY REC DESC" : "ORDER BY REC";
       q.SetSQL(std::string("SELECT REC,") + kColumns + " FROM " + Table() + " WHERE (GROUPID=:GROUPID) AND (ENTTEXT='')" +
                filters + " " + freeOrder);
       bind(q);
-      read(q);
+      read(q, false);
     }
     q.SetSQL(std::string("SELECT REC,ROWNO,") + kColumns + " FROM CHILD_DATALIST WHERE (GROUPID=:GROUPID) ORDER BY REC,PASNAME");
     q.SetParam("GROUPID", int64_t{Def().GroupId});

@@ -973,6 +973,59 @@ TEST_F(Selection, AFolderWithoutDataIsNotHandedBackWhenNoDataSetCanBeCreated) {
   EXPECT_EQ(logic.ModalResult(), 0);
 }
 
+// Folder names as offices write them: NEC row 13 (①, ㈱) and IBM extensions (髙), which the server
+// cannot upper-case. The data folder column sorts them all the same, without letter case.
+TEST_F(Selection, SortingByTheDataFolderTakesJapaneseFolderNames) {
+  struct Row {
+    int rec;
+    std::string folder, name;
+  } rows[] = {{40, "①支店", "J 丸数字"}, {41, "㈱髙橋商店", "K 髙橋"}, {42, "aaa", "L 小文字"},
+              {43, "ABB", "M 大文字"},  {44, "髙空き", ""}};
+  {
+    fb::TransactionGuard g(db::DM().IBTransactionDEF);
+    auto q = db::DM().CreateAccQuery("ACCDEF", 0);
+    q->SetSQL("INSERT INTO DATALIST (REC, GROUPID, PASNAME, ENTTEXT, DATATYPE, CODETYPE, NENDO, VER_MAJOR, VER_TEXT) "
+              "VALUES (:REC, 10000, :P, :N, 1, 1, 21, 10, '10.0.0')");
+    for (const auto& r : rows) {
+      q->SetParam("REC", int64_t{r.rec});
+      q->SetParam("P", JoinPath(layout_->sysDir, r.folder));
+      q->SetParam("N", r.name);
+      q->ExecSQL();
+    }
+    g.Commit();
+  }
+  // Shift_JIS order of the folders (① 0x8740 before ㈱ 0x878A), "aaa" and "ABB" without case; the
+  // share of 12 lies in another tree; then the free rows by their folder.
+  const std::vector<int> ascending = {1, 2, 3, 20, 22, 23, 24, 30, 42, 43, 40, 41, 12, 10, 15, 44};
+  const std::vector<int> descending = {12, 41, 40, 43, 42, 30, 24, 23, 22, 20, 3, 2, 1, 44, 15, 10};
+  TDataSentakuListCtl list;
+  ASSERT_TRUE(list.Execute(0, 5, "", false));
+  EXPECT_EQ(Recs(list.Records()), ascending);
+  ASSERT_TRUE(list.Execute(0, 5, "", true));
+  EXPECT_EQ(Recs(list.Records()), descending);
+  ASSERT_TRUE(list.Execute(0, 0, "ORDER BY UPPER(PASNAME),REC", false));
+  EXPECT_EQ(Recs(list.Records()), ascending) << "the caller's text of the same order";
+
+  // The dialog sorts by its column and opens again sorted so.
+  {
+    TDataSentakuLogic logic(0);
+    logic.SetParams({"SyoriType=3"});
+    logic.Prepare();
+    logic.SortByColumn(5);
+    EXPECT_EQ(ShownRecs(logic), ascending);
+    logic.Closing(2);
+  }
+  TDataSentakuLogic again(0);
+  again.SetParams({"SyoriType=3"});
+  again.Prepare();
+  EXPECT_EQ(again.SortKind(), 5);
+  EXPECT_EQ(ShownRecs(again), ascending);
+  again.SortByColumn(0);
+  again.Closing(2);
+  EXPECT_TRUE(boxes_->Boxes().empty()) << Texts()[0];
+  Sql("DELETE FROM DATALIST WHERE REC >= 40");
+}
+
 TEST_F(Selection, SortAndAutomationAreRememberedAndSaved) {
   {
     TDataSentakuLogic logic(0);
