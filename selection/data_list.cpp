@@ -81,6 +81,16 @@ Date InfoDay(const std::string& text) {
   return d ? *d : Date();
 }
 
+bool SameComputer(const std::string& a, const std::string& b) { return SameTextAscii(Trim(a), Trim(b)); }
+
+// Whether a share's information says it is taken out to this working copy by this operator on this
+// computer. A file written before the computer was recorded names only the operator.
+bool TakenOutHere(const db::TDataInfomationRec& info, const std::string& copyFolder) {
+  if (info.ShareStatus != 2 || info.ShareOpCode != Def().OpCode) return false;
+  if (info.ShareCopy.empty()) return true;
+  return SameComputer(info.ShareComputer, Def().PcName) && SamePath(info.ShareCopy, copyFolder);
+}
+
 void SetDate(fb::Query& q, const char* name, const Date& d) {
   if (d.DateNumber() > 0) q.SetParam(name, d);
   else q.SetNull(name);
@@ -241,7 +251,8 @@ void TDataSentakuListCtl::FillFromInfo(const db::TDataInfomationRec& info, TData
   if (rec.RowNo > 0) rec.Gassan = 10;
   if (info.Status == db::kStateLocked && info.StatusOpCode != 0)
     rec.DataLock = info.StatusOpCode % (Def().GroupId * 10000);
-  if (info.ShareStatus == 2 && info.ShareOpCode == Def().OpCode) rec.KyoyuLock = 1;
+  // Taken out to this very folder on this computer: a copy brought from elsewhere is not.
+  if (TakenOutHere(info, rec.LocalPath.empty() ? rec.PasName : rec.LocalPath)) rec.KyoyuLock = 1;
   bool placeholder = rec.EntText.empty() || (rec.NetDrive != 0 && (rec.EntText == kFreeRowName || rec.EntText == kNewRowName));
   if (placeholder) rec.EntText = info.ListName;
   rec.DispName = rec.EntText;
@@ -761,25 +772,66 @@ bool ReplaceFolder(const std::string& from, const std::string& to) {
 
 bool HoldsData(const std::string& folder) { return db::DM().DataFileExists(JoinPath(folder, Def().DataFile), 0); }
 
-// The folder's state allows copying it: normal, and not taken out by another operator. The message
-// has been shown when false.
-bool FreeToCopy(const std::string& folder) {
+db::TDataInfomationRec ReadInfo(const std::string& folder) {
   db::TDataInfomation info(0);
   db::TDataInfomationRec rec;
   info.ReadIniFile(Def().HostName, folder, rec);
-  if (rec.Status != db::kStateNormal) {
-    ShowMessageBox(MsgType::Warning, MsgButtons::Ok, FormatS(kKyoyuStateRefused, StateName(rec.Status)));
+  return rec;
+}
+
+// The state window for a share taken out elsewhere: its holder with the computer and working copy.
+TStateNotice TakenOutNotice(const std::string& folder, const db::TDataInfomationRec& info) {
+  TStateNotice notice;
+  notice.Lines = StateNoticeLines(folder, info.ShareOpCode, info.ShareOperator);
+  if (!info.ShareCopy.empty())
+    notice.Lines.insert(notice.Lines.end(), {"", "【コンピュータ】", "　" + info.ShareComputer, "", "【取得先フォルダ】",
+                                             "　" + info.ShareCopy});
+  notice.Message = FormatS(kStateRefused, StateName(db::kStateInUse));
+  return notice;
+}
+
+}  // namespace
+
+std::string StateNoticeText(const TStateNotice& notice) {
+  std::string text;
+  for (const auto& line : notice.Lines) text += line + "\r";
+  return text + notice.Message;
+}
+
+std::vector<std::string> StateNoticeLines(const std::string& folder, int32_t opCode, const std::string& opName) {
+  int base = Def().GroupId * 10000;
+  return {"【データフォルダ】", "　" + folder, "", "【オペレータ】", "　" + std::to_string(base > 0 ? opCode % base : opCode),
+          "", "【オペレータ名】", "　" + opName};
+}
+
+void TDataSentakuListCtl::Tell(const TStateNotice& notice) {
+  told_ = true;
+  if (ShowState) ShowState(notice);
+  else ShowMessageBox(MsgType::Warning, MsgButtons::Ok, StateNoticeText(notice));
+}
+
+void TDataSentakuListCtl::Tell(MsgType type, const std::string& text) {
+  told_ = true;
+  ShowMessageBox(type, MsgButtons::Ok, text);
+}
+
+// A folder may be copied when its data set is not in use, and, for a share, when it is not taken
+// out by anyone but this working copy. The user has been told when false.
+bool TDataSentakuListCtl::MayCopy(const std::string& folder, const std::string& copyFolder, bool asShare) {
+  db::TDataInfomationRec info = ReadInfo(folder);
+  if (info.Status != db::kStateNormal) {
+    TStateNotice notice;
+    notice.Lines = StateNoticeLines(folder, info.StatusOpCode, info.StatusOperator);
+    notice.Message = FormatS(kStateRefused, StateName(info.Status));
+    Tell(notice);
     return false;
   }
-  if (rec.ShareStatus == 2 && rec.ShareOpCode != 0 && rec.ShareOpCode != Def().OpCode) {
-    std::string holder = rec.ShareOperator.empty() ? std::to_string(rec.ShareOpCode) : rec.ShareOperator;
-    ShowMessageBox(MsgType::Warning, MsgButtons::Ok, FormatS(kKyoyuTakenByOther, holder));
+  if (asShare && info.ShareStatus == 2 && !TakenOutHere(info, copyFolder)) {
+    Tell(TakenOutNotice(folder, info));
     return false;
   }
   return true;
 }
-
-}  // namespace
 
 // The shared data set a row belongs to (a child stands for its parent) and its children.
 bool TDataSentakuListCtl::SharedDataSet(TDataListRec& rec, TDataListArray& children) {
@@ -817,20 +869,33 @@ bool TDataSentakuListCtl::SetKyoyuLock(int32_t rec, int32_t value) {
   }
 }
 
-// The shared status in the information files of the data set and its children, on both sides.
-void TDataSentakuListCtl::SetShareStatusOfTree(const TDataListRec& parent, const TDataListArray& children,
-                                               int32_t state) {
-  db::TDataInfomation info(0);
-  std::vector<std::string> folders = {parent.LocalPath, parent.PasName};
-  for (const auto& child : children) {
-    folders.push_back(JoinPath(parent.LocalPath, LastComponent(child.PasName)));
-    folders.push_back(child.PasName);
-  }
-  for (const auto& folder : folders)
-    if (HoldsData(folder)) info.SetShareStatus(folder, state);
+std::vector<std::string> TDataSentakuListCtl::TreeFolders(const TDataListRec& parent, const TDataListArray& children,
+                                                         bool share) {
+  std::vector<std::string> folders = {share ? parent.PasName : parent.LocalPath};
+  for (const auto& child : children)
+    folders.push_back(share ? child.PasName : JoinPath(parent.LocalPath, LastComponent(child.PasName)));
+  return folders;
 }
 
+namespace {
+
+// Writes the shared status into the information files of the folders holding data; false when one
+// cannot be written.
+bool WriteShareStatus(const std::vector<std::string>& folders, int32_t state, const std::string& copyFolder) {
+  db::TDataInfomation info(0);
+  try {
+    for (const auto& folder : folders)
+      if (HoldsData(folder)) info.SetShareStatus(folder, state, copyFolder);
+    return true;
+  } catch (const std::exception&) {
+    return false;
+  }
+}
+
+}  // namespace
+
 int TDataSentakuListCtl::ReceiveShareData(TDataListRec& recIn, bool confirmed) {
+  told_ = false;
   if (!Enabled) return 1;
   if (ServerMode != 0) return 0;
   TDataListRec rec = recIn;
@@ -840,46 +905,72 @@ int TDataSentakuListCtl::ReceiveShareData(TDataListRec& recIn, bool confirmed) {
   if (!confirmed && ShowMessageBox(MsgType::Confirmation, MsgButtons::YesNo, kKyoyuDownAsk) != MsgResult::Yes) return 2;
   // The share must be reachable and hold the data set; the caller says so when it does not.
   if (!HoldsData(rec.PasName)) return 0;
-  if (!FreeToCopy(rec.PasName)) return 0;
-  if (HoldsData(rec.LocalPath) && !FreeToCopy(rec.LocalPath)) return 0;
-  if (!ReplaceFolder(rec.PasName, rec.LocalPath)) {
-    ShowMessageBox(MsgType::Error, MsgButtons::Ok, kKyoyuCopyFailed);
+  if (!MayCopy(rec.PasName, rec.LocalPath, true)) return 0;
+  if (HoldsData(rec.LocalPath) && !MayCopy(rec.LocalPath, rec.LocalPath, false)) return 0;
+  std::vector<std::string> share = TreeFolders(rec, children, true);
+  auto release = [&] {
+    // Only a mark that is still ours is taken back.
+    if (TakenOutHere(ReadInfo(rec.PasName), rec.LocalPath)) WriteShareStatus(share, 1, "");
+  };
+  // The share is marked first, so that no one else takes it out while it is copied; the copy then
+  // carries the mark. Another computer that marked it at the same moment keeps it.
+  if (!WriteShareStatus(share, 2, rec.LocalPath)) {
+    release();
     return 0;
   }
-  if (!SetKyoyuLock(rec.Rec, 1)) return 0;
-  try {
-    SetShareStatusOfTree(rec, children, 2);
-  } catch (const std::exception&) {
-    // the list row tells that the data set is taken out; the files follow on the next store-back
+  db::TDataInfomationRec marked = ReadInfo(rec.PasName);
+  if (!TakenOutHere(marked, rec.LocalPath)) {
+    Tell(TakenOutNotice(rec.PasName, marked));
+    return 0;
+  }
+  if (!ReplaceFolder(rec.PasName, rec.LocalPath)) {
+    release();
+    Tell(MsgType::Error, kKyoyuCopyFailed);
+    return 0;
+  }
+  if (!SetKyoyuLock(rec.Rec, 1)) {
+    release();
+    WriteShareStatus(TreeFolders(rec, children, false), 1, "");
+    told_ = true;  // reported by the list
+    return 0;
   }
   recIn.KyoyuLock = 1;
   return 1;
 }
 
 int TDataSentakuListCtl::SendShareData(TDataListRec& recIn, bool confirmed) {
+  told_ = false;
   if (!Enabled) return 1;
   if (ServerMode != 0) return 0;
   TDataListRec rec = recIn;
   TDataListArray children;
   if (!SharedDataSet(rec, children) || rec.KyoyuLock != 1) return 0;
   if (!confirmed && ShowMessageBox(MsgType::Confirmation, MsgButtons::YesNo, kKyoyuUpAsk) != MsgResult::Yes) return 2;
-  if (!HoldsData(rec.LocalPath) || !FreeToCopy(rec.LocalPath)) return 0;
-  if (HoldsData(rec.PasName) && !FreeToCopy(rec.PasName)) return 0;
-  try {
-    // The copy that goes back says "not taken out".
-    SetShareStatusOfTree(rec, children, 1);
-  } catch (const std::exception&) {
+  if (!HoldsData(rec.LocalPath) || !MayCopy(rec.LocalPath, rec.LocalPath, false)) return 0;
+  if (HoldsData(rec.PasName)) {
+    // Never over a share that this copy no longer holds: someone else's work would be lost.
+    db::TDataInfomationRec info = ReadInfo(rec.PasName);
+    if (!MayCopy(rec.PasName, rec.LocalPath, true)) return 0;
+    if (!TakenOutHere(info, rec.LocalPath)) {
+      Tell(MsgType::Warning, kKyoyuNotHeldHere);
+      return 0;
+    }
+  }
+  // The copy that goes back says "not taken out"; the share is untouched until it is replaced.
+  std::vector<std::string> local = TreeFolders(rec, children, false);
+  if (!WriteShareStatus(local, 1, "")) {
+    WriteShareStatus(local, 2, rec.LocalPath);
     return 0;
   }
   if (!ReplaceFolder(rec.LocalPath, rec.PasName)) {
-    try {
-      SetShareStatusOfTree(rec, children, 2);
-    } catch (const std::exception&) {
-    }
-    ShowMessageBox(MsgType::Error, MsgButtons::Ok, kKyoyuCopyFailed);
+    WriteShareStatus(local, 2, rec.LocalPath);
+    Tell(MsgType::Error, kKyoyuCopyFailed);
     return 0;
   }
-  if (!SetKyoyuLock(rec.Rec, 0)) return 0;
+  if (!SetKyoyuLock(rec.Rec, 0)) {
+    told_ = true;  // reported by the list
+    return 0;
+  }
   recIn.KyoyuLock = 0;
   return 1;
 }

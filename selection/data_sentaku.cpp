@@ -166,6 +166,11 @@ Memory& Remembered() {
 TDataSentakuLogic::TDataSentakuLogic(int32_t serverMode)
     : serverMode_(serverMode), list_(serverMode), info_(serverMode) {
   built_ = db::HasDM() && db::DM().IBDatabaseDEF.Connected();
+  // The list's refusals of shared data go to the same state window.
+  list_.ShowState = [this](const TStateNotice& notice) {
+    if (ShowState) ShowState(notice);
+    else ShowMessageBox(MsgType::Warning, MsgButtons::Ok, StateNoticeText(notice));
+  };
   sortColumn_ = Remembered().sortColumn;
   descending_ = Remembered().descending;
 }
@@ -339,21 +344,12 @@ int TDataSentakuLogic::CheckFolderState(const std::string& folder, bool withMess
   int state = info.Status;
   if (Allowed(state) || state == db::kStateNone || state == db::kStateDamaged || !withMessages) return state;
   TStateNotice notice;
-  int base = Def().GroupId * 10000;
-  notice.Lines = {"【データフォルダ】", "　" + folder, "", "【オペレータ】",
-                  "　" + std::to_string(base > 0 ? info.StatusOpCode % base : info.StatusOpCode), "",
-                  "【オペレータ名】", "　" + info.StatusOperator};
+  notice.Lines = StateNoticeLines(folder, info.StatusOpCode, info.StatusOperator);
   notice.Message = FormatS(kStateRefused, StateName(state));
   if (state == db::kStateInUse) notice.Message += std::string("\r") + kAbnormalEndHint;
   if (ShowState) ShowState(notice);
   else ShowMessageBox(MsgType::Warning, MsgButtons::Ok, StateNoticeText(notice));
   return state;
-}
-
-std::string StateNoticeText(const TStateNotice& notice) {
-  std::string text;
-  for (const auto& line : notice.Lines) text += line + "\r";
-  return text + notice.Message;
 }
 
 FolderCheck TDataSentakuLogic::CheckDataFolder(const std::string& folderIn) {
@@ -545,6 +541,9 @@ int TDataSentakuLogic::KyoyuDataDown() {
   Progress(kReceiveCaption, kReceiveText);
   int result = list_.ReceiveShareData(row, true);
   EndProgress();
+  if (result == 0 && !list_.Told())
+    ShowMessageBox(MsgType::Information, MsgButtons::Ok,
+                   std::string(kShareUnreachable) + "\r" + kSharePathLabel + parent.PasName);
   ReloadKeepingFocus();
   return result;
 }

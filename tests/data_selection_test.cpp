@@ -620,7 +620,9 @@ TEST_F(Selection, SharedDataIsTakenOutAndStoredBack) {
   test::WriteBytes(Folder(12) + "/work.txt", "stale");
   boxes_->Clear();
   EXPECT_EQ(list.ReceiveShareData(rec, true), 0);
-  EXPECT_EQ(Texts(), std::vector<std::string>{"このデータは経理 花子が共有取得しているため処理が行えません。"});
+  EXPECT_EQ(Texts(), std::vector<std::string>{"【データフォルダ】\r　" + Shared(12) +
+                                              "\r\r【オペレータ】\r　11\r\r【オペレータ名】\r　経理 花子\r"
+                                              "このデータは使用中のため処理が行えません。"});
   EXPECT_EQ(test::ReadBytes(Folder(12) + "/work.txt"), "stale");
   IniFile(Shared(12) + "/ldacc.ini").WriteString("DATASTS", "SHARE_STATUS", "1");
   IniFile(Shared(12) + "/ldacc.ini").DeleteKey("DATASTS", "SHARE_OPCODE");
@@ -638,6 +640,206 @@ TEST_F(Selection, SharedDataIsTakenOutAndStoredBack) {
   // Back to the installation's state: nothing taken out, no local copy.
   fs::remove(Shared(12) + "/work.txt");
   fs::remove_all(Folder(12));
+}
+
+// ---- Two installations sharing one shared folder ---------------------------------------------------------
+
+// Installations A and B (two roots, as on two computers) list the same shared data set 12 (with its
+// child Sub01), kept in A's shared folder. Both log on as the same administrator, code 10.
+class SharedFolder : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    dir_ = new TempDir();
+    auto shared = test::StandinEntry(12, "共有本社 2025年3月期", standin::BookKind::Corporation, 1, 21);
+    shared.shared = true;
+    shared.children.push_back(test::StandinEntry(12, "", standin::BookKind::Corporation, 1, 21).plan);
+    for (const char* name : {"a", "b"}) {
+      standin::InstallOptions o;
+      o.root = *dir_ / name;
+      o.iterations = 1000;
+      standin::CreateInstallation(o, {{10, "管理者", "admin", 9}}, {shared});
+    }
+    // B's rows name A's share; B's own copy of the share goes.
+    standin::Layout a(*dir_ / "a"), b(*dir_ / "b");
+    fb::Database sys;
+    sys.Connect(JoinPath(b.sysDir, "ldaccdef.fdb"), {"LEDRA", "tarnel", "SJIS_0208", "", false});
+    fb::Transaction t(sys, fb::TransactionKind::ReadCommitted);
+    t.Start();
+    fb::Query q(sys, t);
+    q.SetSQL("UPDATE DATALIST SET PASNAME = :P WHERE REC = 12");
+    q.SetParam("P", JoinPath(a.sharedDir, "0012"));
+    q.ExecSQL();
+    q.SetSQL("UPDATE CHILD_DATALIST SET PASNAME = :P WHERE REC = 12");
+    q.SetParam("P", JoinPath(a.sharedDir, "0012/Sub01"));
+    q.ExecSQL();
+    t.Commit();
+    sys.Disconnect();
+    fs::remove_all(b.sharedDir);
+  }
+  static void TearDownTestSuite() {
+    delete dir_;
+    dir_ = nullptr;
+  }
+  void SetUp() override { test::ResetProcessValues(boxes_); }
+  void TearDown() override {
+    if (db::HasDM()) db::FreeDM();
+    SetMessageService(nullptr);
+  }
+
+  // Works as the administrator at the installation on the computer.
+  void At(const std::string& installation, const std::string& computer) {
+    if (db::HasDM()) db::FreeDM();
+    app::ResetSystemDef();
+    app::ResetAppValues();
+    layout_ = std::make_unique<standin::Layout>(*dir_ / installation);
+    test::UseStandinInstallation(*layout_);
+    auto& def = app::SystemDef();
+    def.OpCode = 100000010;
+    def.OpName = "管理者";
+    def.JobLevel = 9;
+    def.PcName = computer;
+    app::TAppInfoRec info;
+    ASSERT_EQ(app::ReadAppInfo(layout_->appDir, info), 1);
+    app::CopyAppInfo(info, false);
+    db::CreateDM();
+    ASSERT_TRUE(db::DM().fnAccDefConnected("", 1));
+    boxes_->Clear();
+  }
+  TDataListRec Row12() {
+    TDataSentakuListCtl list;
+    TDataListRec rec;
+    rec.Rec = 12;
+    EXPECT_TRUE(list.GetDataListRecord(0, rec, true));
+    return rec;
+  }
+  static void SetKyoyuLock(int value) {
+    fb::TransactionGuard g(db::DM().IBTransactionDEF);
+    auto q = db::DM().CreateAccQuery("ACCDEF", 0);
+    q->SetSQL("UPDATE DATALIST SET KYOYULOCK = :K WHERE REC = 12");
+    q->SetParam("K", int64_t{value});
+    q->ExecSQL();
+    g.Commit();
+  }
+  std::string KyoyuLock() {
+    fb::TransactionGuard g(db::DM().IBTransactionDEF);
+    auto q = db::DM().CreateAccQuery("ACCDEF", 0);
+    q->SetSQL("SELECT KYOYULOCK FROM DATALIST WHERE REC = 12");
+    q->Open();
+    std::string v = q->FieldByName("KYOYULOCK").AsString();
+    q->Close();
+    g.Commit();
+    return v;
+  }
+  static std::string Share() { return JoinPath(standin::Layout(*dir_ / "a").sharedDir, "0012"); }
+  static std::string Copy(const char* installation) {
+    return standin::Layout(*dir_ / installation).DataFolder(12);
+  }
+  std::vector<std::string> Texts() const {
+    std::vector<std::string> texts;
+    for (const auto& b : boxes_->Boxes()) texts.push_back(b.text);
+    return texts;
+  }
+  static std::string HeldBy(const std::string& computer, const std::string& copy) {
+    return "【データフォルダ】\r　" + Share() + "\r\r【オペレータ】\r　10\r\r【オペレータ名】\r　管理者\r\r【コンピュータ】\r　" +
+           computer + "\r\r【取得先フォルダ】\r　" + copy + "\rこのデータは使用中のため処理が行えません。";
+  }
+
+  inline static TempDir* dir_ = nullptr;
+  std::unique_ptr<standin::Layout> layout_;
+  std::shared_ptr<ScriptedMessageService> boxes_ = std::make_shared<ScriptedMessageService>();
+};
+
+TEST_F(SharedFolder, OnlyTheComputerAndCopyThatTookTheShareOutMayStoreItBack) {
+  At("a", "PC-A");
+  TDataSentakuListCtl a;
+  TDataListRec rec = Row12();
+  ASSERT_EQ(a.ReceiveShareData(rec, true), 1);
+  IniFile marked(Share() + "/ldacc.ini");
+  EXPECT_EQ(marked.ReadString("DATASTS", "SHARE_STATUS"), "2");
+  EXPECT_EQ(marked.ReadString("DATASTS", "SHARE_COMPUTER"), "PC-A");
+  EXPECT_EQ(marked.ReadString("DATASTS", "SHARE_COPY"), Copy("a"));
+  EXPECT_EQ(IniFile(Share() + "/Sub01/ldacc.ini").ReadString("DATASTS", "SHARE_COPY"), Copy("a"));
+  // Opening and closing the working copy keeps who took it out.
+  ASSERT_TRUE(db::DM().fnAccDatConnected("", Copy("a"), 1));
+  ASSERT_TRUE(db::DM().AccDatDisConnect(Copy("a"), 1, 0));
+  EXPECT_EQ(IniFile(Copy("a") + "/ldacc.ini").ReadString("DATASTS", "SHARE_COMPUTER"), "PC-A");
+
+  // The same operator elsewhere: another computer, or another installation on the same computer.
+  for (const char* computer : {"PC-B", "PC-A"}) {
+    SCOPED_TRACE(computer);
+    At("b", computer);
+    TDataSentakuListCtl b;
+    TDataListRec other = Row12();
+    EXPECT_EQ(b.ReceiveShareData(other, true), 0);
+    EXPECT_TRUE(b.Told());
+    EXPECT_EQ(Texts(), std::vector<std::string>{HeldBy("PC-A", Copy("a"))});
+    EXPECT_FALSE(fs::exists(Copy("b")));
+    EXPECT_EQ(KyoyuLock(), "0");
+  }
+
+  // A stores its work back; now B may take it out, and A, still holding its old copy, may not
+  // store over B's work.
+  At("a", "PC-A");
+  test::WriteBytes(Copy("a") + "/work.txt", "from A");
+  rec = Row12();
+  ASSERT_EQ(TDataSentakuListCtl().SendShareData(rec, true), 1);
+  EXPECT_EQ(test::ReadBytes(Share() + "/work.txt"), "from A");
+  EXPECT_FALSE(IniFile(Share() + "/ldacc.ini").ValueExists("DATASTS", "SHARE_COMPUTER"));
+  At("b", "PC-B");
+  TDataListRec other = Row12();
+  ASSERT_EQ(TDataSentakuListCtl().ReceiveShareData(other, true), 1);
+  EXPECT_EQ(test::ReadBytes(Copy("b") + "/work.txt"), "from A");
+  test::WriteBytes(Copy("b") + "/work.txt", "from B");
+
+  At("a", "PC-A");
+  SetKyoyuLock(1);
+  rec = Row12();
+  TDataSentakuListCtl stale;
+  EXPECT_EQ(stale.SendShareData(rec, true), 0);
+  EXPECT_EQ(Texts(), std::vector<std::string>{HeldBy("PC-B", Copy("b"))});
+  // B's take-out is cleared without B storing back: A's copy still does not go over the share.
+  db::TDataInfomation(0).SetShareStatus(Share(), 1);
+  boxes_->Clear();
+  EXPECT_EQ(stale.SendShareData(rec, true), 0);
+  EXPECT_EQ(Texts(), std::vector<std::string>{kKyoyuNotHeldHere});
+  EXPECT_EQ(test::ReadBytes(Share() + "/work.txt"), "from A");
+  EXPECT_EQ(KyoyuLock(), "1") << "A's copy is kept as the taken-out copy";
+}
+
+// Marking the share as taken out fails (one of its information files cannot be written): nothing is
+// taken out, the local copy is not used and the share stays free.
+TEST_F(SharedFolder, ATakeOutWhoseMarkCannotBeWrittenFails) {
+  At("a", "PC-A");
+  SetKyoyuLock(0);
+  db::TDataInfomation(0).SetShareStatus(Share(), 1);
+  std::string childInfo = Share() + "/Sub01/ldacc.ini";
+  std::string kept = test::ReadBytes(childInfo);
+  fs::remove(childInfo);
+  fs::create_directory(childInfo);
+  fs::remove_all(Copy("a"));
+  TDataSentakuListCtl list;
+  TDataListRec rec = Row12();
+  EXPECT_EQ(list.ReceiveShareData(rec, true), 0);
+  EXPECT_EQ(rec.KyoyuLock, 0);
+  EXPECT_EQ(KyoyuLock(), "0");
+  EXPECT_FALSE(fs::exists(Copy("a")));
+  EXPECT_EQ(IniFile(Share() + "/ldacc.ini").ReadString("DATASTS", "SHARE_STATUS"), "1");
+  EXPECT_FALSE(list.Told()) << "the caller gives the shared server's message";
+
+  // The dialog's 共有取得 says so with the shared server's message.
+  TDataSentakuLogic logic(0);
+  logic.SetParams({"SyoriType=3"});
+  logic.Prepare();
+  logic.SetFocusedRow(0);
+  ASSERT_EQ(logic.Row(0).Rec, 12);
+  boxes_->Answer(MsgResult::Yes);
+  EXPECT_EQ(logic.KyoyuDataDown(), 0);
+  EXPECT_EQ(Texts().back(),
+            "共有サーバーが起動していない、接続が切断されている または 共有サーバー上のデータ領域が削除された可能性があります。\r"
+            "共有データパス: " + Share());
+  EXPECT_FALSE(fs::exists(Copy("a")));
+  fs::remove(childInfo);
+  test::WriteBytes(childInfo, kept);
 }
 
 // ---- The dialog's logic ---------------------------------------------------------------------------------

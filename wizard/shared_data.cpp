@@ -70,6 +70,8 @@ int TForm1Logic::ReceiveSharedData(std::string& remembered) {
   EndProgress();
   if (result == 1 && db::DM().DataFileExists(JoinPath(def.DataPath, def.DataFile), 0)) return 1;
   if (result != 0 && result != 1) return result;
+  // Refused with its own words (taken out by someone else, in use): the share was reached.
+  if (list.Told()) return 0;
   // Paths keep their letter case here.
   remembered = rec.LocalPath;
   ShowMessageBox(MsgType::Information, MsgButtons::Ok,
