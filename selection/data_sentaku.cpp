@@ -672,6 +672,7 @@ bool TDataPlaceList::Save(TDataPlace& place) {
     ShowMessageBox(MsgType::Warning, MsgButtons::Ok, text);
     return false;
   };
+  if (Def().JobLevel != 9) return refuse(kPlaceAdminOnly);
   if (place.Name.empty()) return refuse(kPlaceNoName);
   if (DecodeUtf8(place.Name).size() > 40) return refuse(kPlaceNameTooLong);
   if (place.Path.empty()) return refuse(kPlaceNoFolder);
@@ -682,24 +683,18 @@ bool TDataPlaceList::Save(TDataPlace& place) {
   for (const auto& p : existing)
     if (p.Rec != place.Rec && SameFolder(p.Path, place.Path)) return refuse(kPlaceFolderTaken);
   try {
+    // The server checks that an administrator asks: a data place widens what its file procedures reach.
     fb::TransactionGuard guard(dm.IBTransactionDEF);
     fb::Query q(dm.IBDatabaseDEF, dm.IBTransactionDEF);
-    if (place.Rec == 0) {
-      q.SetSQL("SELECT MAX(DATAPLACEREC) AS RECMAX FROM DATAPLACE");
-      q.Open();
-      int32_t next = q.FieldByName("RECMAX").AsInteger() + 1;
-      q.Close();
-      q.SetSQL("INSERT INTO DATAPLACE(DATAPLACEREC,ENTTEXT,PASNAME) VALUES(:DATAPLACEREC,:ENTTEXT,:PASNAME)");
-      q.SetParam("DATAPLACEREC", int64_t{next});
-      place.Rec = next;
-    } else {
-      q.SetSQL("UPDATE DATAPLACE SET ENTTEXT=:ENTTEXT,PASNAME=:PASNAME WHERE DATAPLACEREC=:DATAPLACEREC");
-      q.SetParam("DATAPLACEREC", int64_t{place.Rec});
-    }
+    q.SetSQL("SELECT NEWREC FROM DATAPLACE_SAVE(:DATAPLACEREC,:ENTTEXT,:PASNAME)");
+    q.SetParam("DATAPLACEREC", int64_t{place.Rec});
     q.SetParam("ENTTEXT", place.Name);
     q.SetParam("PASNAME", place.Path);
-    q.ExecSQL();
+    q.Open();
+    int32_t rec = q.FieldByName("NEWREC").AsInteger();
+    q.Close();
     guard.Commit();
+    place.Rec = rec;
     return true;
   } catch (const std::exception& e) {
     dm.ReportError(e, "TDataPlaceList.Save", kPlaceWriteFailed, 1);
@@ -709,27 +704,24 @@ bool TDataPlaceList::Save(TDataPlace& place) {
 
 bool TDataPlaceList::Delete(const TDataPlace& place) {
   if (place.Rec <= 0) return false;
+  if (Def().JobLevel != 9) {
+    ShowMessageBox(MsgType::Warning, MsgButtons::Ok, kPlaceAdminOnly);
+    return false;
+  }
   if (ShowMessageBox(MsgType::Confirmation, MsgButtons::YesNo, FormatS(kPlaceDeleteAsk, place.Name)) != MsgResult::Yes)
     return false;
   db::TDM& dm = db::DM();
   try {
     fb::TransactionGuard guard(dm.IBTransactionDEF);
     fb::Query q(dm.IBDatabaseDEF, dm.IBTransactionDEF);
-    q.SetSQL("SELECT COUNT(REC) AS RECCNT FROM DATALIST_EX WHERE DATAPLACEREC=:DATAPLACEREC");
+    q.SetSQL("SELECT DELETED FROM DATAPLACE_DELETE(:DATAPLACEREC)");
     q.SetParam("DATAPLACEREC", int64_t{place.Rec});
     q.Open();
-    bool used = q.FieldByName("RECCNT").AsInteger() > 0;
+    bool deleted = q.FieldByName("DELETED").AsInteger() == 1;
     q.Close();
-    if (used) {
-      guard.Commit();
-      ShowMessageBox(MsgType::Warning, MsgButtons::Ok, kPlaceInUse);
-      return false;
-    }
-    q.SetSQL("DELETE FROM DATAPLACE WHERE DATAPLACEREC=:DATAPLACEREC");
-    q.SetParam("DATAPLACEREC", int64_t{place.Rec});
-    q.ExecSQL();
     guard.Commit();
-    return true;
+    if (!deleted) ShowMessageBox(MsgType::Warning, MsgButtons::Ok, kPlaceInUse);
+    return deleted;
   } catch (const std::exception& e) {
     dm.ReportError(e, "TDataPlaceList.Delete", kPlaceDeleteFailed, 1);
     return false;

@@ -244,5 +244,6 @@ inline constexpr const char* kPlaceFolderMissing = "指定したフォルダが�
 inline constexpr const char* kPlaceFolderTaken = "このフォルダは既にデータの場所として登録されています。";
 inline constexpr const char* kPlaceInUse = "このデータの場所にはデータが登録されているため削除できません。";
 inline constexpr const char* kPlaceDeleteAsk = "データの場所「%s」を削除します。よろしいですか？";
+inline constexpr const char* kPlaceAdminOnly = "データの場所の設定は管理者のみ行えます。";
 
 }  // namespace rendo::selection

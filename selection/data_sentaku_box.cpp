@@ -17,6 +17,7 @@
 #include <QVBoxLayout>
 
 #include "app/app_info.h"
+#include "app/system_def.h"
 #include "platform/cursor.h"
 #include "platform/messages.h"
 #include "platform/text.h"
@@ -463,6 +464,8 @@ TDataPlaceWindow::TDataPlaceWindow(QWidget* parent) : QDialog(parent) {
   buttons->addStretch(1);
   buttons->addWidget(close);
   layout->addLayout(buttons);
+  // Only an administrator changes the server's data places.
+  for (auto* b : {add, change, remove}) b->setEnabled(app::SystemDef().JobLevel == 9);
   connect(add, &QPushButton::clicked, this, [this] { Edit(true); });
   connect(change, &QPushButton::clicked, this, [this] { Edit(false); });
   connect(remove, &QPushButton::clicked, this, &TDataPlaceWindow::Remove);

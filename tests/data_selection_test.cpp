@@ -1397,9 +1397,26 @@ TEST_F(Selection, DataPlacesOfTheServer) {
   EXPECT_EQ(again.Place(), 0) << "a place that does not exist is place 0";
   again.Closing(2);
 
-  // The place window's maintenance.
+  // The place window's maintenance, by an administrator logged on at this connection.
   TDataPlaceList places;
   TDataPlace p;
+  p.Name = "第3データ領域";
+  p.Path = layout_->placeDir;
+  app::SystemDef().JobLevel = 1;
+  EXPECT_FALSE(places.Save(p));
+  EXPECT_FALSE(places.Delete({1, "第2データ領域", layout_->placeDir}));
+  EXPECT_EQ(Texts(), (std::vector<std::string>{kPlaceAdminOnly, kPlaceAdminOnly}));
+  app::SystemDef().JobLevel = 9;
+  boxes_->Clear();
+  {
+    fb::TransactionGuard g(db::DM().IBTransactionDEF);
+    auto q = db::DM().CreateAccQuery("ACCDEF", 0);
+    q->SetSQL("SELECT NUM FROM LOGONUSERTEST('PC-TEST', 10000, 10, 2, 'admin')");
+    q->Open();
+    ASSERT_EQ(q->FieldByName("NUM").AsInteger(), 0);
+    q->Close();
+    g.Commit();
+  }
   p.Name = "　";
   p.Path = layout_->sysDir;
   EXPECT_FALSE(places.Save(p));
@@ -1414,7 +1431,8 @@ TEST_F(Selection, DataPlacesOfTheServer) {
   EXPECT_EQ(Texts(), (std::vector<std::string>{kPlaceNoName, kPlaceNameTooLong, kPlaceFolderMissing, kPlaceFolderTaken}));
   fs::create_directories(layout_->sysDir + "/place3");
   p.Path = layout_->sysDir + "/place3";
-  ASSERT_TRUE(places.Save(p));
+  boxes_->Clear();
+  ASSERT_TRUE(places.Save(p)) << Texts()[0];
   EXPECT_EQ(p.Rec, 2);
   boxes_->Clear();
   boxes_->Answer(MsgResult::Yes);
@@ -1423,6 +1441,85 @@ TEST_F(Selection, DataPlacesOfTheServer) {
   boxes_->Answer(MsgResult::Yes);
   EXPECT_TRUE(places.Delete(p));
   EXPECT_EQ(Column("SELECT COUNT(*) FROM DATAPLACE"), "1");
+  db::DM().DeleteLogonInfo();
+}
+
+// ---- Through the server ----------------------------------------------------------------------------------
+
+// A client/server installation served by the test server: a corporation in the system data folder
+// (1) and one in the data place 1 (21). A data set locked by an operator (データロック中) is refused
+// in either place, as in stand-alone mode.
+TEST(ThroughTheServer, ALockedDataSetIsRefusedInTheSystemFolderAndInADataPlace) {
+  if (!std::getenv("RENDO_TEST_SERVER")) GTEST_SKIP() << "no Firebird server for the tests (scripts/test.sh starts one)";
+  auto boxes = std::make_shared<ScriptedMessageService>();
+  test::ResetProcessValues(boxes);
+  TempDir dir;
+  standin::InstallOptions o;
+  o.root = dir / "root";
+  o.serverMode = 1;
+  o.host = test::TestServerHost();
+  o.dbPassword = test::TestServerPassword();
+  o.iterations = 1000;
+  auto corp = test::StandinEntry(1, "法人 2025年3月期", standin::BookKind::Corporation, 1, 21);
+  auto placed = test::StandinEntry(21, "第2領域 2025年3月期", standin::BookKind::Corporation, 1, 8);
+  placed.place = 1;
+  standin::CreateInstallation(o, {{10, "管理者", "admin", 9}, {11, "経理 花子", "hanako", 1}}, {corp, placed});
+  standin::Layout l(o.root);
+  test::UseStandinInstallation(l);
+  auto& def = app::SystemDef();
+  app::App().ServerMode = 1;
+  def.HostName = o.host;
+  def.DbPassword = o.dbPassword;
+  def.OpCode = 100000010;
+  def.OpName = "管理者";
+  def.JobLevel = 9;
+  app::TAppInfoRec info;
+  ASSERT_EQ(app::ReadAppInfo(l.appDir, info), 1);
+  app::CopyAppInfo(info, false);
+  db::CreateDM();
+  ASSERT_TRUE(db::DM().fnAccDefConnected("", 1));
+  auto lock = [](const char* table, int rec, int by) {
+    fb::TransactionGuard g(db::DM().IBTransactionDEF);
+    auto q = db::DM().CreateAccQuery("ACCDEF", 0);
+    q->SetSQL(std::string("UPDATE ") + table + " SET DATALOCK = :BY WHERE REC = :REC");
+    q->SetParam("BY", int64_t{by});
+    q->SetParam("REC", int64_t{rec});
+    q->ExecSQL();
+    g.Commit();
+  };
+  struct Case {
+    const char* table;
+    int rec, place;
+    std::string folder;
+  } cases[] = {{"DATALIST", 1, 0, l.DataFolder(1)}, {"DATALIST_EX", 21, 1, l.PlaceFolder(21)}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.rec);
+    lock(c.table, c.rec, 11);
+    std::vector<TStateNotice> shown;
+    TDataSentakuLogic logic(1);
+    logic.ShowState = [&](const TStateNotice& n) { shown.push_back(n); };
+    logic.SetParams(kWizardLines);
+    logic.Prepare();
+    logic.SelectPlace(c.place);
+    ASSERT_EQ(logic.RowCount(), 1);
+    ASSERT_EQ(logic.Row(0).Rec, c.rec);
+    logic.SetFocusedRow(0);
+    def.DataPath.clear();
+    EXPECT_EQ(logic.Choose(), TDataSentakuLogic::ChooseResult::Stayed);
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].Lines, (std::vector<std::string>{"【データフォルダ】", "　" + c.folder, "", "【オペレータ】", "　11", "",
+                                                         "【オペレータ名】", "　経理 花子"}));
+    EXPECT_EQ(shown[0].Message, "このデータはデータロック中のため処理が行えません。");
+    EXPECT_EQ(def.DataPath, "");
+    // Unlocked, it is chosen.
+    lock(c.table, c.rec, 0);
+    EXPECT_EQ(logic.Choose(), TDataSentakuLogic::ChooseResult::Chosen);
+    EXPECT_EQ(def.DataPath, c.folder);
+    logic.Closing(1);
+  }
+  EXPECT_TRUE(boxes->Boxes().empty()) << boxes->Boxes()[0].text;
+  db::FreeDM();
+  SetMessageService(nullptr);
 }
 
 // ---- The window -----------------------------------------------------------------------------------------

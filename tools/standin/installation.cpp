@@ -1,5 +1,6 @@
 #include "tools/standin/installation.h"
 
+#include <cctype>
 #include <filesystem>
 #include <fstream>
 #include <grp.h>
@@ -56,6 +57,18 @@ void HandToServer(const std::string& folder) {
 fb::ConnectParams Embedded(const InstallOptions& o) {
   // The embedded engine takes the user name as given: the database user owns what it creates.
   return fb::ConnectParams{o.dbUser, o.dbPassword, "SJIS_0208", "", false};
+}
+
+// The system database's owner, for its creation and the rows only the owner writes.
+fb::ConnectParams AsOwner(const InstallOptions& o) { return fb::ConnectParams{o.ownerUser, "", "SJIS_0208", "", false}; }
+
+// A database user name as an SQL identifier: letters, digits and "_" only.
+std::string UserIdentifier(const std::string& name) {
+  std::string upper = AsciiUpper(name);
+  if (upper.empty() || upper.size() > 31 || !std::isalpha(static_cast<unsigned char>(upper[0])) ||
+      upper.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789_") != std::string::npos)
+    throw std::runtime_error("the database user must be a plain name (letters, digits, _): " + name);
+  return upper;
 }
 
 void Exec(fb::Database& db, fb::Transaction& t, const std::string& sql, const std::vector<std::pair<std::string, fb::Value>>& params) {
@@ -239,8 +252,7 @@ Layout::Layout(const std::string& r) : root(r) {
   documents = JoinPath(root, "Documents");
   sharedDir = JoinPath(root, "Shared/CorvixZaimu");
   localIni = JoinPath(appDataDir, "CorvixZaimu.ini");
-  // Inside the system data folder, where the server's file procedures may reach it.
-  placeDir = JoinPath(sysDir, "place1");
+  placeDir = JoinPath(root, "Places/place1");
   registry = JoinPath(root, "registry.ini");
   appInfo = JoinPath(appDir, "AppInfo.ini");
 }
@@ -446,7 +458,7 @@ void CreateInstallation(const InstallOptions& o, const std::vector<Operator>& op
   if (fs::exists(o.root) && !fs::is_empty(o.root)) throw std::runtime_error(o.root + " is not empty");
   Layout l(fs::absolute(o.root).lexically_normal().string());
   for (const auto& dir : {l.appDir, l.appDataDir + "/ini", l.appDataDir + "/log", l.appDataDir + "/temp", l.sysDir,
-                          l.documents, l.sharedDir, l.root + "/tmp", l.root + "/run"})
+                          l.placeDir, l.documents, l.sharedDir, l.root + "/tmp", l.root + "/run"})
     fs::create_directories(dir);
 
   WriteCp932File(l.registry,
@@ -472,16 +484,21 @@ void CreateInstallation(const InstallOptions& o, const std::vector<Operator>& op
 
   std::string schema = SchemaFolder();
   fb::ConnectParams params = Embedded(o);
+  std::string dbUser = UserIdentifier(o.dbUser);
+  if (dbUser == UserIdentifier(o.ownerUser)) throw std::runtime_error("the database user must not own the system database");
   {
     fb::Database sys;
-    sys.Create(JoinPath(l.sysDir, "ldaccdef.fdb"), params);
+    sys.Create(JoinPath(l.sysDir, "ldaccdef.fdb"), AsOwner(o));
     sys.ExecuteScript(ReadText(JoinPath(schema, "system.sql")));
+    // On a server that makes the database user an administrator for its services, the user is an
+    // ordinary client here.
+    sys.ExecuteImmediate("CREATE MAPPING RENDO_CLIENT_USER USING PLUGIN Srp FROM USER " + dbUser + " TO ROLE RENDO_CLIENT");
     fb::Transaction t(sys, fb::TransactionKind::ReadCommitted);
     t.Start();
     for (const auto& op : operators) {
       auto [salt, hash] = HashPassword(op.password, o.iterations);
       Exec(sys, t,
-           "INSERT INTO OPERATOR (GROUPID, OPCODE, OPNAME, JOBLEVEL, PWSALT, PWHASH, PWITER) "
+           "INSERT INTO OPERATORMST (GROUPID, OPCODE, OPNAME, JOBLEVEL, PWSALT, PWHASH, PWITER) "
            "VALUES (10000, :CODE, :NAME, :JOB, :SALT, :HASH, :ITER)",
            {{"CODE", int64_t{op.code}}, {"NAME", op.name}, {"JOB", int64_t{op.jobLevel}}, {"SALT", salt},
             {"HASH", hash}, {"ITER", int64_t{o.iterations}}});
@@ -528,6 +545,7 @@ void CreateInstallation(const InstallOptions& o, const std::vector<Operator>& op
   }
   if (o.serverMode == 1) {
     HandToServer(l.sysDir);
+    HandToServer(l.placeDir);
     HandToServer(l.sharedDir);
   }
 }

@@ -23,6 +23,8 @@ struct InstallOptions {
   std::string host = "localhost";  // the server in client/server mode
   std::string dbUser = "LEDRA";
   std::string dbPassword = "tarnel";
+  // Owner of the system database: not the programs' database user, which every client holds.
+  std::string ownerUser = "SYSDBA";
   int iterations = 100000;       // PBKDF2 iterations of the operators' password hashes
   std::string passwordKey = "LedraCorvix";  // key word of the data passwords' scrambling (AppInfo.ini)
 };
@@ -32,7 +34,9 @@ struct Layout {
   explicit Layout(const std::string& root);
   std::string root, appDir, appDataDir, sysDir, documents, sharedDir, localIni, registry, appInfo;
   std::string DataFolder(int rec) const;  // the local data area's folder of a data list row
-  std::string placeDir;                   // the second data place of a client/server server (place 1)
+  // The second data place of a client/server server (place 1), beside the system data folder and
+  // outside it, so that its paths hold no component named DATA.
+  std::string placeDir;
   std::string PlaceFolder(int rec) const;  // a data set's folder in place 1
 };
 
