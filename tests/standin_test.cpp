@@ -1,6 +1,8 @@
 // The stand-in installation: files, system database, logon and data sets, embedded and through the server.
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -298,6 +300,87 @@ TEST(Standin, TheDemoInstallationHasEveryDataSetAndItsSettings) {
   fb::Services services("", p);
   EXPECT_THROW(services.Validate(JoinPath(l.DataFolder(9), "ldacc.fdb")), fb::EFbError);
   EXPECT_NO_THROW(services.Validate(JoinPath(l.DataFolder(1), "ldacc.fdb")));
+}
+
+struct CommandRun {
+  int status;
+  std::string out, err;
+};
+
+// A command of the installation in a child process; its exit status and output.
+CommandRun RunCommand(const std::string& command, const TempDir& scratch) {
+  std::string out = scratch / "out", err = scratch / "err";
+  int status = std::system((command + " >'" + out + "' 2>'" + err + "'").c_str());
+  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, test::ReadBytes(out), test::ReadBytes(err)};
+}
+
+// A copy of an installation (cp -a) still names the original's databases: the program warns and
+// works on them; rendo-standin --relocate moves its paths to where it stands.
+TEST(Standin, ACopiedInstallationIsWarnedAboutAndRelocated) {
+  TempDir dir, scratch;
+  InstallOptions o;
+  o.root = dir / "a";
+  o.iterations = 1000;
+  auto shared = OneCorporation();
+  shared.rec = 12;
+  shared.shared = true;
+  shared.children.push_back(OneCorporation().plan);
+  auto placed = OneCorporation();
+  placed.rec = 21;
+  placed.place = 1;
+  CreateInstallation(o, kOperators, {OneCorporation(), shared, placed});
+  std::string copy = dir / "b";
+  ASSERT_EQ(std::system(("cp -a '" + o.root + "' '" + copy + "'").c_str()), 0);
+  Layout a(o.root), b(copy);
+  auto exportFrom = [&](const std::string& root) {
+    return RunCommand("CORVIX_ROOT='" + root + "' RENDO_PASSWORD=Pw-7f3kQ " + RENDO_EXPORT_BINARY +
+                   " --operator 10 --number 1 --output '" + (scratch / "x.xml") + "'",
+               scratch);
+  };
+  auto stamp = [](const Layout& l) { return fs::last_write_time(JoinPath(l.DataFolder(1), "ldacc.ini")); };
+  const std::string warning = "設定ファイルのシステムデータベースの場所が、このインストール先の外にあります。";
+
+  auto before = stamp(a);
+  CommandRun copied = exportFrom(copy);
+  EXPECT_EQ(copied.status, 0) << copied.err;
+  EXPECT_NE(copied.err.find(warning), std::string::npos) << copied.err;
+  EXPECT_NE(copied.err.find("システムデータベースの場所: " + a.sysDir), std::string::npos) << copied.err;
+  EXPECT_NE(copied.err.find("インストール先: " + copy), std::string::npos) << copied.err;
+  EXPECT_NE(stamp(a), before) << "the copy worked on the original's data set";
+
+  CommandRun moved = RunCommand(std::string(RENDO_STANDIN_BINARY) + " --relocate '" + copy + "'", scratch);
+  ASSERT_EQ(moved.status, 0) << moved.err;
+  EXPECT_NE(moved.out.find("moved from " + o.root), std::string::npos) << moved.out;
+  IniFile local(b.localIni);
+  EXPECT_EQ(local.ReadString("LOCAL", "SYSDIR"), b.sysDir);
+  EXPECT_EQ(local.ReadString("SERVER", "SYSDIR"), b.sysDir);
+  {
+    fb::Database sys;
+    sys.Connect(JoinPath(b.sysDir, "ldaccdef.fdb"), {o.dbUser, o.dbPassword, "SJIS_0208", "", false});
+    fb::Transaction t(sys, fb::TransactionKind::ReadCommitted);
+    t.Start();
+    for (const char* sql : {"SELECT PASNAME FROM DATALIST", "SELECT PASNAME FROM DATALIST_EX", "SELECT PASNAME FROM CHILD_DATALIST",
+                            "SELECT PASNAME FROM DATAPLACE"}) {
+      fb::Query q(sys, t);
+      q.SetSQL(sql);
+      int rows = 0;
+      for (q.Open(); !q.Eof(); q.Next(), ++rows)
+        EXPECT_EQ(q.FieldByName("PASNAME").AsString().rfind(copy + "/", 0), 0u) << sql << ": " << q.FieldByName("PASNAME").AsString();
+      EXPECT_GT(rows, 0) << sql;
+    }
+  }
+  before = stamp(a);
+  auto mine = stamp(b);
+  CommandRun relocated = exportFrom(copy);
+  EXPECT_EQ(relocated.status, 0) << relocated.err;
+  EXPECT_EQ(relocated.err.find(warning), std::string::npos) << relocated.err;
+  EXPECT_EQ(stamp(a), before) << "the original is left alone";
+  EXPECT_NE(stamp(b), mine);
+
+  CommandRun again = RunCommand(std::string(RENDO_STANDIN_BINARY) + " --relocate '" + copy + "'", scratch);
+  EXPECT_EQ(again.status, 0);
+  EXPECT_NE(again.out.find("already"), std::string::npos) << again.out;
+  EXPECT_EQ(RunCommand(std::string(RENDO_STANDIN_BINARY) + " --relocate '" + std::string(scratch / "none") + "'", scratch).status, 1);
 }
 
 TEST(Standin, AClientServerInstallationIsServedByTheServer) {

@@ -8,6 +8,7 @@
 #include <openssl/evp.h>
 #include <openssl/rand.h>
 #include <pwd.h>
+#include <optional>
 #include <stdexcept>
 #include <unistd.h>
 
@@ -548,6 +549,122 @@ void CreateInstallation(const InstallOptions& o, const std::vector<Operator>& op
     HandToServer(l.placeDir);
     HandToServer(l.sharedDir);
   }
+}
+
+namespace {
+
+// A path under `from` (or `from` itself) moved under `to`; nullopt for any other path.
+std::optional<std::string> Moved(const std::string& value, const std::string& from, const std::string& to) {
+  std::string path = ReplaceAll(Trim(value), "\\", "/");
+  while (path.size() > 1 && path.back() == '/') path.pop_back();
+  if (path == from) return to;
+  if (StartsWith(path, from + "/")) return to + path.substr(from.size());
+  return std::nullopt;
+}
+
+// Every value of the INI files under root that names a path under `from`.
+int RelocateIniFiles(const std::string& root, const std::string& from, const std::string& to) {
+  int changed = 0;
+  for (const auto& entry : fs::recursive_directory_iterator(root)) {
+    if (!entry.is_regular_file() || !SameTextAscii(entry.path().extension().string(), ".ini")) continue;
+    IniFile ini(entry.path().string());
+    ini.BeginUpdate();
+    for (const auto& section : ini.SectionNames()) {
+      for (const auto& key : ini.ReadSectionKeys(section)) {
+        std::string value;
+        try {
+          value = ini.ReadString(section, key);
+        } catch (const ECodecError&) {
+          continue;  // not text of ours
+        }
+        if (auto moved = Moved(value, from, to)) {
+          ini.WriteString(section, key, *moved);
+          ++changed;
+        }
+      }
+    }
+    ini.EndUpdate();
+  }
+  return changed;
+}
+
+// The folder columns of the system database, with the keys of their rows.
+struct PathColumn {
+  const char* table;
+  std::vector<const char*> keys;
+  const char* column;
+};
+const PathColumn kPathColumns[] = {
+    {"DATALIST", {"GROUPID", "REC"}, "PASNAME"},
+    {"DATALIST_EX", {"GROUPID", "DATAPLACEREC", "REC"}, "PASNAME"},
+    {"CHILD_DATALIST", {"GROUPID", "REC", "ROWNO"}, "PASNAME"},
+    {"SERVERDATALIST", {"GROUPID", "DRIVELETTER", "REC"}, "PASNAME"},
+    {"CHILD_SERVERDATALIST", {"GROUPID", "DRIVELETTER", "REC", "ROWNO"}, "PASNAME"},
+    {"DATAPLACE", {"DATAPLACEREC"}, "PASNAME"},
+    {"SYSDEF", {"OPCODE"}, "DATADIR"},
+    {"SYSDEF", {"OPCODE"}, "ZENKAIDRIVE"},
+};
+
+// The folders are compared here: the server cannot convert every Shift_JIS character.
+int RelocateRows(fb::Database& sys, const std::string& from, const std::string& to) {
+  int changed = 0;
+  fb::Transaction t(sys, fb::TransactionKind::ReadCommitted);
+  t.Start();
+  for (const auto& c : kPathColumns) {
+    std::string keys;
+    for (const char* k : c.keys) keys += std::string(keys.empty() ? "" : ",") + k;
+    fb::Query read(sys, t);
+    read.SetSQL("SELECT " + keys + "," + c.column + " FROM " + c.table);
+    std::vector<std::pair<std::vector<fb::Value>, std::string>> rows;
+    for (read.Open(); !read.Eof(); read.Next()) {
+      auto moved = Moved(read.FieldByName(c.column).AsString(), from, to);
+      if (!moved) continue;
+      std::vector<fb::Value> key;
+      for (const char* k : c.keys) {
+        const fb::Field& f = read.FieldByName(k);
+        key.push_back(std::string(k) == "DRIVELETTER" ? fb::Value{f.AsString()} : fb::Value{f.AsInt64()});
+      }
+      rows.emplace_back(std::move(key), *moved);
+    }
+    read.Close();
+    std::string where;
+    for (const char* k : c.keys) where += std::string(where.empty() ? " WHERE " : " AND ") + k + "=:" + k;
+    fb::Query write(sys, t);
+    write.SetSQL(std::string("UPDATE ") + c.table + " SET " + c.column + "=:V" + where);
+    for (const auto& [key, value] : rows) {
+      for (size_t i = 0; i < key.size(); ++i) write.SetParam(c.keys[i], key[i]);
+      write.SetParam("V", value);
+      write.ExecSQL();
+      ++changed;
+    }
+  }
+  t.Commit();
+  return changed;
+}
+
+}  // namespace
+
+Relocation RelocateInstallation(const std::string& rootIn, const InstallOptions& o) {
+  if (rootIn.empty()) throw std::runtime_error("no root folder");
+  Layout l(fs::weakly_canonical(fs::absolute(rootIn)).string());
+  if (!fs::exists(l.localIni)) throw std::runtime_error(l.root + " holds no installation (no " + l.localIni + ")");
+  // The old root: the system database folder of the settings less the layout's own path to it.
+  std::string named = ReplaceAll(IniFile(l.localIni).ReadString("LOCAL", "SYSDIR"), "\\", "/");
+  while (named.size() > 1 && named.back() == '/') named.pop_back();
+  std::string tail = fs::path(l.sysDir).lexically_relative(l.root).string();
+  if (named.size() <= tail.size() + 1 || named.compare(named.size() - tail.size(), tail.size(), tail) != 0 ||
+      named[named.size() - tail.size() - 1] != '/')
+    throw std::runtime_error("the settings name a system database folder of another layout: " + named);
+  Relocation r;
+  r.from = named.substr(0, named.size() - tail.size() - 1);
+  r.to = l.root;
+  if (r.from == r.to) return r;
+  fb::Database sys;
+  sys.Connect(JoinPath(l.sysDir, "ldaccdef.fdb"), AsOwner(o));
+  r.rows = RelocateRows(sys, r.from, r.to);
+  sys.Disconnect();
+  r.settings = RelocateIniFiles(l.root, r.from, r.to);
+  return r;
 }
 
 }  // namespace rendo::standin

@@ -80,6 +80,20 @@ std::vector<DataListEntry> ManyDataSets(int count);
 void CreateInstallation(const InstallOptions& options, const std::vector<Operator>& operators,
                         const std::vector<DataListEntry>& dataSets);
 
+// What a relocation changed.
+struct Relocation {
+  std::string from, to;   // the root the installation's paths named, and where it stands now
+  int settings = 0;       // values of the installation's INI files (settings, information files)
+  int rows = 0;           // folders in the system database (data list, data places, settings rows)
+};
+// Rewrites the paths of an installation copied or moved to root so that they name it where it now
+// stands: the folder its local settings name for the system database gives the old root; every INI
+// value (local settings, export settings, the data folders' information files) and every folder of
+// the system database (data list, children, shared lists, data places, operators' last folders) that
+// lies under the old root is moved under the new one. Nothing changes when the paths already name the
+// root. Raises std::runtime_error or fb::EFbError.
+Relocation RelocateInstallation(const std::string& root, const InstallOptions& options = {});
+
 // PBKDF2-HMAC-SHA256 of a password as the system database checks it: (salt hex, hash hex).
 std::pair<std::string, std::string> HashPassword(const std::string& password, int iterations);
 
