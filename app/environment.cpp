@@ -80,6 +80,10 @@ std::string SettingsOutsideRootWarning() {
       if (IsBlank(sysDir) || !fs::path(sysDir).is_absolute()) continue;
       if (std::string(section) == "SERVER" && !ThisComputer(ini.ReadString(section, "HOSTNAME", ""))) continue;
       if (Within(sysDir, root)) continue;
+      // Only a system database that is there can be worked on by mistake.
+      std::string file = SystemDef().DataDefFile.empty() ? "ldaccdef.fdb" : SystemDef().DataDefFile;
+      std::error_code ec;
+      if (!fs::exists(JoinPath(sysDir, file), ec)) continue;
       std::string text = kOutsideRootText;
       size_t at = 0;
       for (const std::string& value : {path, sysDir, root}) {

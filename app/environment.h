@@ -21,10 +21,10 @@ bool ShowServerSettings();
 // Raises EInitError with the text to show.
 void InitEnvironment();
 
-// Under an installation root (CORVIX_ROOT): the warning to show when the local settings name a
-// system database folder outside the root (a copied installation that would work on the original's
-// databases), for the stand-alone section and for a server on this computer; empty otherwise. The
-// program still follows the settings.
+// Under an installation root (CORVIX_ROOT): the warning to show when the local settings name an
+// existing system database outside the root (a copied installation that would work on the
+// original's databases), for the stand-alone section and for a server on this computer; empty
+// otherwise. The program still follows the settings.
 std::string SettingsOutsideRootWarning();
 
 // Reads the local settings file's section of a mode (LOCAL or SERVER) into the system definition.

@@ -111,6 +111,9 @@ enum class FolderCheck { DataPresent, NoData, Blank, Damaged, Refused };
 class TDataSentakuLogic {
  public:
   explicit TDataSentakuLogic(int32_t serverMode);
+  // The data list reports through this object's state window: not copied.
+  TDataSentakuLogic(const TDataSentakuLogic&) = delete;
+  TDataSentakuLogic& operator=(const TDataSentakuLogic&) = delete;
 
   // False when the window could not be built (no system database): RunForm then refuses.
   bool Built() const { return built_; }
