@@ -59,6 +59,58 @@ void ReadEngineTimeouts() {
   read("OPENTIMEOUT", def.OpenTimeout);
 }
 
+namespace {
+
+// Whether folder lies in root (or is root), after "." and ".." and symbolic links are resolved.
+bool Within(const std::string& folder, const std::string& root) {
+  std::error_code ec;
+  fs::path f = fs::weakly_canonical(fs::path(folder), ec);
+  if (ec) return false;
+  fs::path r = fs::weakly_canonical(fs::path(root), ec);
+  if (ec) return false;
+  auto rel = f.lexically_relative(r);
+  return !rel.empty() && *rel.begin() != "..";
+}
+
+// A host name that means this computer.
+bool ThisComputer(const std::string& hostIn) {
+  std::string host = Trim(hostIn.substr(0, hostIn.find('/')));
+  return host.empty() || SameTextAscii(host, "localhost") || host == "127.0.0.1" || host == "::1" ||
+         SameTextAscii(host, ComputerName());
+}
+
+}  // namespace
+
+std::string SettingsOutsideRootWarning() {
+  const std::string& root = Folders().root;
+  const std::string& path = SystemDef().LocalIniPath;
+  if (root.empty() || path.empty()) return "";
+  try {
+    IniFile ini(path);
+    for (const char* section : {"LOCAL", "SERVER"}) {
+      std::string sysDir = ReplaceAll(ini.ReadString(section, "SYSDIR", ""), "\\", "/");
+      if (IsBlank(sysDir) || !fs::path(sysDir).is_absolute()) continue;
+      if (std::string(section) == "SERVER" && !ThisComputer(ini.ReadString(section, "HOSTNAME", ""))) continue;
+      if (Within(sysDir, root)) continue;
+      // Only a system database that is there can be worked on by mistake.
+      std::string file = SystemDef().DataDefFile.empty() ? "ldaccdef.fdb" : SystemDef().DataDefFile;
+      std::error_code ec;
+      if (!fs::exists(JoinPath(sysDir, file), ec)) continue;
+      std::string text = kOutsideRootText;
+      size_t at = 0;
+      for (const std::string& value : {path, sysDir, root}) {
+        at = text.find("%s", at);
+        text.replace(at, 2, value);
+        at += value.size();
+      }
+      return text;
+    }
+  } catch (const std::exception&) {
+    // settings that cannot be read are told by the start-up itself
+  }
+  return "";
+}
+
 void InitEnvironment() {
   AppValues& app = App();
   TSystemDef& def = SystemDef();

@@ -243,6 +243,8 @@ void ReadSections(const IniFile& ini, TDataInfomationRec& rec) {
   rec.ShareStatus = ReadInt(ini, kSts, "SHARE_STATUS", 1);
   rec.ShareOpCode = ReadInt(ini, kSts, "SHARE_OPCODE", 0);
   rec.ShareOperator = ReadText(ini, kSts, "SHARE_OPERATOR");
+  rec.ShareComputer = ReadText(ini, kSts, "SHARE_COMPUTER");
+  rec.ShareCopy = ReadText(ini, kSts, "SHARE_COPY");
   rec.UpdateLockFlag = ReadInt(ini, kSts, "UPDATE_LOCK", 0);
   rec.ListName = ReadText(ini, kInfo, "DATALISTNAME");
   rec.Code = ReadText(ini, kInfo, "CODE");
@@ -287,6 +289,10 @@ void TDataInfomation::WriteIniFile(const std::string& folder, const std::string&
       ini.WriteInteger(kSts, "SHARE_OPCODE", rec.ShareOpCode);
       ini.WriteString(kSts, "SHARE_OPERATOR", rec.ShareOperator);
     }
+    if (rec.ShareStatus != 1 && !rec.ShareCopy.empty()) {
+      ini.WriteString(kSts, "SHARE_COMPUTER", rec.ShareComputer);
+      ini.WriteString(kSts, "SHARE_COPY", rec.ShareCopy);
+    }
     ini.WriteInteger(kSts, "UPDATE_LOCK", rec.UpdateLockFlag);
   }
   if (section.empty() || section == kInfo) {
@@ -318,17 +324,27 @@ void TDataInfomation::WriteIniFile(const std::string& folder, const std::string&
 }
 
 void TDataInfomation::SetStatusPair(const std::string& folder, const char* stateKey, const char* opKey,
-                                    const char* nameKey, int32_t state) {
+                                    const char* nameKey, int32_t state, const std::string& copyFolder) {
   if (Mode != 0) return;  // the server's list of attachments tells who uses a data set
   IniFile ini(IniFileName(folder));
   ini.BeginUpdate();
   ini.WriteInteger(kSts, stateKey, state);
+  bool share = std::string(stateKey) == "SHARE_STATUS";
   if (state == kStateNormal) {
     ini.DeleteKey(kSts, opKey);
     ini.DeleteKey(kSts, nameKey);
   } else {
     ini.WriteInteger(kSts, opKey, Def().OpCode);
     ini.WriteString(kSts, nameKey, Def().OpName);
+  }
+  if (share) {
+    if (state == kStateNormal || copyFolder.empty()) {
+      ini.DeleteKey(kSts, "SHARE_COMPUTER");
+      ini.DeleteKey(kSts, "SHARE_COPY");
+    } else {
+      ini.WriteString(kSts, "SHARE_COMPUTER", Def().PcName);
+      ini.WriteString(kSts, "SHARE_COPY", copyFolder);
+    }
   }
   ini.EndUpdate();
 }
@@ -341,17 +357,19 @@ void TDataInfomation::KeepShareStatus(const std::string& folder, TDataInfomation
     rec.ShareStatus = ReadInt(ini, kSts, "SHARE_STATUS", 1);
     rec.ShareOpCode = ReadInt(ini, kSts, "SHARE_OPCODE", 0);
     rec.ShareOperator = ReadText(ini, kSts, "SHARE_OPERATOR");
+    rec.ShareComputer = ReadText(ini, kSts, "SHARE_COMPUTER");
+    rec.ShareCopy = ReadText(ini, kSts, "SHARE_COPY");
   } catch (const EIniError&) {
     // an unreadable file has nothing to keep
   }
 }
 
 void TDataInfomation::SetStatus(const std::string& folder, int32_t state) {
-  SetStatusPair(folder, "STATUS", "OPCODE", "OPERATOR", state);
+  SetStatusPair(folder, "STATUS", "OPCODE", "OPERATOR", state, "");
 }
 
-void TDataInfomation::SetShareStatus(const std::string& folder, int32_t state) {
-  SetStatusPair(folder, "SHARE_STATUS", "SHARE_OPCODE", "SHARE_OPERATOR", state);
+void TDataInfomation::SetShareStatus(const std::string& folder, int32_t state, const std::string& copyFolder) {
+  SetStatusPair(folder, "SHARE_STATUS", "SHARE_OPCODE", "SHARE_OPERATOR", state, copyFolder);
 }
 
 }  // namespace rendo::db

@@ -34,6 +34,9 @@ struct TDataInfomationRec {
   int32_t ShareStatus = 1;  // 1 normal, 2 taken out
   int32_t ShareOpCode = 0;
   std::string ShareOperator;
+  // Where the share was taken out to: the computer and the folder of the working copy (empty in
+  // files written before the machine was recorded).
+  std::string ShareComputer, ShareCopy;
   int32_t UpdateLockFlag = 0;
   std::string ListName, Code;
   int32_t DataKbn = 0, CodeKbn = 0;
@@ -68,7 +71,8 @@ class TDataInfomation {
   void WriteIniFile(const std::string& folder, const std::string& section, const TDataInfomationRec& rec);
   // State 1 clears the holder; any other state records the current operator.
   void SetStatus(const std::string& folder, int32_t state);
-  void SetShareStatus(const std::string& folder, int32_t state);
+  // State 2 records the current operator, this computer and the folder of the working copy.
+  void SetShareStatus(const std::string& folder, int32_t state, const std::string& copyFolder = "");
   // The shared status and its holder as the folder's file has them, for a record about to replace
   // the file: a data set taken out stays taken out when it is opened and closed.
   void KeepShareStatus(const std::string& folder, TDataInfomationRec& rec) const;
@@ -77,7 +81,7 @@ class TDataInfomation {
   void ReadFromList(const std::string& host, const std::string& folder, TDataInfomationRec& rec);
   void ReadFromFile(const std::string& host, const std::string& folder, TDataInfomationRec& rec);
   void SetStatusPair(const std::string& folder, const char* stateKey, const char* opKey, const char* nameKey,
-                     int32_t state);
+                     int32_t state, const std::string& copyFolder);
 };
 
 }  // namespace rendo::db

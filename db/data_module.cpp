@@ -372,8 +372,8 @@ std::string TDM::fnGetDataBaseVer() {
   return version;
 }
 
-bool TDM::fnCheckDataAuthority() {
-  if (Def().DataFreeSelect == 1 || Def().JobLevel == 9) return true;
+TAuthority TDM::CheckDataAuthority() {
+  if (Def().DataFreeSelect == 1 || Def().JobLevel == 9) return TAuthority::Granted;
   try {
     fb::TransactionGuard guard(IBTransactionDAT);
     fb::Query q(IBDatabaseDAT, IBTransactionDAT);
@@ -384,11 +384,10 @@ bool TDM::fnCheckDataAuthority() {
     bool found = !q.Eof();
     q.Close();
     guard.Commit();
-    return found;
+    return found ? TAuthority::Granted : TAuthority::Denied;
   } catch (const std::exception& e) {
-    // Logged; the caller's refusal of the data set is what the user reads.
-    if (auto fe = dynamic_cast<const fb::EFbError*>(&e)) ReportIBError(*fe, "TDM.fnCheckDataAuthority", "", 1);
-    return false;
+    ReportError(e, "TDM.fnCheckDataAuthority", kAuthorityFailed, 1);
+    return TAuthority::Failed;
   }
 }
 

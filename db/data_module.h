@@ -23,6 +23,11 @@ inline constexpr const char* kVersionFailed = "データベースのバージョ
 inline constexpr const char* kDeleteLogonFailed = "ログイン情報の削除に失敗しました。";
 inline constexpr const char* kTableExistenceFailed = "テーブルの存在情報の取得に失敗しました。";
 inline constexpr const char* kFieldExistenceFailed = "テーブル項目の存在情報の取得に失敗しました。";
+inline constexpr const char* kAuthorityFailed = "データの使用権限の取得に失敗しました。";
+
+// What the authority check found: the operator may use the data set, may not, or the check itself
+// failed (reported as a database error, not as a refusal).
+enum class TAuthority { Granted, Denied, Failed };
 inline constexpr const char* kFatalTail =
     "\r\r[OK]ボタンを押すとアプリケーションの終了処理に入ります。（[OK]後、何回かメッセージが表示される場合があります）\r"
     "アプリケーションが終了しましたら再起動して下さい。\r";
@@ -59,7 +64,8 @@ class TDM {
 
   // Operations on the connected databases.
   std::string fnGetDataBaseVer();
-  bool fnCheckDataAuthority();
+  TAuthority CheckDataAuthority();
+  bool fnCheckDataAuthority() { return CheckDataAuthority() == TAuthority::Granted; }
   void DeleteLogonInfo();
   bool fnExistence_Table(const std::string& table);
   bool fnExistence_Field(const std::string& table, const std::string& field);

@@ -113,6 +113,7 @@ SpecialFolders DetectFolders(const std::string& executablePath) {
     f.registryFile = root + "/registry.ini";
     f.tempDir = root + "/tmp";
     f.runDir = root + "/run";
+    f.root = root;
     std::error_code ec;
     fs::create_directories(f.tempDir, ec);
     return f;

@@ -14,6 +14,7 @@ struct SpecialFolders {
   std::string tempDir;        // the TEMP folder (private to the user)
   std::string systemDir;      // stands in for the Windows system folder
   std::string runDir;         // where named mutexes live
+  std::string root;           // CORVIX_ROOT when it is set, else empty
 };
 
 // Folders for this process: under CORVIX_ROOT when it is set, else the real locations.

@@ -10,7 +10,8 @@
  * How to run
  *   The database is created beforehand, dialect 3, with
  *     CREATE DATABASE '<folder>/ldaccdef.fdb' DEFAULT CHARACTER SET SJIS_0208;
- *   and this script is then run once against it, by its owner:
+ *   and this script is then run once against it, by its owner, who must not
+ *   be the database user the programs connect with (see Privileges):
  *     isql-fb -q -user SYSDBA <folder>/ldaccdef.fdb -i system.sql
  *   The script is plain CREATE statements: it is meant for an empty database
  *   and is not re-runnable.
@@ -62,12 +63,22 @@
  *     comparison runs in the server, in RENDO_CHECK_PASSWORD, called only by
  *     LOGONUSERTEST.
  *   - Privileges. Every program of the suite connects with one shared
- *     database user (LEDRA unless configured otherwise); operators are
- *     authenticated by LOGONUSERTEST, not by the server. Tables and the
- *     client-callable procedures are therefore granted to PUBLIC, with two
- *     exceptions: LOGONUSERLIST can be read and deleted from but is written
- *     only through LOGONUSERTEST, and the password check function is
- *     granted only to LOGONUSERTEST.
+ *     database user (LEDRA unless configured otherwise), whose password
+ *     every client holds; operators are authenticated by LOGONUSERTEST, not
+ *     by the server. That user is therefore an ordinary user here: the
+ *     database belongs to another (the installation's owner), and on a
+ *     server that maps the user to RDB$ADMIN for its services, a local
+ *     mapping of the installation gives it the role RENDO_CLIENT in this
+ *     database instead. The operators' accounts (OPERATORMST: salt, hash,
+ *     job level) and the record of failed logons (LOGONFAILURE) have no
+ *     grant at all: clients reach them only through LOGONUSERTEST and read
+ *     the view OPERATOR without password material. The data places, which
+ *     widen what the server's file procedures may touch, are changed only
+ *     through DATAPLACE_SAVE and DATAPLACE_DELETE, by an administrator.
+ *     The other tables and the client-callable procedures are granted to
+ *     PUBLIC; LOGONUSERLIST can be read and deleted from but is written
+ *     only through LOGONUSERTEST. The external helper functions are granted
+ *     only to LOGONUSERTEST.
  *   - Transactions. Programs use read-committed NOWAIT transactions; a
  *     second writer of the same row fails at once with a lock or update
  *     conflict instead of waiting. LOGONUSERTEST turns such a conflict on
@@ -79,11 +90,11 @@
  * Operators and logon sessions
  * ====================================================================== */
 
-/* Operators of each group. Read by the logon (password check, name, office
-   flag, favourites, personal-number administrator flag) and joined by the
-   data list's lock display (DATALIST.DATALOCK = OPCODE). Maintained by the
-   suite's operator and password management. */
-CREATE TABLE OPERATOR (
+/* Operator accounts of each group. Read only by the logon procedure and the
+   data place procedures (job level); programs read operators through the
+   view OPERATOR below. Maintained by the suite's operator and password
+   management, as the database's owner. */
+CREATE TABLE OPERATORMST (
     GROUPID        INTEGER       NOT NULL,
     OPCODE         INTEGER       NOT NULL,            /* login code within the group */
     OPNAME         VARCHAR(40)   DEFAULT '' NOT NULL, /* operator name */
@@ -94,7 +105,7 @@ CREATE TABLE OPERATOR (
     PWSALT         CHAR(32) CHARACTER SET ASCII NOT NULL,
     PWHASH         CHAR(64) CHARACTER SET ASCII NOT NULL,
     PWITER         INTEGER       NOT NULL,
-    CONSTRAINT PK_OPERATOR PRIMARY KEY (GROUPID, OPCODE),
+    CONSTRAINT PK_OPERATORMST PRIMARY KEY (GROUPID, OPCODE),
     CONSTRAINT CK_OPERATOR_GROUPID CHECK (GROUPID > 0),
     CONSTRAINT CK_OPERATOR_OPCODE CHECK (OPCODE BETWEEN 10 AND 9998),
     CONSTRAINT CK_OPERATOR_JOBLEVEL CHECK (JOBLEVEL BETWEEN 0 AND 9),
@@ -104,6 +115,29 @@ CREATE TABLE OPERATOR (
     CONSTRAINT CK_OPERATOR_PWHASH CHECK (PWHASH SIMILAR TO '[0-9a-f]{64}'),
     CONSTRAINT CK_OPERATOR_PWITER CHECK (PWITER > 0)
 );
+
+/* The operators as programs read them, read only and without the password
+   material or the job level (the logon returns the operator's level): the
+   logon's name, office flag, favourites and personal-number administrator
+   flag, and the data list's lock display (DATALIST.DATALOCK = OPCODE). */
+CREATE VIEW OPERATOR (GROUPID, OPCODE, OPNAME, JIMUSHO, OKINIIRI, MYNUMBER_ADM) AS
+    SELECT GROUPID, OPCODE, OPNAME, JIMUSHO, OKINIIRI, MYNUMBER_ADM FROM OPERATORMST;
+
+/* Failed logons, written by LOGONUSERTEST in a transaction of its own (the
+   caller's rollback does not take it back): when, the operator group and
+   code as typed (a full code as its login code), the computer name the
+   program sent, the address the server saw and the database user. Several
+   failures for one code within five minutes slow the next logon of that
+   code by a few seconds; nothing locks an operator out. Read by the owner. */
+CREATE TABLE LOGONFAILURE (
+    FAILTIME       TIMESTAMP     DEFAULT CURRENT_TIMESTAMP NOT NULL,
+    GROUPID        INTEGER,
+    OPCODE         BIGINT,
+    PCNAME         VARCHAR(200),
+    ADDRESS        VARCHAR(255) CHARACTER SET UNICODE_FSS,
+    DBUSER         VARCHAR(31) CHARACTER SET UNICODE_FSS
+);
+CREATE INDEX IX_LOGONFAILURE_CODE ON LOGONFAILURE (GROUPID, OPCODE, FAILTIME);
 
 /* Operators currently logged on, one row per operator. Written by
    LOGONUSERTEST; deleted by the program at its end
@@ -419,10 +453,15 @@ COMMIT;
    and ITERATIONS gives HASH (hex); 0 otherwise. */
 CREATE FUNCTION RENDO_CHECK_PASSWORD (PASSWORD VARCHAR(64) CHARACTER SET UTF8, SALT VARCHAR(64), HASH VARCHAR(128), ITERATIONS INTEGER) RETURNS INTEGER EXTERNAL NAME 'rendo_udr!check_password' ENGINE UDR;
 
+/* Waits MILLISECONDS (at most 10 seconds) and returns the time waited: the
+   logon's slowing of repeated failures. */
+CREATE FUNCTION RENDO_PAUSE (MILLISECONDS INTEGER) RETURNS INTEGER EXTERNAL NAME 'rendo_udr!pause' ENGINE UDR;
+
 /* Server-side file operations for client/server installations, selectable,
    one row. Paths arrive as CP932 bytes (the connection's SJIS_0208 text,
    not converted by the server) and are converted by the module with CP932
-   tables. A blank or relative path, a path outside the module's data root,
+   tables. A blank or relative path, a path outside the module's data root
+   and outside every data place registered in DATAPLACE,
    "/", "/usr" and an unknown mode raise an error; the programs send only
    the modes below and check blank paths themselves.
    FILEOPERATION: MODE 'FEXIST' (FILEPATH1 is an existing file), 'FCOPY'
@@ -495,8 +534,11 @@ COMMIT;
    holding either is refused here (NUM -1), so such characters can never be
    part of a password.
 
-   A record is written only after a successful check; failed attempts leave
-   no trace in the database. */
+   A logon record is written only after a successful check. A failed check
+   (NUM -1) is recorded in LOGONFAILURE in a transaction of its own. From the
+   third failure of one code within five minutes, every attempt with that
+   code (right or wrong) waits one second more per failure, at most five
+   seconds, before it is answered; the right password is never refused. */
 SET TERM ^ ;
 
 CREATE PROCEDURE LOGONUSERTEST (
@@ -522,6 +564,9 @@ AS
     DECLARE VARIABLE HOLDERPC   VARCHAR(200);
     DECLARE VARIABLE HOLDERUSER VARCHAR(31) CHARACTER SET UNICODE_FSS;
     DECLARE VARIABLE HOLDERCONN BIGINT;
+    DECLARE VARIABLE FAILURES   INTEGER;
+    DECLARE VARIABLE WAITED     INTEGER;
+    DECLARE VARIABLE PASSED     SMALLINT;
 BEGIN
     NUM = -1;
     LOGINCODE = 0;
@@ -541,37 +586,42 @@ BEGIN
     CODE = OPCODE;
     IF (CODE >= BASECODE AND CODE < BASECODE + 10000) THEN
         CODE = CODE - BASECODE;
-    IF (CODE < 10 OR CODE > 9998) THEN
-    BEGIN
-        SUSPEND;
-        EXIT;
-    END
 
-    /* The operator. */
-    SELECT O.JOBLEVEL, O.PWSALT, O.PWHASH, O.PWITER
-      FROM OPERATOR O
-     WHERE O.GROUPID = :GROUPID AND O.OPCODE = :CODE
-      INTO :OPLEVEL, :PWSALT, :PWHASH, :PWITER;
-    IF (ROW_COUNT = 0) THEN
-    BEGIN
-        SUSPEND;
-        EXIT;
-    END
+    /* Repeated failures of this code slow this attempt down. */
+    SELECT COUNT(*) FROM LOGONFAILURE F
+     WHERE F.GROUPID = :GROUPID AND F.OPCODE = :CODE
+       AND F.FAILTIME > DATEADD(-5 MINUTE TO CURRENT_TIMESTAMP)
+      INTO :FAILURES;
+    IF (FAILURES >= 3) THEN
+        WAITED = RENDO_PAUSE(1000 * MINVALUE(FAILURES - 2, 5));
 
-    /* The password. */
-    CONVERTED = 1;
+    /* The operator and the password. */
+    PASSED = 0;
+    IF (CODE BETWEEN 10 AND 9998) THEN
     BEGIN
-        PWUTF8 = COALESCE(PASWORD, '');
-        WHEN GDSCODE TRANSLITERATION_FAILED, GDSCODE ARITH_EXCEPT DO
-            CONVERTED = 0;
+        SELECT O.JOBLEVEL, O.PWSALT, O.PWHASH, O.PWITER
+          FROM OPERATORMST O
+         WHERE O.GROUPID = :GROUPID AND O.OPCODE = :CODE
+          INTO :OPLEVEL, :PWSALT, :PWHASH, :PWITER;
+        IF (ROW_COUNT > 0) THEN
+        BEGIN
+            CONVERTED = 1;
+            BEGIN
+                PWUTF8 = COALESCE(PASWORD, '');
+                WHEN GDSCODE TRANSLITERATION_FAILED, GDSCODE ARITH_EXCEPT DO
+                    CONVERTED = 0;
+            END
+            IF (CONVERTED = 1 AND POSITION(_UTF8 x'EFBFBD' IN PWUTF8) = 0) THEN
+                IF (RENDO_CHECK_PASSWORD(PWUTF8, PWSALT, PWHASH, PWITER) = 1) THEN
+                    PASSED = 1;
+        END
     END
-    IF (CONVERTED = 0 OR POSITION(_UTF8 x'EFBFBD' IN PWUTF8) > 0) THEN
+    IF (PASSED = 0) THEN
     BEGIN
-        SUSPEND;
-        EXIT;
-    END
-    IF (RENDO_CHECK_PASSWORD(PWUTF8, PWSALT, PWHASH, PWITER) IS DISTINCT FROM 1) THEN
-    BEGIN
+        IN AUTONOMOUS TRANSACTION DO
+            INSERT INTO LOGONFAILURE (FAILTIME, GROUPID, OPCODE, PCNAME, ADDRESS, DBUSER)
+            VALUES (CURRENT_TIMESTAMP, :GROUPID, :CODE, :PCNAME,
+                    RDB$GET_CONTEXT('SYSTEM', 'CLIENT_ADDRESS'), CURRENT_USER);
         SUSPEND;
         EXIT;
     END
@@ -630,6 +680,74 @@ BEGIN
     SUSPEND;
 END^
 
+/* DATAPLACE_SAVE: adds a data place (DATAPLACEREC 0 or NULL: the next
+   number) or changes one, and answers its number. DATAPLACE_DELETE removes
+   a place that holds no data set and answers 1, or 0 when data sets are
+   registered in it. A data place lets the file procedures work in its
+   folder, so only an administrator may change them: the database's owner,
+   SYSDBA or the RDB$ADMIN role, or a connection on which an operator of job
+   level 9 is logged on (LOGONUSERLIST.CONNECTIONID); anyone else gets the
+   exception E_DATAPLACE_ADMIN. The file procedures take only an absolute
+   folder. */
+CREATE EXCEPTION E_DATAPLACE_ADMIN 'Only an administrator may change the data places.'^
+
+CREATE PROCEDURE DATAPLACE_ADMIN
+RETURNS (
+    ALLOWED    SMALLINT)
+AS
+BEGIN
+    ALLOWED = 0;
+    IF (CURRENT_USER = 'SYSDBA' OR CURRENT_ROLE = 'RDB$ADMIN'
+        OR CURRENT_USER = (SELECT TRIM(R.RDB$OWNER_NAME) FROM RDB$RELATIONS R
+                            WHERE R.RDB$RELATION_NAME = 'DATAPLACE')
+        OR EXISTS (SELECT 1 FROM LOGONUSERLIST L
+                     JOIN OPERATORMST O ON O.GROUPID = L.GROUPID AND O.OPCODE = L.LOGINCODE
+                    WHERE L.CONNECTIONID = CURRENT_CONNECTION AND O.JOBLEVEL = 9)) THEN
+        ALLOWED = 1;
+    SUSPEND;
+END^
+
+CREATE PROCEDURE DATAPLACE_SAVE (
+    DATAPLACEREC INTEGER,
+    ENTTEXT      VARCHAR(40),
+    PASNAME      VARCHAR(1024))
+RETURNS (
+    NEWREC       INTEGER)
+AS
+BEGIN
+    IF ((SELECT ALLOWED FROM DATAPLACE_ADMIN) <> 1) THEN
+        EXCEPTION E_DATAPLACE_ADMIN;
+    IF (COALESCE(DATAPLACEREC, 0) = 0) THEN
+    BEGIN
+        SELECT COALESCE(MAX(P.DATAPLACEREC), 0) + 1 FROM DATAPLACE P INTO :NEWREC;
+        INSERT INTO DATAPLACE (DATAPLACEREC, ENTTEXT, PASNAME) VALUES (:NEWREC, :ENTTEXT, :PASNAME);
+    END
+    ELSE
+    BEGIN
+        NEWREC = DATAPLACEREC;
+        UPDATE DATAPLACE P SET P.ENTTEXT = :ENTTEXT, P.PASNAME = :PASNAME
+         WHERE P.DATAPLACEREC = :DATAPLACEREC;
+    END
+    SUSPEND;
+END^
+
+CREATE PROCEDURE DATAPLACE_DELETE (
+    DATAPLACEREC INTEGER)
+RETURNS (
+    DELETED      SMALLINT)
+AS
+BEGIN
+    IF ((SELECT ALLOWED FROM DATAPLACE_ADMIN) <> 1) THEN
+        EXCEPTION E_DATAPLACE_ADMIN;
+    DELETED = 0;
+    IF (NOT EXISTS (SELECT 1 FROM DATALIST_EX D WHERE D.DATAPLACEREC = :DATAPLACEREC)) THEN
+    BEGIN
+        DELETE FROM DATAPLACE P WHERE P.DATAPLACEREC = :DATAPLACEREC;
+        DELETED = 1;
+    END
+    SUSPEND;
+END^
+
 SET TERM ; ^
 
 COMMIT;
@@ -639,17 +757,33 @@ COMMIT;
  * Privileges
  * ====================================================================== */
 
-GRANT SELECT ON OPERATOR TO PROCEDURE LOGONUSERTEST;
+/* The role a local mapping gives the programs' database user on a server
+   (see Privileges above); it holds no grant of its own. */
+CREATE ROLE RENDO_CLIENT;
+
+GRANT SELECT ON OPERATORMST TO PROCEDURE LOGONUSERTEST;
+GRANT SELECT, INSERT ON LOGONFAILURE TO PROCEDURE LOGONUSERTEST;
 GRANT SELECT, INSERT, UPDATE, DELETE ON LOGONUSERLIST TO PROCEDURE LOGONUSERTEST;
 GRANT EXECUTE ON FUNCTION RENDO_CHECK_PASSWORD TO PROCEDURE LOGONUSERTEST;
+GRANT EXECUTE ON FUNCTION RENDO_PAUSE TO PROCEDURE LOGONUSERTEST;
+GRANT SELECT ON OPERATORMST TO PROCEDURE DATAPLACE_ADMIN;
+GRANT SELECT ON LOGONUSERLIST TO PROCEDURE DATAPLACE_ADMIN;
+GRANT EXECUTE ON PROCEDURE DATAPLACE_ADMIN TO PROCEDURE DATAPLACE_SAVE;
+GRANT EXECUTE ON PROCEDURE DATAPLACE_ADMIN TO PROCEDURE DATAPLACE_DELETE;
+GRANT USAGE ON EXCEPTION E_DATAPLACE_ADMIN TO PROCEDURE DATAPLACE_SAVE;
+GRANT USAGE ON EXCEPTION E_DATAPLACE_ADMIN TO PROCEDURE DATAPLACE_DELETE;
+GRANT SELECT, INSERT, UPDATE ON DATAPLACE TO PROCEDURE DATAPLACE_SAVE;
+GRANT SELECT ON DATALIST_EX TO PROCEDURE DATAPLACE_DELETE;
+GRANT SELECT, DELETE ON DATAPLACE TO PROCEDURE DATAPLACE_DELETE;
+GRANT SELECT ON OPERATORMST TO VIEW OPERATOR;
 
-GRANT SELECT, INSERT, UPDATE, DELETE ON OPERATOR TO PUBLIC;
+GRANT SELECT ON OPERATOR TO PUBLIC;
 GRANT SELECT, DELETE ON LOGONUSERLIST TO PUBLIC;
 GRANT SELECT, INSERT, UPDATE, DELETE ON SYSDEF TO PUBLIC;
 GRANT SELECT, INSERT, UPDATE, DELETE ON SYSREG TO PUBLIC;
 GRANT SELECT, INSERT, UPDATE, DELETE ON SYSTEMINI TO PUBLIC;
 GRANT SELECT, INSERT, UPDATE, DELETE ON GENGO TO PUBLIC;
-GRANT SELECT, INSERT, UPDATE, DELETE ON DATAPLACE TO PUBLIC;
+GRANT SELECT ON DATAPLACE TO PUBLIC;
 GRANT SELECT, INSERT, UPDATE, DELETE ON DATALIST TO PUBLIC;
 GRANT SELECT, INSERT, UPDATE, DELETE ON DATALIST_EX TO PUBLIC;
 GRANT SELECT, INSERT, UPDATE, DELETE ON CHILD_DATALIST TO PUBLIC;
@@ -660,6 +794,8 @@ GRANT EXECUTE ON PROCEDURE LOGONUSERTEST TO PUBLIC;
 GRANT EXECUTE ON PROCEDURE FILEOPERATION TO PUBLIC;
 GRANT EXECUTE ON PROCEDURE DIRECTORYTEST TO PUBLIC;
 GRANT EXECUTE ON PROCEDURE LONGTOSHORTFILENAME TO PUBLIC;
+GRANT EXECUTE ON PROCEDURE DATAPLACE_SAVE TO PUBLIC;
+GRANT EXECUTE ON PROCEDURE DATAPLACE_DELETE TO PUBLIC;
 
 COMMIT;
 

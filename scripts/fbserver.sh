@@ -61,7 +61,8 @@ start() {
 CREATE OR ALTER USER SYSDBA PASSWORD '${RENDO_SYSDBA_PASSWORD}' USING PLUGIN Srp;
 CREATE OR ALTER USER ${USER_NAME} PASSWORD '${USER_PASSWORD}' GRANT ADMIN ROLE USING PLUGIN Srp;
 COMMIT;
--- The services that list attached databases and validate files need administrator rights.
+-- The services that list attached databases and validate files need administrator rights; each
+-- system database maps the user back to an ordinary role of its own (RENDO_CLIENT).
 CREATE OR ALTER GLOBAL MAPPING RENDO_DB_USER_ADMIN USING PLUGIN Srp FROM USER ${USER_NAME} TO ROLE RDB\$ADMIN;
 COMMIT;
 SQL

@@ -1,6 +1,8 @@
 #include "selection/data_list.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <tuple>
 #include <filesystem>
 #include <stdexcept>
 
@@ -9,6 +11,7 @@
 #include "balance/wareki.h"
 #include "db/data_module.h"
 #include "db/system_settings.h"
+#include "platform/cp932.h"
 #include "platform/folders.h"
 #include "platform/messages.h"
 #include "platform/shell_files.h"
@@ -39,13 +42,26 @@ const char* const kOrders[8][2] = {
     {"ORDER BY DATACODE,NENDO DESC,REC", "ORDER BY DATACODE DESC,NENDO DESC,REC DESC"},
 };
 
-// The caller's ORDER BY text is taken only when it is one of the list's own.
-std::string CheckedOrder(const std::string& text) {
+// The caller's ORDER BY text is taken only when it is one of the list's own: its sort kind and
+// direction.
+std::pair<int, bool> CheckedOrder(const std::string& text) {
   std::string wanted = Trim(text);
   for (int kind = 1; kind <= 7; ++kind)
     for (int d = 0; d < 2; ++d)
-      if (SameTextAscii(wanted, kOrders[kind][d])) return kOrders[kind][d];
+      if (SameTextAscii(wanted, kOrders[kind][d])) return {kind, d == 1};
   throw std::invalid_argument(kBadSortOrder);
+}
+
+// The sort key of a folder as the suite orders folders: its Shift_JIS bytes (JIS order for kanji),
+// without letter case when asked; a character Shift_JIS lacks keeps its UTF-8 bytes.
+std::string FolderSortKey(const std::string& path, bool withoutCase) {
+  std::string p = ReplaceAll(path, "\\", "/");
+  if (withoutCase) p = AsciiUpper(p);
+  try {
+    return ToCp932(p);
+  } catch (const ECodecError&) {
+    return p;
+  }
 }
 
 // Paths as the list compares them: "\" read as "/", no trailing separator, without letter case.
@@ -63,6 +79,16 @@ Date InfoDay(const std::string& text) {
   if (items.size() != 3) return Date();
   auto d = Date::Encode(StrToIntDef(items[0], 0), StrToIntDef(items[1], 0), StrToIntDef(items[2], 0));
   return d ? *d : Date();
+}
+
+bool SameComputer(const std::string& a, const std::string& b) { return SameTextAscii(Trim(a), Trim(b)); }
+
+// Whether a share's information says it is taken out to this working copy by this operator on this
+// computer. A file written before the computer was recorded names only the operator.
+bool TakenOutHere(const db::TDataInfomationRec& info, const std::string& copyFolder) {
+  if (info.ShareStatus != 2 || info.ShareOpCode != Def().OpCode) return false;
+  if (info.ShareCopy.empty()) return true;
+  return SameComputer(info.ShareComputer, Def().PcName) && SamePath(info.ShareCopy, copyFolder);
 }
 
 void SetDate(fb::Query& q, const char* name, const Date& d) {
@@ -225,7 +251,8 @@ void TDataSentakuListCtl::FillFromInfo(const db::TDataInfomationRec& info, TData
   if (rec.RowNo > 0) rec.Gassan = 10;
   if (info.Status == db::kStateLocked && info.StatusOpCode != 0)
     rec.DataLock = info.StatusOpCode % (Def().GroupId * 10000);
-  if (info.ShareStatus == 2 && info.ShareOpCode == Def().OpCode) rec.KyoyuLock = 1;
+  // Taken out to this very folder on this computer: a copy brought from elsewhere is not.
+  if (TakenOutHere(info, rec.LocalPath.empty() ? rec.PasName : rec.LocalPath)) rec.KyoyuLock = 1;
   bool placeholder = rec.EntText.empty() || (rec.NetDrive != 0 && (rec.EntText == kFreeRowName || rec.EntText == kNewRowName));
   if (placeholder) rec.EntText = info.ListName;
   rec.DispName = rec.EntText;
@@ -244,8 +271,12 @@ bool TDataSentakuListCtl::Execute(int32_t kyoyuLockFilter, int32_t sortKind, con
   bool started = !dm.IBTransactionDEF.Active();
   try {
     if (sortKind < 0 || sortKind > 7) throw std::invalid_argument(kBadSortOrder);
-    std::string order = sortKind == 0 ? CheckedOrder(customOrder) : kOrders[sortKind][descending ? 1 : 0];
+    if (sortKind == 0) std::tie(sortKind, descending) = CheckedOrder(customOrder);
+    std::string order = kOrders[sortKind][descending ? 1 : 0];
     bool namedSort = sortKind >= 2 && sortKind <= 7;
+    // The server cannot upper-case every Shift_JIS character (①, ㈱, 髙): folders are ordered here.
+    bool byFolder = sortKind == 5;
+    if (byFolder) order = kOrders[1][descending ? 1 : 0];
 
     std::string filters;
     if (kyoyuLockFilter == 1) filters += " AND (KYOYULOCK<>1)";
@@ -258,7 +289,10 @@ bool TDataSentakuListCtl::Execute(int32_t kyoyuLockFilter, int32_t sortKind, con
       if (!ShougouFilter.empty()) q.SetParam("SHOUGOU", ShougouFilter);
       if (place_ > 0) q.SetParam("DATAPLACEREC", int64_t{place_});
     };
-    auto read = [&](fb::Query& q) {
+    // Reads the rows; by folder they are ordered here, by the folder and then by REC (already the
+    // server's order), in the direction asked.
+    auto read = [&](fb::Query& q, bool withoutCase) {
+      size_t first = records_.size();
       for (q.Open(); !q.Eof(); q.Next()) {
         TDataSentakuRec r;
         ReadRow(q, r);
@@ -266,6 +300,15 @@ bool TDataSentakuListCtl::Execute(int32_t kyoyuLockFilter, int32_t sortKind, con
         records_.push_back(std::move(r));
       }
       q.Close();
+      if (!byFolder) return;
+      std::vector<std::pair<std::string, size_t>> keys;
+      for (size_t i = first; i < records_.size(); ++i) keys.emplace_back(FolderSortKey(records_[i].PasName, withoutCase), i);
+      std::stable_sort(keys.begin(), keys.end(), [&](const auto& a, const auto& b) {
+        return descending ? b.first < a.first : a.first < b.first;
+      });
+      TDataSentakuRecArray sorted;
+      for (const auto& k : keys) sorted.push_back(std::move(records_[k.second]));
+      std::move(sorted.begin(), sorted.end(), records_.begin() + static_cast<std::ptrdiff_t>(first));
     };
 
     if (started) dm.IBTransactionDEF.Start();
@@ -275,17 +318,17 @@ bool TDataSentakuListCtl::Execute(int32_t kyoyuLockFilter, int32_t sortKind, con
       if (ListKind == 1 || namedSort) sql += " AND (ENTTEXT<>'')";
       q.SetSQL(sql + filters + " " + order);
       bind(q);
-      read(q);
+      read(q, true);
     }
     // Free rows come after the named ones when sorted by a named column; a list of free rows only
     // takes them in the order asked for.
     if ((ListKind == 0 && namedSort) || ListKind == 2) {
-      std::string freeOrder = sortKind == 5 ? (descending ? "ORDER BY PASNAME DESC,REC DESC" : "ORDER BY PASNAME,REC")
-                                            : (descending ? "ORDER BY REC DESC" : "ORDER BY REC");
+      // By folder: by PASNAME (with its letter case), then REC.
+      std::string freeOrder = descending ? "ORDER BY REC DESC" : "ORDER BY REC";
       q.SetSQL(std::string("SELECT REC,") + kColumns + " FROM " + Table() + " WHERE (GROUPID=:GROUPID) AND (ENTTEXT='')" +
                filters + " " + freeOrder);
       bind(q);
-      read(q);
+      read(q, false);
     }
     q.SetSQL(std::string("SELECT REC,ROWNO,") + kColumns + " FROM CHILD_DATALIST WHERE (GROUPID=:GROUPID) ORDER BY REC,PASNAME");
     q.SetParam("GROUPID", int64_t{Def().GroupId});
@@ -729,25 +772,66 @@ bool ReplaceFolder(const std::string& from, const std::string& to) {
 
 bool HoldsData(const std::string& folder) { return db::DM().DataFileExists(JoinPath(folder, Def().DataFile), 0); }
 
-// The folder's state allows copying it: normal, and not taken out by another operator. The message
-// has been shown when false.
-bool FreeToCopy(const std::string& folder) {
+db::TDataInfomationRec ReadInfo(const std::string& folder) {
   db::TDataInfomation info(0);
   db::TDataInfomationRec rec;
   info.ReadIniFile(Def().HostName, folder, rec);
-  if (rec.Status != db::kStateNormal) {
-    ShowMessageBox(MsgType::Warning, MsgButtons::Ok, FormatS(kKyoyuStateRefused, StateName(rec.Status)));
+  return rec;
+}
+
+// The state window for a share taken out elsewhere: its holder with the computer and working copy.
+TStateNotice TakenOutNotice(const std::string& folder, const db::TDataInfomationRec& info) {
+  TStateNotice notice;
+  notice.Lines = StateNoticeLines(folder, info.ShareOpCode, info.ShareOperator);
+  if (!info.ShareCopy.empty())
+    notice.Lines.insert(notice.Lines.end(), {"", "【コンピュータ】", "　" + info.ShareComputer, "", "【取得先フォルダ】",
+                                             "　" + info.ShareCopy});
+  notice.Message = FormatS(kStateRefused, StateName(db::kStateInUse));
+  return notice;
+}
+
+}  // namespace
+
+std::string StateNoticeText(const TStateNotice& notice) {
+  std::string text;
+  for (const auto& line : notice.Lines) text += line + "\r";
+  return text + notice.Message;
+}
+
+std::vector<std::string> StateNoticeLines(const std::string& folder, int32_t opCode, const std::string& opName) {
+  int base = Def().GroupId * 10000;
+  return {"【データフォルダ】", "　" + folder, "", "【オペレータ】", "　" + std::to_string(base > 0 ? opCode % base : opCode),
+          "", "【オペレータ名】", "　" + opName};
+}
+
+void TDataSentakuListCtl::Tell(const TStateNotice& notice) {
+  told_ = true;
+  if (ShowState) ShowState(notice);
+  else ShowMessageBox(MsgType::Warning, MsgButtons::Ok, StateNoticeText(notice));
+}
+
+void TDataSentakuListCtl::Tell(MsgType type, const std::string& text) {
+  told_ = true;
+  ShowMessageBox(type, MsgButtons::Ok, text);
+}
+
+// A folder may be copied when its data set is not in use, and, for a share, when it is not taken
+// out by anyone but this working copy. The user has been told when false.
+bool TDataSentakuListCtl::MayCopy(const std::string& folder, const std::string& copyFolder, bool asShare) {
+  db::TDataInfomationRec info = ReadInfo(folder);
+  if (info.Status != db::kStateNormal) {
+    TStateNotice notice;
+    notice.Lines = StateNoticeLines(folder, info.StatusOpCode, info.StatusOperator);
+    notice.Message = FormatS(kStateRefused, StateName(info.Status));
+    Tell(notice);
     return false;
   }
-  if (rec.ShareStatus == 2 && rec.ShareOpCode != 0 && rec.ShareOpCode != Def().OpCode) {
-    std::string holder = rec.ShareOperator.empty() ? std::to_string(rec.ShareOpCode) : rec.ShareOperator;
-    ShowMessageBox(MsgType::Warning, MsgButtons::Ok, FormatS(kKyoyuTakenByOther, holder));
+  if (asShare && info.ShareStatus == 2 && !TakenOutHere(info, copyFolder)) {
+    Tell(TakenOutNotice(folder, info));
     return false;
   }
   return true;
 }
-
-}  // namespace
 
 // The shared data set a row belongs to (a child stands for its parent) and its children.
 bool TDataSentakuListCtl::SharedDataSet(TDataListRec& rec, TDataListArray& children) {
@@ -785,20 +869,33 @@ bool TDataSentakuListCtl::SetKyoyuLock(int32_t rec, int32_t value) {
   }
 }
 
-// The shared status in the information files of the data set and its children, on both sides.
-void TDataSentakuListCtl::SetShareStatusOfTree(const TDataListRec& parent, const TDataListArray& children,
-                                               int32_t state) {
-  db::TDataInfomation info(0);
-  std::vector<std::string> folders = {parent.LocalPath, parent.PasName};
-  for (const auto& child : children) {
-    folders.push_back(JoinPath(parent.LocalPath, LastComponent(child.PasName)));
-    folders.push_back(child.PasName);
-  }
-  for (const auto& folder : folders)
-    if (HoldsData(folder)) info.SetShareStatus(folder, state);
+std::vector<std::string> TDataSentakuListCtl::TreeFolders(const TDataListRec& parent, const TDataListArray& children,
+                                                         bool share) {
+  std::vector<std::string> folders = {share ? parent.PasName : parent.LocalPath};
+  for (const auto& child : children)
+    folders.push_back(share ? child.PasName : JoinPath(parent.LocalPath, LastComponent(child.PasName)));
+  return folders;
 }
 
+namespace {
+
+// Writes the shared status into the information files of the folders holding data; false when one
+// cannot be written.
+bool WriteShareStatus(const std::vector<std::string>& folders, int32_t state, const std::string& copyFolder) {
+  db::TDataInfomation info(0);
+  try {
+    for (const auto& folder : folders)
+      if (HoldsData(folder)) info.SetShareStatus(folder, state, copyFolder);
+    return true;
+  } catch (const std::exception&) {
+    return false;
+  }
+}
+
+}  // namespace
+
 int TDataSentakuListCtl::ReceiveShareData(TDataListRec& recIn, bool confirmed) {
+  told_ = false;
   if (!Enabled) return 1;
   if (ServerMode != 0) return 0;
   TDataListRec rec = recIn;
@@ -808,46 +905,72 @@ int TDataSentakuListCtl::ReceiveShareData(TDataListRec& recIn, bool confirmed) {
   if (!confirmed && ShowMessageBox(MsgType::Confirmation, MsgButtons::YesNo, kKyoyuDownAsk) != MsgResult::Yes) return 2;
   // The share must be reachable and hold the data set; the caller says so when it does not.
   if (!HoldsData(rec.PasName)) return 0;
-  if (!FreeToCopy(rec.PasName)) return 0;
-  if (HoldsData(rec.LocalPath) && !FreeToCopy(rec.LocalPath)) return 0;
-  if (!ReplaceFolder(rec.PasName, rec.LocalPath)) {
-    ShowMessageBox(MsgType::Error, MsgButtons::Ok, kKyoyuCopyFailed);
+  if (!MayCopy(rec.PasName, rec.LocalPath, true)) return 0;
+  if (HoldsData(rec.LocalPath) && !MayCopy(rec.LocalPath, rec.LocalPath, false)) return 0;
+  std::vector<std::string> share = TreeFolders(rec, children, true);
+  auto release = [&] {
+    // Only a mark that is still ours is taken back.
+    if (TakenOutHere(ReadInfo(rec.PasName), rec.LocalPath)) WriteShareStatus(share, 1, "");
+  };
+  // The share is marked first, so that no one else takes it out while it is copied; the copy then
+  // carries the mark. Another computer that marked it at the same moment keeps it.
+  if (!WriteShareStatus(share, 2, rec.LocalPath)) {
+    release();
     return 0;
   }
-  if (!SetKyoyuLock(rec.Rec, 1)) return 0;
-  try {
-    SetShareStatusOfTree(rec, children, 2);
-  } catch (const std::exception&) {
-    // the list row tells that the data set is taken out; the files follow on the next store-back
+  db::TDataInfomationRec marked = ReadInfo(rec.PasName);
+  if (!TakenOutHere(marked, rec.LocalPath)) {
+    Tell(TakenOutNotice(rec.PasName, marked));
+    return 0;
+  }
+  if (!ReplaceFolder(rec.PasName, rec.LocalPath)) {
+    release();
+    Tell(MsgType::Error, kKyoyuCopyFailed);
+    return 0;
+  }
+  if (!SetKyoyuLock(rec.Rec, 1)) {
+    release();
+    WriteShareStatus(TreeFolders(rec, children, false), 1, "");
+    told_ = true;  // reported by the list
+    return 0;
   }
   recIn.KyoyuLock = 1;
   return 1;
 }
 
 int TDataSentakuListCtl::SendShareData(TDataListRec& recIn, bool confirmed) {
+  told_ = false;
   if (!Enabled) return 1;
   if (ServerMode != 0) return 0;
   TDataListRec rec = recIn;
   TDataListArray children;
   if (!SharedDataSet(rec, children) || rec.KyoyuLock != 1) return 0;
   if (!confirmed && ShowMessageBox(MsgType::Confirmation, MsgButtons::YesNo, kKyoyuUpAsk) != MsgResult::Yes) return 2;
-  if (!HoldsData(rec.LocalPath) || !FreeToCopy(rec.LocalPath)) return 0;
-  if (HoldsData(rec.PasName) && !FreeToCopy(rec.PasName)) return 0;
-  try {
-    // The copy that goes back says "not taken out".
-    SetShareStatusOfTree(rec, children, 1);
-  } catch (const std::exception&) {
+  if (!HoldsData(rec.LocalPath) || !MayCopy(rec.LocalPath, rec.LocalPath, false)) return 0;
+  if (HoldsData(rec.PasName)) {
+    // Never over a share that this copy no longer holds: someone else's work would be lost.
+    db::TDataInfomationRec info = ReadInfo(rec.PasName);
+    if (!MayCopy(rec.PasName, rec.LocalPath, true)) return 0;
+    if (!TakenOutHere(info, rec.LocalPath)) {
+      Tell(MsgType::Warning, kKyoyuNotHeldHere);
+      return 0;
+    }
+  }
+  // The copy that goes back says "not taken out"; the share is untouched until it is replaced.
+  std::vector<std::string> local = TreeFolders(rec, children, false);
+  if (!WriteShareStatus(local, 1, "")) {
+    WriteShareStatus(local, 2, rec.LocalPath);
     return 0;
   }
   if (!ReplaceFolder(rec.LocalPath, rec.PasName)) {
-    try {
-      SetShareStatusOfTree(rec, children, 2);
-    } catch (const std::exception&) {
-    }
-    ShowMessageBox(MsgType::Error, MsgButtons::Ok, kKyoyuCopyFailed);
+    WriteShareStatus(local, 2, rec.LocalPath);
+    Tell(MsgType::Error, kKyoyuCopyFailed);
     return 0;
   }
-  if (!SetKyoyuLock(rec.Rec, 0)) return 0;
+  if (!SetKyoyuLock(rec.Rec, 0)) {
+    told_ = true;  // reported by the list
+    return 0;
+  }
   recIn.KyoyuLock = 0;
   return 1;
 }

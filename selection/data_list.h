@@ -5,10 +5,12 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "db/data_info.h"
+#include "platform/messages.h"
 #include "platform/dates.h"
 
 namespace rendo::selection {
@@ -28,9 +30,20 @@ inline constexpr const char* kNewRowName = "新しい領域";
 
 inline constexpr const char* kKyoyuDownAsk = "共有データの取得を行います。よろしいですか？";
 inline constexpr const char* kKyoyuUpAsk = "共有データの保管を行います。よろしいですか？";
-inline constexpr const char* kKyoyuTakenByOther = "このデータは%sが共有取得しているため処理が行えません。";
-inline constexpr const char* kKyoyuStateRefused = "このデータは%sのため処理が行えません。";
+inline constexpr const char* kStateRefused = "このデータは%sのため処理が行えません。";
 inline constexpr const char* kKyoyuCopyFailed = "共有データのコピーに失敗しました。";
+inline constexpr const char* kKyoyuNotHeldHere =
+    "この共有データは、このコンピュータで共有取得されたものではないため保管できません。";
+
+// The state window "選択データの状態": its lines and the message shown in red.
+struct TStateNotice {
+  std::vector<std::string> Lines;
+  std::string Message;
+};
+// The notice as one message box shows it: the lines, then the message.
+std::string StateNoticeText(const TStateNotice& notice);
+// The window's lines for a folder and the holder of its state (operator code within the group, name).
+std::vector<std::string> StateNoticeLines(const std::string& folder, int32_t opCode, const std::string& opName);
 
 // One row of the data list.
 struct TDataListRec {
@@ -142,13 +155,20 @@ class TDataSentakuListCtl {
   // Prefixes each child's shown name with its number "01 ".
   static void NumberChildren(TDataSentakuRec& parent);
 
-  // Takes a shared data set out: its shared folder copied over the local folder, KYOYULOCK and the
-  // shared status of the information files set. A child stands for its parent. Unless confirmed the
-  // user is asked first. 1 done (or already taken out), 0 failed or refused, 2 declined by the user.
+  // Takes a shared data set out: the share is marked taken out by this operator, this computer and
+  // this working copy, then copied over the local folder and KYOYULOCK set. A child stands for its
+  // parent. Unless confirmed the user is asked first. 1 done (or already taken out), 0 failed or
+  // refused, 2 declined by the user. A share taken out elsewhere is refused with the state window
+  // naming its holder; when marking or copying fails nothing is left taken out.
   int ReceiveShareData(TDataListRec& rec, bool confirmed);
   // Stores a taken-out shared data set back: the local folder copied over the shared folder,
-  // KYOYULOCK and the shared status cleared. The same results.
+  // KYOYULOCK and the shared status cleared; only while the share is still taken out by this
+  // operator, computer and working copy. The same results.
   int SendShareData(TDataListRec& rec, bool confirmed);
+  // Whether the last take-out or store-back told the user why it did not happen.
+  bool Told() const { return told_; }
+  // Shows a state window; a box with its text when empty.
+  std::function<void(const TStateNotice&)> ShowState;
 
  private:
   std::string Table() const;
@@ -157,9 +177,14 @@ class TDataSentakuListCtl {
   bool WriteRow(const TDataListRec& rec, bool insert, bool child);
   bool DeleteRow(const TDataListRec& rec, bool child);
   bool SetKyoyuLock(int32_t rec, int32_t value);
-  void SetShareStatusOfTree(const TDataListRec& parent, const TDataListArray& children, int32_t state);
+  // The folders of the data set and its children on one side (the share or the working copy).
+  static std::vector<std::string> TreeFolders(const TDataListRec& parent, const TDataListArray& children, bool share);
+  bool MayCopy(const std::string& folder, const std::string& copyFolder, bool asShare);
+  void Tell(const TStateNotice& notice);
+  void Tell(MsgType type, const std::string& text);
 
   int32_t place_ = 0;
+  bool told_ = false;
   TDataSentakuRecArray records_;
   TDataListArray children_;
 };

@@ -166,6 +166,11 @@ Memory& Remembered() {
 TDataSentakuLogic::TDataSentakuLogic(int32_t serverMode)
     : serverMode_(serverMode), list_(serverMode), info_(serverMode) {
   built_ = db::HasDM() && db::DM().IBDatabaseDEF.Connected();
+  // The list's refusals of shared data go to the same state window.
+  list_.ShowState = [this](const TStateNotice& notice) {
+    if (ShowState) ShowState(notice);
+    else ShowMessageBox(MsgType::Warning, MsgButtons::Ok, StateNoticeText(notice));
+  };
   sortColumn_ = Remembered().sortColumn;
   descending_ = Remembered().descending;
 }
@@ -341,21 +346,12 @@ int TDataSentakuLogic::CheckFolderState(const std::string& folder, bool withMess
   int state = info.Status;
   if (Allowed(state) || state == db::kStateNone || state == db::kStateDamaged || !withMessages) return state;
   TStateNotice notice;
-  int base = Def().GroupId * 10000;
-  notice.Lines = {"【データフォルダ】", "　" + folder, "", "【オペレータ】",
-                  "　" + std::to_string(base > 0 ? info.StatusOpCode % base : info.StatusOpCode), "",
-                  "【オペレータ名】", "　" + info.StatusOperator};
+  notice.Lines = StateNoticeLines(folder, info.StatusOpCode, info.StatusOperator);
   notice.Message = FormatS(kStateRefused, StateName(state));
   if (state == db::kStateInUse) notice.Message += std::string("\r") + kAbnormalEndHint;
   if (ShowState) ShowState(notice);
   else ShowMessageBox(MsgType::Warning, MsgButtons::Ok, StateNoticeText(notice));
   return state;
-}
-
-std::string StateNoticeText(const TStateNotice& notice) {
-  std::string text;
-  for (const auto& line : notice.Lines) text += line + "\r";
-  return text + notice.Message;
 }
 
 FolderCheck TDataSentakuLogic::CheckDataFolder(const std::string& folderIn) {
@@ -454,6 +450,8 @@ TDataSentakuLogic::ChooseResult TDataSentakuLogic::CreateNewData(const std::stri
 }
 
 void TDataSentakuLogic::Closing(int modalResult) {
+  // Every way out other than a choice (ESC, the window closed) is a cancel.
+  modalResult_ = modalResult == 1 ? 1 : 2;
   if (params_.SyoriType == 3 && modalResult != 1 && built_) {
     std::string previous = ExcludeTrailingSeparator(previousPath_);
     switch (CheckDataFolderGuarded(previous)) {
@@ -546,6 +544,9 @@ int TDataSentakuLogic::KyoyuDataDown() {
   Progress(kReceiveCaption, kReceiveText);
   int result = list_.ReceiveShareData(row, true);
   EndProgress();
+  if (result == 0 && !list_.Told())
+    ShowMessageBox(MsgType::Information, MsgButtons::Ok,
+                   std::string(kShareUnreachable) + "\r" + kSharePathLabel + parent.PasName);
   ReloadKeepingFocus();
   return result;
 }
@@ -674,6 +675,7 @@ bool TDataPlaceList::Save(TDataPlace& place) {
     ShowMessageBox(MsgType::Warning, MsgButtons::Ok, text);
     return false;
   };
+  if (Def().JobLevel != 9) return refuse(kPlaceAdminOnly);
   if (place.Name.empty()) return refuse(kPlaceNoName);
   if (DecodeUtf8(place.Name).size() > 40) return refuse(kPlaceNameTooLong);
   if (place.Path.empty()) return refuse(kPlaceNoFolder);
@@ -684,24 +686,18 @@ bool TDataPlaceList::Save(TDataPlace& place) {
   for (const auto& p : existing)
     if (p.Rec != place.Rec && SameFolder(p.Path, place.Path)) return refuse(kPlaceFolderTaken);
   try {
+    // The server checks that an administrator asks: a data place widens what its file procedures reach.
     fb::TransactionGuard guard(dm.IBTransactionDEF);
     fb::Query q(dm.IBDatabaseDEF, dm.IBTransactionDEF);
-    if (place.Rec == 0) {
-      q.SetSQL("SELECT MAX(DATAPLACEREC) AS RECMAX FROM DATAPLACE");
-      q.Open();
-      int32_t next = q.FieldByName("RECMAX").AsInteger() + 1;
-      q.Close();
-      q.SetSQL("INSERT INTO DATAPLACE(DATAPLACEREC,ENTTEXT,PASNAME) VALUES(:DATAPLACEREC,:ENTTEXT,:PASNAME)");
-      q.SetParam("DATAPLACEREC", int64_t{next});
-      place.Rec = next;
-    } else {
-      q.SetSQL("UPDATE DATAPLACE SET ENTTEXT=:ENTTEXT,PASNAME=:PASNAME WHERE DATAPLACEREC=:DATAPLACEREC");
-      q.SetParam("DATAPLACEREC", int64_t{place.Rec});
-    }
+    q.SetSQL("SELECT NEWREC FROM DATAPLACE_SAVE(:DATAPLACEREC,:ENTTEXT,:PASNAME)");
+    q.SetParam("DATAPLACEREC", int64_t{place.Rec});
     q.SetParam("ENTTEXT", place.Name);
     q.SetParam("PASNAME", place.Path);
-    q.ExecSQL();
+    q.Open();
+    int32_t rec = q.FieldByName("NEWREC").AsInteger();
+    q.Close();
     guard.Commit();
+    place.Rec = rec;
     return true;
   } catch (const std::exception& e) {
     dm.ReportError(e, "TDataPlaceList.Save", kPlaceWriteFailed, 1);
@@ -711,27 +707,24 @@ bool TDataPlaceList::Save(TDataPlace& place) {
 
 bool TDataPlaceList::Delete(const TDataPlace& place) {
   if (place.Rec <= 0) return false;
+  if (Def().JobLevel != 9) {
+    ShowMessageBox(MsgType::Warning, MsgButtons::Ok, kPlaceAdminOnly);
+    return false;
+  }
   if (ShowMessageBox(MsgType::Confirmation, MsgButtons::YesNo, FormatS(kPlaceDeleteAsk, place.Name)) != MsgResult::Yes)
     return false;
   db::TDM& dm = db::DM();
   try {
     fb::TransactionGuard guard(dm.IBTransactionDEF);
     fb::Query q(dm.IBDatabaseDEF, dm.IBTransactionDEF);
-    q.SetSQL("SELECT COUNT(REC) AS RECCNT FROM DATALIST_EX WHERE DATAPLACEREC=:DATAPLACEREC");
+    q.SetSQL("SELECT DELETED FROM DATAPLACE_DELETE(:DATAPLACEREC)");
     q.SetParam("DATAPLACEREC", int64_t{place.Rec});
     q.Open();
-    bool used = q.FieldByName("RECCNT").AsInteger() > 0;
+    bool deleted = q.FieldByName("DELETED").AsInteger() == 1;
     q.Close();
-    if (used) {
-      guard.Commit();
-      ShowMessageBox(MsgType::Warning, MsgButtons::Ok, kPlaceInUse);
-      return false;
-    }
-    q.SetSQL("DELETE FROM DATAPLACE WHERE DATAPLACEREC=:DATAPLACEREC");
-    q.SetParam("DATAPLACEREC", int64_t{place.Rec});
-    q.ExecSQL();
     guard.Commit();
-    return true;
+    if (!deleted) ShowMessageBox(MsgType::Warning, MsgButtons::Ok, kPlaceInUse);
+    return deleted;
   } catch (const std::exception& e) {
     dm.ReportError(e, "TDataPlaceList.Delete", kPlaceDeleteFailed, 1);
     return false;

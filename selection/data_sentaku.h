@@ -31,7 +31,6 @@ inline constexpr const char* kKyoyuNotTakenOut =
 inline constexpr const char* kNoDataCreate = "選択したパスにはデータが存在しません。\r新規にデータを作成しますか？";
 inline constexpr const char* kNoFinancialData = "このフォルダには財務データがありません。\r";
 inline constexpr const char* kPreviousDeleted = "前回、選択したデータは削除されています。\r";
-inline constexpr const char* kStateRefused = "このデータは%sのため処理が行えません。";
 inline constexpr const char* kAbnormalEndHint = "前回、異常終了した場合は情報ボタンを押してデータの状態をクリアして下さい。";
 inline constexpr const char* kRefreshAsk = "データリストの更新をおこないます。\rよろしいですか？";
 inline constexpr const char* kRefreshProgress = "データリスト（%d行目）の更新中…";
@@ -90,13 +89,6 @@ std::vector<TGridColumn> GridColumns(int32_t serverMode);
 
 enum class FnKey { Esc, F1, F2, F3, F4, F5, F6, F7, F8, F12 };
 
-// The state window "選択データの状態": its lines and the message shown in red.
-struct TStateNotice {
-  std::vector<std::string> Lines;
-  std::string Message;
-};
-// The notice as one message box shows it: the lines, then the message.
-std::string StateNoticeText(const TStateNotice& notice);
 
 struct TDataPlace {
   int32_t Rec = 0;
@@ -119,6 +111,9 @@ enum class FolderCheck { DataPresent, NoData, Blank, Damaged, Refused };
 class TDataSentakuLogic {
  public:
   explicit TDataSentakuLogic(int32_t serverMode);
+  // The data list reports through this object's state window: not copied.
+  TDataSentakuLogic(const TDataSentakuLogic&) = delete;
+  TDataSentakuLogic& operator=(const TDataSentakuLogic&) = delete;
 
   // False when the window could not be built (no system database): RunForm then refuses.
   bool Built() const { return built_; }
@@ -252,5 +247,6 @@ inline constexpr const char* kPlaceFolderMissing = "指定したフォルダが�
 inline constexpr const char* kPlaceFolderTaken = "このフォルダは既にデータの場所として登録されています。";
 inline constexpr const char* kPlaceInUse = "このデータの場所にはデータが登録されているため削除できません。";
 inline constexpr const char* kPlaceDeleteAsk = "データの場所「%s」を削除します。よろしいですか？";
+inline constexpr const char* kPlaceAdminOnly = "データの場所の設定は管理者のみ行えます。";
 
 }  // namespace rendo::selection

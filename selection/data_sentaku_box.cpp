@@ -17,6 +17,7 @@
 #include <QVBoxLayout>
 
 #include "app/app_info.h"
+#include "app/system_def.h"
 #include "platform/cursor.h"
 #include "platform/messages.h"
 #include "platform/text.h"
@@ -226,6 +227,8 @@ void TDataSentakuBox::PrepareList() {
   FillGrid();
   int top = logic_.InitialTopRow();
   if (logic_.RowCount() > 0) grid_->scrollToItem(grid_->item(top, 0), QAbstractItemView::PositionAtTop);
+  // The keyboard starts on the current row, not on the first control of the window.
+  grid_->setFocus(Qt::OtherFocusReason);
 }
 
 void TDataSentakuBox::FillPlaces() {
@@ -272,8 +275,12 @@ void TDataSentakuBox::UpdateControls() {
     button->setText(Q(logic_.KeyCaption(key)));
     button->setEnabled(logic_.KeyEnabled(key));
   }
-  btnSearch_->setEnabled(logic_.SearchEnabled());
+  // On an empty grid only ESC works.
+  bool rows = logic_.RowCount() > 0;
+  btnSearch_->setEnabled(rows && logic_.SearchEnabled());
+  btnListUpdate_->setEnabled(rows);
   btnDataInfo_->setEnabled(logic_.FocusedRow() >= 0);
+  if (cboxKyoyuDataAuto_) cboxKyoyuDataAuto_->setEnabled(rows);
   if (btnKyoyuDataDown_) btnKyoyuDataDown_->setEnabled(logic_.KyoyuDownEnabled());
   if (btnKyoyuDataUp_) btnKyoyuDataUp_->setEnabled(logic_.KyoyuUpEnabled());
 }
@@ -457,6 +464,8 @@ TDataPlaceWindow::TDataPlaceWindow(QWidget* parent) : QDialog(parent) {
   buttons->addStretch(1);
   buttons->addWidget(close);
   layout->addLayout(buttons);
+  // Only an administrator changes the server's data places.
+  for (auto* b : {add, change, remove}) b->setEnabled(app::SystemDef().JobLevel == 9);
   connect(add, &QPushButton::clicked, this, [this] { Edit(true); });
   connect(change, &QPushButton::clicked, this, [this] { Edit(false); });
   connect(remove, &QPushButton::clicked, this, &TDataPlaceWindow::Remove);

@@ -301,6 +301,34 @@ TEST_F(DataModule, AuthorityVersionAndLogonRecord) {
   EXPECT_EQ(count(), 0);
 }
 
+// The check itself fails (a data set without its licence table): the database error is reported as
+// every other one is, and the answer is not a refusal.
+TEST_F(DataModule, AFailingAuthorityCheckIsADatabaseErrorNotARefusal) {
+  TempDir copy;
+  std::string folder = copy / "0001";
+  fs::copy(layout_->DataFolder(1), folder, fs::copy_options::recursive);
+  {
+    fb::Database data;
+    data.Connect(JoinPath(folder, "ldacc.fdb"), {"LEDRA", "tarnel", "SJIS_0208", "", false});
+    data.ExecuteImmediate("DROP TABLE OPLICENSE");
+  }
+  auto& def = app::SystemDef();
+  def.JobLevel = 1;
+  def.OpCode = 100000011;
+  ASSERT_TRUE(DM().fnAccDatConnected("", folder, 0));
+  EXPECT_EQ(DM().CheckDataAuthority(), TAuthority::Failed);
+  ASSERT_EQ(boxes_->Boxes().size(), 1u);
+  const auto box = boxes_->Boxes()[0];
+  EXPECT_EQ(box.type, MsgType::Error);
+  EXPECT_EQ(box.text.substr(0, box.text.find('\r')), "データの使用権限の取得に失敗しました。");
+  EXPECT_NE(box.text.find("[詳細情報]\rIBXエラーコード:335544569"), std::string::npos) << box.text;
+  std::string latest = test::ReadBytes(layout_->appDataDir + "/log/ErrFbAccess.txt");
+  EXPECT_NE(latest.find("Error=TDM.fnCheckDataAuthority [335544569]"), std::string::npos) << latest;
+  EXPECT_FALSE(DM().IBTransactionDAT.Active());
+  EXPECT_FALSE(DM().fnCheckDataAuthority()) << "the data set is not used";
+  DM().AccDatDisConnect(folder, 0, 0);
+}
+
 TEST_F(DataModule, ANowaitConflictIsReportedWithItsExplanationAndLogged) {
   ASSERT_TRUE(DM().fnAccDatConnected("", layout_->DataFolder(1), 0));
   fb::Database other;

@@ -10,6 +10,7 @@
 #include <QTableWidget>
 #include <QTimer>
 #include <filesystem>
+#include <functional>
 
 #include "app/app_info.h"
 #include "app/hooks.h"
@@ -619,7 +620,9 @@ TEST_F(Selection, SharedDataIsTakenOutAndStoredBack) {
   test::WriteBytes(Folder(12) + "/work.txt", "stale");
   boxes_->Clear();
   EXPECT_EQ(list.ReceiveShareData(rec, true), 0);
-  EXPECT_EQ(Texts(), std::vector<std::string>{"このデータは経理 花子が共有取得しているため処理が行えません。"});
+  EXPECT_EQ(Texts(), std::vector<std::string>{"【データフォルダ】\r　" + Shared(12) +
+                                              "\r\r【オペレータ】\r　11\r\r【オペレータ名】\r　経理 花子\r"
+                                              "このデータは使用中のため処理が行えません。"});
   EXPECT_EQ(test::ReadBytes(Folder(12) + "/work.txt"), "stale");
   IniFile(Shared(12) + "/ldacc.ini").WriteString("DATASTS", "SHARE_STATUS", "1");
   IniFile(Shared(12) + "/ldacc.ini").DeleteKey("DATASTS", "SHARE_OPCODE");
@@ -637,6 +640,206 @@ TEST_F(Selection, SharedDataIsTakenOutAndStoredBack) {
   // Back to the installation's state: nothing taken out, no local copy.
   fs::remove(Shared(12) + "/work.txt");
   fs::remove_all(Folder(12));
+}
+
+// ---- Two installations sharing one shared folder ---------------------------------------------------------
+
+// Installations A and B (two roots, as on two computers) list the same shared data set 12 (with its
+// child Sub01), kept in A's shared folder. Both log on as the same administrator, code 10.
+class SharedFolder : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    dir_ = new TempDir();
+    auto shared = test::StandinEntry(12, "共有本社 2025年3月期", standin::BookKind::Corporation, 1, 21);
+    shared.shared = true;
+    shared.children.push_back(test::StandinEntry(12, "", standin::BookKind::Corporation, 1, 21).plan);
+    for (const char* name : {"a", "b"}) {
+      standin::InstallOptions o;
+      o.root = *dir_ / name;
+      o.iterations = 1000;
+      standin::CreateInstallation(o, {{10, "管理者", "admin", 9}}, {shared});
+    }
+    // B's rows name A's share; B's own copy of the share goes.
+    standin::Layout a(*dir_ / "a"), b(*dir_ / "b");
+    fb::Database sys;
+    sys.Connect(JoinPath(b.sysDir, "ldaccdef.fdb"), {"LEDRA", "tarnel", "SJIS_0208", "", false});
+    fb::Transaction t(sys, fb::TransactionKind::ReadCommitted);
+    t.Start();
+    fb::Query q(sys, t);
+    q.SetSQL("UPDATE DATALIST SET PASNAME = :P WHERE REC = 12");
+    q.SetParam("P", JoinPath(a.sharedDir, "0012"));
+    q.ExecSQL();
+    q.SetSQL("UPDATE CHILD_DATALIST SET PASNAME = :P WHERE REC = 12");
+    q.SetParam("P", JoinPath(a.sharedDir, "0012/Sub01"));
+    q.ExecSQL();
+    t.Commit();
+    sys.Disconnect();
+    fs::remove_all(b.sharedDir);
+  }
+  static void TearDownTestSuite() {
+    delete dir_;
+    dir_ = nullptr;
+  }
+  void SetUp() override { test::ResetProcessValues(boxes_); }
+  void TearDown() override {
+    if (db::HasDM()) db::FreeDM();
+    SetMessageService(nullptr);
+  }
+
+  // Works as the administrator at the installation on the computer.
+  void At(const std::string& installation, const std::string& computer) {
+    if (db::HasDM()) db::FreeDM();
+    app::ResetSystemDef();
+    app::ResetAppValues();
+    layout_ = std::make_unique<standin::Layout>(*dir_ / installation);
+    test::UseStandinInstallation(*layout_);
+    auto& def = app::SystemDef();
+    def.OpCode = 100000010;
+    def.OpName = "管理者";
+    def.JobLevel = 9;
+    def.PcName = computer;
+    app::TAppInfoRec info;
+    ASSERT_EQ(app::ReadAppInfo(layout_->appDir, info), 1);
+    app::CopyAppInfo(info, false);
+    db::CreateDM();
+    ASSERT_TRUE(db::DM().fnAccDefConnected("", 1));
+    boxes_->Clear();
+  }
+  TDataListRec Row12() {
+    TDataSentakuListCtl list;
+    TDataListRec rec;
+    rec.Rec = 12;
+    EXPECT_TRUE(list.GetDataListRecord(0, rec, true));
+    return rec;
+  }
+  static void SetKyoyuLock(int value) {
+    fb::TransactionGuard g(db::DM().IBTransactionDEF);
+    auto q = db::DM().CreateAccQuery("ACCDEF", 0);
+    q->SetSQL("UPDATE DATALIST SET KYOYULOCK = :K WHERE REC = 12");
+    q->SetParam("K", int64_t{value});
+    q->ExecSQL();
+    g.Commit();
+  }
+  std::string KyoyuLock() {
+    fb::TransactionGuard g(db::DM().IBTransactionDEF);
+    auto q = db::DM().CreateAccQuery("ACCDEF", 0);
+    q->SetSQL("SELECT KYOYULOCK FROM DATALIST WHERE REC = 12");
+    q->Open();
+    std::string v = q->FieldByName("KYOYULOCK").AsString();
+    q->Close();
+    g.Commit();
+    return v;
+  }
+  static std::string Share() { return JoinPath(standin::Layout(*dir_ / "a").sharedDir, "0012"); }
+  static std::string Copy(const char* installation) {
+    return standin::Layout(*dir_ / installation).DataFolder(12);
+  }
+  std::vector<std::string> Texts() const {
+    std::vector<std::string> texts;
+    for (const auto& b : boxes_->Boxes()) texts.push_back(b.text);
+    return texts;
+  }
+  static std::string HeldBy(const std::string& computer, const std::string& copy) {
+    return "【データフォルダ】\r　" + Share() + "\r\r【オペレータ】\r　10\r\r【オペレータ名】\r　管理者\r\r【コンピュータ】\r　" +
+           computer + "\r\r【取得先フォルダ】\r　" + copy + "\rこのデータは使用中のため処理が行えません。";
+  }
+
+  inline static TempDir* dir_ = nullptr;
+  std::unique_ptr<standin::Layout> layout_;
+  std::shared_ptr<ScriptedMessageService> boxes_ = std::make_shared<ScriptedMessageService>();
+};
+
+TEST_F(SharedFolder, OnlyTheComputerAndCopyThatTookTheShareOutMayStoreItBack) {
+  At("a", "PC-A");
+  TDataSentakuListCtl a;
+  TDataListRec rec = Row12();
+  ASSERT_EQ(a.ReceiveShareData(rec, true), 1);
+  IniFile marked(Share() + "/ldacc.ini");
+  EXPECT_EQ(marked.ReadString("DATASTS", "SHARE_STATUS"), "2");
+  EXPECT_EQ(marked.ReadString("DATASTS", "SHARE_COMPUTER"), "PC-A");
+  EXPECT_EQ(marked.ReadString("DATASTS", "SHARE_COPY"), Copy("a"));
+  EXPECT_EQ(IniFile(Share() + "/Sub01/ldacc.ini").ReadString("DATASTS", "SHARE_COPY"), Copy("a"));
+  // Opening and closing the working copy keeps who took it out.
+  ASSERT_TRUE(db::DM().fnAccDatConnected("", Copy("a"), 1));
+  ASSERT_TRUE(db::DM().AccDatDisConnect(Copy("a"), 1, 0));
+  EXPECT_EQ(IniFile(Copy("a") + "/ldacc.ini").ReadString("DATASTS", "SHARE_COMPUTER"), "PC-A");
+
+  // The same operator elsewhere: another computer, or another installation on the same computer.
+  for (const char* computer : {"PC-B", "PC-A"}) {
+    SCOPED_TRACE(computer);
+    At("b", computer);
+    TDataSentakuListCtl b;
+    TDataListRec other = Row12();
+    EXPECT_EQ(b.ReceiveShareData(other, true), 0);
+    EXPECT_TRUE(b.Told());
+    EXPECT_EQ(Texts(), std::vector<std::string>{HeldBy("PC-A", Copy("a"))});
+    EXPECT_FALSE(fs::exists(Copy("b")));
+    EXPECT_EQ(KyoyuLock(), "0");
+  }
+
+  // A stores its work back; now B may take it out, and A, still holding its old copy, may not
+  // store over B's work.
+  At("a", "PC-A");
+  test::WriteBytes(Copy("a") + "/work.txt", "from A");
+  rec = Row12();
+  ASSERT_EQ(TDataSentakuListCtl().SendShareData(rec, true), 1);
+  EXPECT_EQ(test::ReadBytes(Share() + "/work.txt"), "from A");
+  EXPECT_FALSE(IniFile(Share() + "/ldacc.ini").ValueExists("DATASTS", "SHARE_COMPUTER"));
+  At("b", "PC-B");
+  TDataListRec other = Row12();
+  ASSERT_EQ(TDataSentakuListCtl().ReceiveShareData(other, true), 1);
+  EXPECT_EQ(test::ReadBytes(Copy("b") + "/work.txt"), "from A");
+  test::WriteBytes(Copy("b") + "/work.txt", "from B");
+
+  At("a", "PC-A");
+  SetKyoyuLock(1);
+  rec = Row12();
+  TDataSentakuListCtl stale;
+  EXPECT_EQ(stale.SendShareData(rec, true), 0);
+  EXPECT_EQ(Texts(), std::vector<std::string>{HeldBy("PC-B", Copy("b"))});
+  // B's take-out is cleared without B storing back: A's copy still does not go over the share.
+  db::TDataInfomation(0).SetShareStatus(Share(), 1);
+  boxes_->Clear();
+  EXPECT_EQ(stale.SendShareData(rec, true), 0);
+  EXPECT_EQ(Texts(), std::vector<std::string>{kKyoyuNotHeldHere});
+  EXPECT_EQ(test::ReadBytes(Share() + "/work.txt"), "from A");
+  EXPECT_EQ(KyoyuLock(), "1") << "A's copy is kept as the taken-out copy";
+}
+
+// Marking the share as taken out fails (one of its information files cannot be written): nothing is
+// taken out, the local copy is not used and the share stays free.
+TEST_F(SharedFolder, ATakeOutWhoseMarkCannotBeWrittenFails) {
+  At("a", "PC-A");
+  SetKyoyuLock(0);
+  db::TDataInfomation(0).SetShareStatus(Share(), 1);
+  std::string childInfo = Share() + "/Sub01/ldacc.ini";
+  std::string kept = test::ReadBytes(childInfo);
+  fs::remove(childInfo);
+  fs::create_directory(childInfo);
+  fs::remove_all(Copy("a"));
+  TDataSentakuListCtl list;
+  TDataListRec rec = Row12();
+  EXPECT_EQ(list.ReceiveShareData(rec, true), 0);
+  EXPECT_EQ(rec.KyoyuLock, 0);
+  EXPECT_EQ(KyoyuLock(), "0");
+  EXPECT_FALSE(fs::exists(Copy("a")));
+  EXPECT_EQ(IniFile(Share() + "/ldacc.ini").ReadString("DATASTS", "SHARE_STATUS"), "1");
+  EXPECT_FALSE(list.Told()) << "the caller gives the shared server's message";
+
+  // The dialog's 共有取得 says so with the shared server's message.
+  TDataSentakuLogic logic(0);
+  logic.SetParams({"SyoriType=3"});
+  logic.Prepare();
+  logic.SetFocusedRow(0);
+  ASSERT_EQ(logic.Row(0).Rec, 12);
+  boxes_->Answer(MsgResult::Yes);
+  EXPECT_EQ(logic.KyoyuDataDown(), 0);
+  EXPECT_EQ(Texts().back(),
+            "共有サーバーが起動していない、接続が切断されている または 共有サーバー上のデータ領域が削除された可能性があります。\r"
+            "共有データパス: " + Share());
+  EXPECT_FALSE(fs::exists(Copy("a")));
+  fs::remove(childInfo);
+  test::WriteBytes(childInfo, kept);
 }
 
 // ---- The dialog's logic ---------------------------------------------------------------------------------
@@ -972,6 +1175,59 @@ TEST_F(Selection, AFolderWithoutDataIsNotHandedBackWhenNoDataSetCanBeCreated) {
   EXPECT_EQ(logic.ModalResult(), 0);
 }
 
+// Folder names as offices write them: NEC row 13 (①, ㈱) and IBM extensions (髙), which the server
+// cannot upper-case. The data folder column sorts them all the same, without letter case.
+TEST_F(Selection, SortingByTheDataFolderTakesJapaneseFolderNames) {
+  struct Row {
+    int rec;
+    std::string folder, name;
+  } rows[] = {{40, "①支店", "J 丸数字"}, {41, "㈱髙橋商店", "K 髙橋"}, {42, "aaa", "L 小文字"},
+              {43, "ABB", "M 大文字"},  {44, "髙空き", ""}};
+  {
+    fb::TransactionGuard g(db::DM().IBTransactionDEF);
+    auto q = db::DM().CreateAccQuery("ACCDEF", 0);
+    q->SetSQL("INSERT INTO DATALIST (REC, GROUPID, PASNAME, ENTTEXT, DATATYPE, CODETYPE, NENDO, VER_MAJOR, VER_TEXT) "
+              "VALUES (:REC, 10000, :P, :N, 1, 1, 21, 10, '10.0.0')");
+    for (const auto& r : rows) {
+      q->SetParam("REC", int64_t{r.rec});
+      q->SetParam("P", JoinPath(layout_->sysDir, r.folder));
+      q->SetParam("N", r.name);
+      q->ExecSQL();
+    }
+    g.Commit();
+  }
+  // Shift_JIS order of the folders (① 0x8740 before ㈱ 0x878A), "aaa" and "ABB" without case; the
+  // share of 12 lies in another tree; then the free rows by their folder.
+  const std::vector<int> ascending = {1, 2, 3, 20, 22, 23, 24, 30, 42, 43, 40, 41, 12, 10, 15, 44};
+  const std::vector<int> descending = {12, 41, 40, 43, 42, 30, 24, 23, 22, 20, 3, 2, 1, 44, 15, 10};
+  TDataSentakuListCtl list;
+  ASSERT_TRUE(list.Execute(0, 5, "", false));
+  EXPECT_EQ(Recs(list.Records()), ascending);
+  ASSERT_TRUE(list.Execute(0, 5, "", true));
+  EXPECT_EQ(Recs(list.Records()), descending);
+  ASSERT_TRUE(list.Execute(0, 0, "ORDER BY UPPER(PASNAME),REC", false));
+  EXPECT_EQ(Recs(list.Records()), ascending) << "the caller's text of the same order";
+
+  // The dialog sorts by its column and opens again sorted so.
+  {
+    TDataSentakuLogic logic(0);
+    logic.SetParams({"SyoriType=3"});
+    logic.Prepare();
+    logic.SortByColumn(5);
+    EXPECT_EQ(ShownRecs(logic), ascending);
+    logic.Closing(2);
+  }
+  TDataSentakuLogic again(0);
+  again.SetParams({"SyoriType=3"});
+  again.Prepare();
+  EXPECT_EQ(again.SortKind(), 5);
+  EXPECT_EQ(ShownRecs(again), ascending);
+  again.SortByColumn(0);
+  again.Closing(2);
+  EXPECT_TRUE(boxes_->Boxes().empty()) << Texts()[0];
+  Sql("DELETE FROM DATALIST WHERE REC >= 40");
+}
+
 TEST_F(Selection, SortAndAutomationAreRememberedAndSaved) {
   {
     TDataSentakuLogic logic(0);
@@ -1141,9 +1397,26 @@ TEST_F(Selection, DataPlacesOfTheServer) {
   EXPECT_EQ(again.Place(), 0) << "a place that does not exist is place 0";
   again.Closing(2);
 
-  // The place window's maintenance.
+  // The place window's maintenance, by an administrator logged on at this connection.
   TDataPlaceList places;
   TDataPlace p;
+  p.Name = "第3データ領域";
+  p.Path = layout_->placeDir;
+  app::SystemDef().JobLevel = 1;
+  EXPECT_FALSE(places.Save(p));
+  EXPECT_FALSE(places.Delete({1, "第2データ領域", layout_->placeDir}));
+  EXPECT_EQ(Texts(), (std::vector<std::string>{kPlaceAdminOnly, kPlaceAdminOnly}));
+  app::SystemDef().JobLevel = 9;
+  boxes_->Clear();
+  {
+    fb::TransactionGuard g(db::DM().IBTransactionDEF);
+    auto q = db::DM().CreateAccQuery("ACCDEF", 0);
+    q->SetSQL("SELECT NUM FROM LOGONUSERTEST('PC-TEST', 10000, 10, 2, 'admin')");
+    q->Open();
+    ASSERT_EQ(q->FieldByName("NUM").AsInteger(), 0);
+    q->Close();
+    g.Commit();
+  }
   p.Name = "　";
   p.Path = layout_->sysDir;
   EXPECT_FALSE(places.Save(p));
@@ -1158,7 +1431,8 @@ TEST_F(Selection, DataPlacesOfTheServer) {
   EXPECT_EQ(Texts(), (std::vector<std::string>{kPlaceNoName, kPlaceNameTooLong, kPlaceFolderMissing, kPlaceFolderTaken}));
   fs::create_directories(layout_->sysDir + "/place3");
   p.Path = layout_->sysDir + "/place3";
-  ASSERT_TRUE(places.Save(p));
+  boxes_->Clear();
+  ASSERT_TRUE(places.Save(p)) << Texts()[0];
   EXPECT_EQ(p.Rec, 2);
   boxes_->Clear();
   boxes_->Answer(MsgResult::Yes);
@@ -1167,6 +1441,85 @@ TEST_F(Selection, DataPlacesOfTheServer) {
   boxes_->Answer(MsgResult::Yes);
   EXPECT_TRUE(places.Delete(p));
   EXPECT_EQ(Column("SELECT COUNT(*) FROM DATAPLACE"), "1");
+  db::DM().DeleteLogonInfo();
+}
+
+// ---- Through the server ----------------------------------------------------------------------------------
+
+// A client/server installation served by the test server: a corporation in the system data folder
+// (1) and one in the data place 1 (21). A data set locked by an operator (データロック中) is refused
+// in either place, as in stand-alone mode.
+TEST(ThroughTheServer, ALockedDataSetIsRefusedInTheSystemFolderAndInADataPlace) {
+  if (!std::getenv("RENDO_TEST_SERVER")) GTEST_SKIP() << "no Firebird server for the tests (scripts/test.sh starts one)";
+  auto boxes = std::make_shared<ScriptedMessageService>();
+  test::ResetProcessValues(boxes);
+  TempDir dir;
+  standin::InstallOptions o;
+  o.root = dir / "root";
+  o.serverMode = 1;
+  o.host = test::TestServerHost();
+  o.dbPassword = test::TestServerPassword();
+  o.iterations = 1000;
+  auto corp = test::StandinEntry(1, "法人 2025年3月期", standin::BookKind::Corporation, 1, 21);
+  auto placed = test::StandinEntry(21, "第2領域 2025年3月期", standin::BookKind::Corporation, 1, 8);
+  placed.place = 1;
+  standin::CreateInstallation(o, {{10, "管理者", "admin", 9}, {11, "経理 花子", "hanako", 1}}, {corp, placed});
+  standin::Layout l(o.root);
+  test::UseStandinInstallation(l);
+  auto& def = app::SystemDef();
+  app::App().ServerMode = 1;
+  def.HostName = o.host;
+  def.DbPassword = o.dbPassword;
+  def.OpCode = 100000010;
+  def.OpName = "管理者";
+  def.JobLevel = 9;
+  app::TAppInfoRec info;
+  ASSERT_EQ(app::ReadAppInfo(l.appDir, info), 1);
+  app::CopyAppInfo(info, false);
+  db::CreateDM();
+  ASSERT_TRUE(db::DM().fnAccDefConnected("", 1));
+  auto lock = [](const char* table, int rec, int by) {
+    fb::TransactionGuard g(db::DM().IBTransactionDEF);
+    auto q = db::DM().CreateAccQuery("ACCDEF", 0);
+    q->SetSQL(std::string("UPDATE ") + table + " SET DATALOCK = :BY WHERE REC = :REC");
+    q->SetParam("BY", int64_t{by});
+    q->SetParam("REC", int64_t{rec});
+    q->ExecSQL();
+    g.Commit();
+  };
+  struct Case {
+    const char* table;
+    int rec, place;
+    std::string folder;
+  } cases[] = {{"DATALIST", 1, 0, l.DataFolder(1)}, {"DATALIST_EX", 21, 1, l.PlaceFolder(21)}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.rec);
+    lock(c.table, c.rec, 11);
+    std::vector<TStateNotice> shown;
+    TDataSentakuLogic logic(1);
+    logic.ShowState = [&](const TStateNotice& n) { shown.push_back(n); };
+    logic.SetParams(kWizardLines);
+    logic.Prepare();
+    logic.SelectPlace(c.place);
+    ASSERT_EQ(logic.RowCount(), 1);
+    ASSERT_EQ(logic.Row(0).Rec, c.rec);
+    logic.SetFocusedRow(0);
+    def.DataPath.clear();
+    EXPECT_EQ(logic.Choose(), TDataSentakuLogic::ChooseResult::Stayed);
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].Lines, (std::vector<std::string>{"【データフォルダ】", "　" + c.folder, "", "【オペレータ】", "　11", "",
+                                                         "【オペレータ名】", "　経理 花子"}));
+    EXPECT_EQ(shown[0].Message, "このデータはデータロック中のため処理が行えません。");
+    EXPECT_EQ(def.DataPath, "");
+    // Unlocked, it is chosen.
+    lock(c.table, c.rec, 0);
+    EXPECT_EQ(logic.Choose(), TDataSentakuLogic::ChooseResult::Chosen);
+    EXPECT_EQ(def.DataPath, c.folder);
+    logic.Closing(1);
+  }
+  EXPECT_TRUE(boxes->Boxes().empty()) << boxes->Boxes()[0].text;
+  db::FreeDM();
+  SetMessageService(nullptr);
 }
 
 // ---- The window -----------------------------------------------------------------------------------------
@@ -1239,6 +1592,91 @@ TEST_F(Selection, ADamagedRowIsRedAndTheWindowsKeys) {
   EXPECT_FALSE(box.isVisible());
   EXPECT_EQ(box.result(), 1);
   EXPECT_EQ(app::SystemDef().DataPath, Folder(1));
+}
+
+// Opened through the launcher as the wizard opens it: the keyboard is on the grid's current row, and
+// every way out other than a choice answers "cancelled" (2).
+TEST_F(Selection, TheDialogOpensOnTheCurrentRowAndEveryWayOutIsACancel) {
+  app::ProcessHooks().LaunchHook = app::LaunchProcess;
+  RegisterDataSentakuBox();
+  std::string params;
+  for (size_t i = 0; i + 1 < kWizardLines.size(); ++i) params += kWizardLines[i] + "\n";
+  using Leave = std::function<void(TDataSentakuBox*)>;
+  auto key = [](int k) {
+    return [k](TDataSentakuBox* box) {
+      QKeyEvent press(QEvent::KeyPress, k, Qt::NoModifier);
+      QApplication::sendEvent(box->focusWidget() ? box->focusWidget() : box, &press);
+    };
+  };
+  struct Case {
+    const char* name;
+    Leave leave;
+  } cases[] = {
+      {"Escape on the focused widget", key(Qt::Key_Escape)},
+      {"the window closed", [](TDataSentakuBox* box) { box->close(); }},
+      {"the ESC button", [](TDataSentakuBox* box) { box->KeyButton(FnKey::Esc)->click(); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    app::SystemDef().DataPath = Folder(2);
+    QWidget* focused = nullptr;
+    int current = -1;
+    bool spaceToggled = true;
+    int modalResult = -1;
+    QTimer::singleShot(0, [&] {
+      auto* box = qobject_cast<TDataSentakuBox*>(QApplication::activeModalWidget());
+      if (!box) return;
+      QApplication::setActiveWindow(box);
+      focused = box->focusWidget();
+      if (!focused) {
+        box->reject();
+        return;
+      }
+      current = box->Grid()->currentRow();
+      // A space where the keyboard is does not change the automation setting.
+      auto* automation = box->findChild<QCheckBox*>("cboxKyoyuDataAuto");
+      bool before = automation->isChecked();
+      QKeyEvent space(QEvent::KeyPress, Qt::Key_Space, Qt::NoModifier, QStringLiteral(" "));
+      QKeyEvent spaceUp(QEvent::KeyRelease, Qt::Key_Space, Qt::NoModifier, QStringLiteral(" "));
+      QApplication::sendEvent(focused, &space);
+      QApplication::sendEvent(focused, &spaceUp);
+      spaceToggled = automation->isChecked() != before;
+      c.leave(box);
+      modalResult = box->Logic().ModalResult();
+    });
+    EXPECT_EQ(app::LaunchProcess(kDataSentakuProcess, 1, params), 2);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_NE(focused, nullptr);
+    EXPECT_EQ(focused ? focused->objectName().toStdString() : "", "PerfectGrid1");
+    EXPECT_EQ(current, 1) << "the row of the previous folder";
+    EXPECT_FALSE(spaceToggled);
+    EXPECT_EQ(modalResult, 2);
+    EXPECT_EQ(app::SystemDef().DataPath, Folder(2));
+  }
+  EXPECT_TRUE(boxes_->Boxes().empty());
+}
+
+// Nothing passes the conditions: only ESC works.
+TEST_F(Selection, OnAnEmptyGridOnlyEscWorks) {
+  TDataSentakuBox box;
+  box.SetParams({"SyoriType=3", "JyokenSet=1", "DataType=2", "CodeType=4"});
+  box.PrepareList();
+  ASSERT_EQ(box.Grid()->rowCount(), 0);
+  for (const char* name : {"btnListUpdate", "btnDataInfo", "btnKyoyuDataDown", "btnKyoyuDataUp"})
+    EXPECT_FALSE(box.findChild<QPushButton*>(name)->isEnabled()) << name;
+  EXPECT_FALSE(box.findChild<QCheckBox*>("cboxKyoyuDataAuto")->isEnabled());
+  for (FnKey k : {FnKey::F1, FnKey::F12}) EXPECT_FALSE(box.KeyButton(k)->isEnabled());
+  EXPECT_TRUE(box.KeyButton(FnKey::Esc)->isEnabled());
+  box.show();
+  QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+  QApplication::sendEvent(&box, &enter);
+  EXPECT_TRUE(box.isVisible());
+  QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+  QApplication::sendEvent(&box, &escape);
+  EXPECT_FALSE(box.isVisible());
+  EXPECT_EQ(box.result(), 2);
+  EXPECT_EQ(box.Logic().ModalResult(), 2);
+  EXPECT_TRUE(boxes_->Boxes().empty());
 }
 
 TEST_F(Selection, TheLauncherOpensTheDialogModallyAndBringsBackItsResult) {

@@ -355,5 +355,25 @@ TEST_F(Export, TheCommandRefusesWithTheSystemsMessages) {
   EXPECT_NE(help.out.find("usage: rendo-export"), std::string::npos);
 }
 
+// The operator's authority cannot be read (the data set lacks its licence table): the command says
+// what failed, never that the operator may not use the data set.
+TEST_F(Export, AnAuthorityCheckThatFailsIsNotTakenForARefusal) {
+  TempDir copy, out;
+  std::string folder = copy / "0001";
+  fs::copy(layout_->DataFolder(1), folder, fs::copy_options::recursive);
+  {
+    fb::Database data;
+    data.Connect(JoinPath(folder, "ldacc.fdb"), {"LEDRA", "tarnel", "SJIS_0208", "", false});
+    data.ExecuteImmediate("DROP TABLE OPLICENSE");
+  }
+  CommandRun r = RunExport(layout_->root, "--operator 11 --data " + folder + " --output " + (out / "x.xml"), "hanako");
+  EXPECT_EQ(r.status, 1) << r.err;
+  EXPECT_NE(r.err.find("データの使用権限の取得に失敗しました。"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("データの接続に失敗しました。"), std::string::npos) << r.err;
+  EXPECT_EQ(r.err.find("権限がありません"), std::string::npos) << r.err;
+  EXPECT_FALSE(fs::exists(out / "x.xml"));
+  EXPECT_EQ(IniFile(folder + "/ldacc.ini").ReadString("DATASTS", "STATUS"), "1");
+}
+
 }  // namespace
 }  // namespace rendo

@@ -1,6 +1,7 @@
 // Tests against a stand-in installation: its data list entries and the system definition pointed at it.
 #pragma once
 
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -33,6 +34,17 @@ inline standin::DataListEntry StandinEntry(int rec, const std::string& listName,
   e.plan.seed = static_cast<unsigned>(rec);
   e.licensed = {11};
   return e;
+}
+
+// The Firebird server of the client/server tests: RENDO_TEST_SERVER_HOST (a host, or host/port),
+// else localhost; its database user's password RENDO_DB_PASSWORD, else the demo's.
+inline std::string TestServerHost() {
+  const char* host = std::getenv("RENDO_TEST_SERVER_HOST");
+  return host && *host ? host : "localhost";
+}
+inline std::string TestServerPassword() {
+  const char* pw = std::getenv("RENDO_DB_PASSWORD");
+  return pw && *pw ? pw : "tarnel";
 }
 
 // The process-wide values as a new process has them; boxes are answered by the script.

@@ -1,14 +1,20 @@
 // The stand-in installation: files, system database, logon and data sets, embedded and through the server.
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <memory>
 
 #include "app/app_info.h"
 #include "db/firebird/fb.h"
 #include "platform/ini_file.h"
 #include "platform/registry.h"
+#include "platform/text.h"
+#include "tests/standin_support.h"
 #include "tests/test_support.h"
 #include "tools/standin/installation.h"
 
@@ -89,6 +95,123 @@ TEST(Standin, LogonChecksHashedPasswordsAndNoPasswordIsStoredInClear) {
     if (!e.is_regular_file()) continue;
     for (const auto& op : kOperators) EXPECT_FALSE(FileHolds(e.path(), op.password)) << e.path();
   }
+}
+
+// An installation of one corporation with the system database opened by the clients' database user.
+class SystemDatabase : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    o.root = dir / "root";
+    o.iterations = 1000;
+    CreateInstallation(o, kOperators, {OneCorporation()});
+    sys.Connect(File(), {o.dbUser, o.dbPassword, "SJIS_0208", "", false});
+  }
+  std::string File() const { return JoinPath(Layout(o.root).sysDir, "ldaccdef.fdb"); }
+  // The installation's owner, who alone reads what the clients may not.
+  std::unique_ptr<fb::Database> AsOwner() const {
+    auto owner = std::make_unique<fb::Database>();
+    owner->Connect(File(), {o.ownerUser, "", "SJIS_0208", "", false});
+    return owner;
+  }
+
+  TempDir dir;
+  InstallOptions o;
+  fb::Database sys;
+};
+
+// What the database user that every client holds may do in the system database: operators only
+// through the logon and the view without password material; data places only through their
+// procedures, by an administrator.
+TEST_F(SystemDatabase, TheClientsDatabaseUserReachesOperatorsOnlyThroughTheLogon) {
+  auto run = [&](const std::string& sql) {
+    fb::Transaction t(sys, fb::TransactionKind::ReadCommitted);
+    t.Start();
+    fb::Query q(sys, t);
+    q.SetSQL(sql);
+    if (rendo::StartsWith(sql, "SELECT")) {
+      q.Open();
+      q.Close();
+    } else {
+      q.ExecSQL();
+    }
+    t.Commit();
+  };
+  for (const char* refused : {
+           "SELECT PWHASH FROM OPERATORMST", "SELECT JOBLEVEL FROM OPERATORMST",
+           "UPDATE OPERATORMST SET JOBLEVEL = 9 WHERE OPCODE = 11",
+           "INSERT INTO OPERATORMST (GROUPID, OPCODE, PWSALT, PWHASH, PWITER) VALUES (10000, 99, "
+           "'00000000000000000000000000000000', '0000000000000000000000000000000000000000000000000000000000000000', 1)",
+           "DELETE FROM OPERATORMST", "SELECT PWHASH FROM OPERATOR", "SELECT JOBLEVEL FROM OPERATOR",
+           "UPDATE OPERATOR SET OPNAME = 'x'", "DELETE FROM OPERATOR", "SELECT * FROM LOGONFAILURE",
+           "DELETE FROM LOGONFAILURE", "INSERT INTO LOGONUSERLIST (OPCODE, GROUPID, LOGINCODE, PCNAME, DBUSER, CONNECTIONID) "
+           "VALUES (100000011, 10000, 11, 'PC', 'LEDRA', 1)",
+           "INSERT INTO DATAPLACE (DATAPLACEREC, ENTTEXT, PASNAME) VALUES (9, 'root', '/')",
+           "UPDATE DATAPLACE SET PASNAME = '/'", "SELECT NEWREC FROM DATAPLACE_SAVE(0, 'root', '/')",
+           "SELECT RENDO_PAUSE(1) FROM RDB$DATABASE",
+           "SELECT RENDO_CHECK_PASSWORD('x', '00', '00', 1) FROM RDB$DATABASE"})
+    EXPECT_THROW(run(refused), fb::EFbError) << refused;
+  // The product's own reads of operators still work.
+  EXPECT_NO_THROW(run("SELECT OPNAME,JIMUSHO,OKINIIRI FROM OPERATOR WHERE GROUPID=10000 AND OPCODE=10"));
+  EXPECT_NO_THROW(run("SELECT MYNUMBER_ADM FROM OPERATOR WHERE (GROUPID=10000) AND (OPCODE=10)"));
+  EXPECT_NO_THROW(run("SELECT D.DATALOCK,O.OPCODE,O.OPNAME FROM DATALIST D LEFT JOIN OPERATOR O "
+                      "ON(D.GROUPID=O.GROUPID AND D.DATALOCK=O.OPCODE)"));
+  // An administrator logged on at this connection may change the data places; an operator may not.
+  EXPECT_EQ(LogonUserTest(sys, "PC-A", 11, "Hk-29xZp").num, 0);
+  EXPECT_THROW(run("SELECT NEWREC FROM DATAPLACE_SAVE(0, 'place', '/srv/place')"), fb::EFbError);
+  EXPECT_EQ(LogonUserTest(sys, "PC-A", 10, "Pw-7f3kQ").num, 0);
+  EXPECT_NO_THROW(run("SELECT NEWREC FROM DATAPLACE_SAVE(0, 'place', '/srv/place')"));
+  EXPECT_NO_THROW(run("SELECT DELETED FROM DATAPLACE_DELETE(2)"));
+  sys.Disconnect();
+
+  // The database belongs to the installation's owner, not to the shared user.
+  auto owner = AsOwner();
+  fb::Transaction t(*owner, fb::TransactionKind::ReadCommitted);
+  t.Start();
+  fb::Query q(*owner, t);
+  q.SetSQL("SELECT TRIM(RDB$OWNER_NAME) AS O FROM RDB$RELATIONS WHERE RDB$RELATION_NAME = 'OPERATORMST'");
+  q.Open();
+  EXPECT_EQ(q.FieldByName("O").AsString(), "SYSDBA");
+}
+
+// Failed logons are recorded in a transaction of their own; repeated failures of one code slow its
+// next attempts by seconds, and the right password still logs on.
+TEST_F(SystemDatabase, FailedLogonsAreRecordedAndSlowTheNextAttemptsOfTheirCode) {
+  using Clock = std::chrono::steady_clock;
+  EXPECT_EQ(LogonUserTest(sys, "PC-ATTACKER", 11, "guess1").num, -1);
+  EXPECT_EQ(LogonUserTest(sys, "PC-ATTACKER", 100000011, "guess2").num, -1);  // the full code
+  {
+    // The caller's rollback does not take the record back.
+    fb::Transaction t(sys, fb::TransactionKind::ReadCommitted);
+    t.Start();
+    fb::Query q(sys, t);
+    q.SetSQL("SELECT NUM FROM LOGONUSERTEST('PC-ATTACKER', 10000, 11, 2, 'guess3')");
+    q.Open();
+    EXPECT_EQ(q.FieldByName("NUM").AsInteger(), -1);
+    q.Close();
+    t.Rollback();
+  }
+  auto started = Clock::now();
+  EXPECT_EQ(LogonUserTest(sys, "PC-A", 11, "Hk-29xZp").num, 0) << "never locked out";
+  EXPECT_GE(Clock::now() - started, std::chrono::milliseconds(1000)) << "the third failure slows the next attempt";
+  started = Clock::now();
+  EXPECT_EQ(LogonUserTest(sys, "PC-A", 10, "Pw-7f3kQ").num, 0);
+  EXPECT_LT(Clock::now() - started, std::chrono::milliseconds(900)) << "another code is not slowed";
+  sys.Disconnect();
+
+  auto owner = AsOwner();
+  fb::Transaction t(*owner, fb::TransactionKind::ReadCommitted);
+  t.Start();
+  fb::Query q(*owner, t);
+  q.SetSQL("SELECT GROUPID, OPCODE, PCNAME, TRIM(DBUSER) AS DBUSER, FAILTIME FROM LOGONFAILURE ORDER BY FAILTIME");
+  int rows = 0;
+  for (q.Open(); !q.Eof(); q.Next(), ++rows) {
+    EXPECT_EQ(q.FieldByName("GROUPID").AsInteger(), 10000);
+    EXPECT_EQ(q.FieldByName("OPCODE").AsInteger(), 11);
+    EXPECT_EQ(q.FieldByName("PCNAME").AsString(), "PC-ATTACKER");
+    EXPECT_EQ(q.FieldByName("DBUSER").AsString(), "LEDRA");
+    EXPECT_FALSE(q.FieldByName("FAILTIME").IsNull());
+  }
+  EXPECT_EQ(rows, 3);
 }
 
 TEST(Standin, TheDemoInstallationHasEveryDataSetAndItsSettings) {
@@ -179,6 +302,87 @@ TEST(Standin, TheDemoInstallationHasEveryDataSetAndItsSettings) {
   EXPECT_NO_THROW(services.Validate(JoinPath(l.DataFolder(1), "ldacc.fdb")));
 }
 
+struct CommandRun {
+  int status;
+  std::string out, err;
+};
+
+// A command of the installation in a child process; its exit status and output.
+CommandRun RunCommand(const std::string& command, const TempDir& scratch) {
+  std::string out = scratch / "out", err = scratch / "err";
+  int status = std::system((command + " >'" + out + "' 2>'" + err + "'").c_str());
+  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, test::ReadBytes(out), test::ReadBytes(err)};
+}
+
+// A copy of an installation (cp -a) still names the original's databases: the program warns and
+// works on them; rendo-standin --relocate moves its paths to where it stands.
+TEST(Standin, ACopiedInstallationIsWarnedAboutAndRelocated) {
+  TempDir dir, scratch;
+  InstallOptions o;
+  o.root = dir / "a";
+  o.iterations = 1000;
+  auto shared = OneCorporation();
+  shared.rec = 12;
+  shared.shared = true;
+  shared.children.push_back(OneCorporation().plan);
+  auto placed = OneCorporation();
+  placed.rec = 21;
+  placed.place = 1;
+  CreateInstallation(o, kOperators, {OneCorporation(), shared, placed});
+  std::string copy = dir / "b";
+  ASSERT_EQ(std::system(("cp -a '" + o.root + "' '" + copy + "'").c_str()), 0);
+  Layout a(o.root), b(copy);
+  auto exportFrom = [&](const std::string& root) {
+    return RunCommand("CORVIX_ROOT='" + root + "' RENDO_PASSWORD=Pw-7f3kQ " + RENDO_EXPORT_BINARY +
+                   " --operator 10 --number 1 --output '" + (scratch / "x.xml") + "'",
+               scratch);
+  };
+  auto stamp = [](const Layout& l) { return fs::last_write_time(JoinPath(l.DataFolder(1), "ldacc.ini")); };
+  const std::string warning = "設定ファイルのシステムデータベースの場所が、このインストール先の外にあります。";
+
+  auto before = stamp(a);
+  CommandRun copied = exportFrom(copy);
+  EXPECT_EQ(copied.status, 0) << copied.err;
+  EXPECT_NE(copied.err.find(warning), std::string::npos) << copied.err;
+  EXPECT_NE(copied.err.find("システムデータベースの場所: " + a.sysDir), std::string::npos) << copied.err;
+  EXPECT_NE(copied.err.find("インストール先: " + copy), std::string::npos) << copied.err;
+  EXPECT_NE(stamp(a), before) << "the copy worked on the original's data set";
+
+  CommandRun moved = RunCommand(std::string(RENDO_STANDIN_BINARY) + " --relocate '" + copy + "'", scratch);
+  ASSERT_EQ(moved.status, 0) << moved.err;
+  EXPECT_NE(moved.out.find("moved from " + o.root), std::string::npos) << moved.out;
+  IniFile local(b.localIni);
+  EXPECT_EQ(local.ReadString("LOCAL", "SYSDIR"), b.sysDir);
+  EXPECT_EQ(local.ReadString("SERVER", "SYSDIR"), b.sysDir);
+  {
+    fb::Database sys;
+    sys.Connect(JoinPath(b.sysDir, "ldaccdef.fdb"), {o.dbUser, o.dbPassword, "SJIS_0208", "", false});
+    fb::Transaction t(sys, fb::TransactionKind::ReadCommitted);
+    t.Start();
+    for (const char* sql : {"SELECT PASNAME FROM DATALIST", "SELECT PASNAME FROM DATALIST_EX", "SELECT PASNAME FROM CHILD_DATALIST",
+                            "SELECT PASNAME FROM DATAPLACE"}) {
+      fb::Query q(sys, t);
+      q.SetSQL(sql);
+      int rows = 0;
+      for (q.Open(); !q.Eof(); q.Next(), ++rows)
+        EXPECT_EQ(q.FieldByName("PASNAME").AsString().rfind(copy + "/", 0), 0u) << sql << ": " << q.FieldByName("PASNAME").AsString();
+      EXPECT_GT(rows, 0) << sql;
+    }
+  }
+  before = stamp(a);
+  auto mine = stamp(b);
+  CommandRun relocated = exportFrom(copy);
+  EXPECT_EQ(relocated.status, 0) << relocated.err;
+  EXPECT_EQ(relocated.err.find(warning), std::string::npos) << relocated.err;
+  EXPECT_EQ(stamp(a), before) << "the original is left alone";
+  EXPECT_NE(stamp(b), mine);
+
+  CommandRun again = RunCommand(std::string(RENDO_STANDIN_BINARY) + " --relocate '" + copy + "'", scratch);
+  EXPECT_EQ(again.status, 0);
+  EXPECT_NE(again.out.find("already"), std::string::npos) << again.out;
+  EXPECT_EQ(RunCommand(std::string(RENDO_STANDIN_BINARY) + " --relocate '" + std::string(scratch / "none") + "'", scratch).status, 1);
+}
+
 TEST(Standin, AClientServerInstallationIsServedByTheServer) {
   if (!std::getenv("RENDO_TEST_SERVER")) GTEST_SKIP() << "no Firebird server for the tests (scripts/test.sh starts one)";
   TempDir dir;
@@ -186,15 +390,30 @@ TEST(Standin, AClientServerInstallationIsServedByTheServer) {
   o.root = dir / "root";
   o.serverMode = 1;
   o.iterations = 1000;
-  if (const char* pw = std::getenv("RENDO_DB_PASSWORD")) o.dbPassword = pw;
+  o.dbPassword = test::TestServerPassword();
+  o.host = test::TestServerHost();
   CreateInstallation(o, kOperators, {OneCorporation()});
   Layout l(o.root);
-  EXPECT_EQ(IniFile(l.localIni).ReadString("SERVER", "HOSTNAME"), "localhost");
+  EXPECT_EQ(IniFile(l.localIni).ReadString("SERVER", "HOSTNAME"), o.host);
 
   fb::ConnectParams p{o.dbUser, o.dbPassword, "SJIS_0208", "", false};
   fb::Database sys;
-  sys.Connect(fb::DatabaseName(1, "localhost", l.sysDir, "ldaccdef.fdb"), p);
+  sys.Connect(fb::DatabaseName(1, test::TestServerHost(), l.sysDir, "ldaccdef.fdb"), p);
   EXPECT_EQ(LogonUserTest(sys, "PC-A", 10, "Pw-7f3kQ").num, 0);
+  {
+    // The server makes the database user an administrator for its services, not here.
+    fb::Transaction t(sys, fb::TransactionKind::ReadCommitted);
+    t.Start();
+    fb::Query role(sys, t);
+    role.SetSQL("SELECT TRIM(CURRENT_ROLE) AS R FROM RDB$DATABASE");
+    role.Open();
+    EXPECT_EQ(role.FieldByName("R").AsString(), "RENDO_CLIENT");
+    role.Close();
+    fb::Query secret(sys, t);
+    secret.SetSQL("SELECT PWHASH FROM OPERATORMST");
+    EXPECT_THROW(secret.Open(), fb::EFbError);
+    t.Rollback();
+  }
 
   // The server's file procedures work in the data area and nowhere else.
   fb::Transaction t(sys, fb::TransactionKind::ReadCommitted);

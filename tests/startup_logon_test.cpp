@@ -108,7 +108,7 @@ TEST_F(StartupLogon, SettingsThatCannotBeReadEndTheApplicationAndRemoveTheLogon)
     selection::TLogonModel logon;
     bool ok = logon.Ok("10", "admin") == selection::TLogonModel::Result::LoggedOn;
     fb::Database other;  // the operator's settings table is gone
-    other.Connect(sysDb_, {"LEDRA", "tarnel", "SJIS_0208", "", false});
+    other.Connect(sysDb_, {"SYSDBA", "", "SJIS_0208", "", false});  // the owner
     other.ExecuteImmediate("DROP TABLE SYSDEF");
     return ok ? 1 : 2;
   };

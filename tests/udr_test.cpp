@@ -1,6 +1,7 @@
 // The server plugin's routines, called through the embedded engine as the system database calls them.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 
 #include "db/firebird/fb.h"
@@ -33,6 +34,8 @@ class Udr : public ::testing::Test {
       CREATE PROCEDURE LONGTOSHORTFILENAME (LONGNAME VARCHAR(1024) CHARACTER SET SJIS_0208)
         RETURNS (SHORTNAME VARCHAR(1024) CHARACTER SET SJIS_0208)
         EXTERNAL NAME 'rendo_udr!longtoshortfilename' ENGINE UDR;
+      CREATE FUNCTION RENDO_PAUSE (MILLISECONDS INTEGER) RETURNS INTEGER
+        EXTERNAL NAME 'rendo_udr!pause' ENGINE UDR;
     )");
   }
 
@@ -120,6 +123,43 @@ TEST_F(Udr, PathsOutsideTheDataRootAreRefused) {
   EXPECT_TRUE(fs::exists(outside / "secret.txt"));
   EXPECT_FALSE(fs::exists(outside / "copy.fdb"));
   EXPECT_FALSE(fs::exists(root_ / "DATA/0001/stolen.txt"));
+}
+
+// A data place registered in the database widens the root by its own folder, and only by it.
+TEST_F(Udr, DataPlacesAreReachedLikeTheDataRoot) {
+  TempDir places;
+  fs::create_directories(places / "第2データ領域/0021");
+  WriteBytes(places / "第2データ領域/0021/ldacc.fdb", "x");
+  WriteBytes(places / "elsewhere.txt", "s");
+  std::string place = places / "第2データ領域";
+  EXPECT_THROW(File("FEXIST", place + "/0021/ldacc.fdb"), EFbError) << "no data places yet";
+  db_.ExecuteImmediate("CREATE TABLE DATAPLACE (DATAPLACEREC INTEGER, ENTTEXT VARCHAR(40), PASNAME VARCHAR(1024))");
+  {
+    Transaction t(db_, TransactionKind::ReadCommitted);
+    t.Start();
+    Query q(db_, t);
+    q.SetSQL("INSERT INTO DATAPLACE VALUES (1, 'place', :P)");
+    q.SetParam("P", place);
+    q.ExecSQL();
+    t.Commit();
+  }
+  EXPECT_EQ(File("FEXIST", place + "/0021/ldacc.fdb"), 1);
+  EXPECT_EQ(File("FCOPY", place + "/0021/ldacc.fdb", root_ / "DATA/0001/from-place.fdb"), 1);
+  EXPECT_EQ(Dir("MKDIR", place + "/0022"), 1);
+  EXPECT_EQ(Dir("RMDIR", place + "/0022"), 1);
+  EXPECT_THROW(Dir("RMDIR", place), EFbError) << "the place itself stays";
+  EXPECT_THROW(File("FEXIST", places / "elsewhere.txt"), EFbError);
+  EXPECT_THROW(File("FEXIST", place + "/../elsewhere.txt"), EFbError);
+  EXPECT_TRUE(fs::is_directory(place));
+}
+
+TEST_F(Udr, PauseWaitsWhatIsAskedAndNothingForLess) {
+  auto pause = [&](Value ms) { return One("SELECT RENDO_PAUSE(:MS) AS W FROM RDB$DATABASE", {{"MS", ms}}).AsInteger(); };
+  auto started = std::chrono::steady_clock::now();
+  EXPECT_EQ(pause(int64_t{300}), 300);
+  EXPECT_GE(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(300));
+  EXPECT_EQ(pause(int64_t{-5}), 0);
+  EXPECT_EQ(pause(Value{}), 0);
 }
 
 }  // namespace

@@ -102,6 +102,9 @@ bool TForm1Logic::InitApplication() {
   } catch (...) {
   }
   if (!done) ShowMessageBox(MsgType::Error, MsgButtons::Yes, failure);
+  // A copied installation still naming the original's databases is told, not refused.
+  else if (std::string warning = app::SettingsOutsideRootWarning(); !warning.empty())
+    ShowMessageBox(MsgType::Warning, MsgButtons::Ok, warning);
   return done;
 }
 

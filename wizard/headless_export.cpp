@@ -82,8 +82,8 @@ bool ConnectDataSet(TForm1Logic& form, const std::string& folder) {
     Refuse(kConnectFailed);
     return false;
   }
-  if (!dm.fnCheckDataAuthority()) {
-    Refuse(kNoAuthority);
+  if (db::TAuthority authority = dm.CheckDataAuthority(); authority != db::TAuthority::Granted) {
+    Refuse(authority == db::TAuthority::Failed ? kConnectFailed : kNoAuthority);
     return false;
   }
   def.DataVersion = dm.fnGetDataBaseVer();

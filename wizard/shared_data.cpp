@@ -62,6 +62,8 @@ int TForm1Logic::ReceiveSharedData(std::string& remembered) {
   progress.End();
   if (result == 1 && db::DM().DataFileExists(JoinPath(def.DataPath, def.DataFile), 0)) return 1;
   if (result != 0 && result != 1) return result;
+  // Refused with its own words (taken out by someone else, in use): the share was reached.
+  if (list.Told()) return 0;
   // Paths keep their letter case here.
   remembered = rec.LocalPath;
   ShowTitledMessageBox(MsgType::Information, MsgButtons::Ok,

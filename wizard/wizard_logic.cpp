@@ -282,8 +282,10 @@ int TWizardLogic::SelectAndConnectData() {
       // Not left open and marked in use behind the user's back.
       dm.AccDatDisConnect(def.DataPath, 1, 0);
       form_.DataConnected = false;
-    } else if (!dm.fnCheckDataAuthority()) {
-      answer = ShowMessageBox(MsgType::Confirmation, MsgButtons::OkCancel, kAuthorityRetryText);
+    } else if (db::TAuthority authority = dm.CheckDataAuthority(); authority != db::TAuthority::Granted) {
+      // A check that failed was reported as the database error it is, not as a refusal.
+      answer = ShowMessageBox(MsgType::Confirmation, MsgButtons::OkCancel,
+                              authority == db::TAuthority::Failed ? kConnectRetryText : kAuthorityRetryText);
       dm.AccDatDisConnect(def.DataPath, 1, 0);
       form_.DataConnected = false;
     } else {

@@ -1,8 +1,10 @@
 // The server-side routines of the stand-in system database: the operator password check and the
 // file operations that client/server installations run on the server's disk.
 //
-// File operations work only below the data root: the "DataRoot" line of rendo_udr.conf beside this
-// module when present, else the folder of the database that calls them (the system database).
+// File operations work only below the data root (the "DataRoot" line of rendo_udr.conf beside this
+// module when present, else the folder of the database that calls them, the system database) and
+// below the data places registered in that database's DATAPLACE, which only an administrator
+// changes.
 #define FB_UDR_STATUS_TYPE ::Firebird::ThrowStatusWrapper
 #include <firebird/UdrCppEngine.h>
 
@@ -11,8 +13,11 @@
 #include <openssl/crypto.h>
 #include <openssl/evp.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
+#include <thread>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -122,6 +127,51 @@ fs::path Root(ThrowStatusWrapper* status, IExternalContext* context) {
   return canonical;
 }
 
+// The folders of the data places registered in the calling database (none when it has no
+// DATAPLACE), as absolute canonical paths.
+std::vector<fs::path> DataPlaces(ThrowStatusWrapper* status, IExternalContext* context) {
+  std::vector<fs::path> places;
+  IMaster* master = context->getMaster();
+  Held<IAttachment> att(context->getAttachment(status));
+  Held<ITransaction> tra(context->getTransaction(status));
+  // A status of its own: a database without the table is not an error of the caller's.
+  struct OwnStatus {
+    IStatus* s;
+    ~OwnStatus() { s->dispose(); }
+  } own{master->getStatus()};
+  ThrowStatusWrapper local(own.s);
+  status = &local;
+  FB_MESSAGE(Out, ThrowStatusWrapper, (FB_INTL_VARCHAR(2048, kCharsetSjis), path)) out(status, master);
+  try {
+    Held<IResultSet> rs(att->openCursor(status, tra.get(), 0, "SELECT PASNAME FROM DATAPLACE", 3, nullptr, nullptr,
+                                        out.getMetadata(), nullptr, 0));
+    while (rs->fetchNext(status, out.getData()) == IStatus::RESULT_OK) {
+      if (out->pathNull) continue;
+      std::string utf8;
+      try {
+        utf8 = Convert("UTF-8", "CP932", std::string(out->path.str, out->path.length));
+      } catch (const std::exception&) {
+        continue;
+      }
+      std::replace(utf8.begin(), utf8.end(), '\\', '/');
+      fs::path p(utf8);
+      std::error_code ec;
+      fs::path canonical = fs::weakly_canonical(p, ec);
+      if (!ec && p.is_absolute() && canonical != "/" && canonical != "/usr") places.push_back(canonical);
+    }
+    rs->close(status);
+    rs.reset();  // closed: nothing left to release
+  } catch (const FbException&) {
+    // a database without data places
+  }
+  return places;
+}
+
+bool Below(const fs::path& path, const fs::path& folder) {
+  auto rel = path.lexically_relative(folder);
+  return !rel.empty() && *rel.begin() != "..";
+}
+
 // The path as the server sees it, refused unless it lies inside the data root.
 fs::path Inside(ThrowStatusWrapper* status, IExternalContext* context, const std::string& cp932Path) {
   std::string utf8;
@@ -140,14 +190,19 @@ fs::path Inside(ThrowStatusWrapper* status, IExternalContext* context, const std
   fs::path canonical = fs::weakly_canonical(p, ec);
   if (ec) Fail(status, "rendo_udr: the path cannot be resolved: " + utf8);
   fs::path root = Root(status, context);
-  auto rel = canonical.lexically_relative(root);
-  if (canonical == "/" || canonical == "/usr" || rel.empty() || *rel.begin() == "..")
-    Fail(status, "rendo_udr: the path is outside the data root " + root.string() + ": " + utf8);
+  bool inside = Below(canonical, root);
+  if (!inside)
+    for (const auto& place : DataPlaces(status, context)) inside = inside || Below(canonical, place);
+  if (canonical == "/" || canonical == "/usr" || !inside)
+    Fail(status, "rendo_udr: the path is outside the data root " + root.string() + " and the data places: " + utf8);
   return canonical;
 }
 
+// The data root or a data place itself, which are never removed.
 bool IsRoot(ThrowStatusWrapper* status, IExternalContext* context, const fs::path& p) {
-  return p == Root(status, context);
+  if (p == Root(status, context)) return true;
+  auto places = DataPlaces(status, context);
+  return std::find(places.begin(), places.end(), p) != places.end();
 }
 
 std::string Upper(std::string s) {
@@ -207,6 +262,23 @@ FB_UDR_BEGIN_FUNCTION(check_password)
   }
 FB_UDR_END_FUNCTION
 
+// Waits MILLISECONDS, at most ten seconds; returns the milliseconds waited.
+FB_UDR_BEGIN_FUNCTION(pause)
+  FB_UDR_MESSAGE(InMessage,
+    (FB_INTEGER, milliseconds)
+  );
+  FB_UDR_MESSAGE(OutMessage,
+    (FB_INTEGER, result)
+  );
+  FB_UDR_EXECUTE_FUNCTION
+  {
+    int ms = in->millisecondsNull ? 0 : std::clamp<int>(in->milliseconds, 0, 10000);
+    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+    out->resultNull = FB_FALSE;
+    out->result = ms;
+  }
+FB_UDR_END_FUNCTION
+
 // FEXIST, FCOPY (overwriting) and FDEL on files below the data root; WBOOL 1 on success.
 FB_UDR_BEGIN_PROCEDURE(fileoperation)
   FB_UDR_MESSAGE(InMessage,
@@ -261,7 +333,7 @@ FB_UDR_BEGIN_PROCEDURE(directorytest)
       fs::create_directories(p, ec);
       out->wbool = !ec && fs::is_directory(p, ec) ? 1 : 0;
     } else if (mode == "RMDIR") {
-      if (IsRoot(status, context, p)) Fail(status, "rendo_udr: the data root itself cannot be removed");
+      if (IsRoot(status, context, p)) Fail(status, "rendo_udr: the data root or a data place itself cannot be removed");
       out->wbool = fs::is_directory(p, ec) && fs::remove_all(p, ec) > 0 && !ec ? 1 : 0;
     } else {
       Fail(status, "rendo_udr: unknown folder operation " + mode);

@@ -1,5 +1,6 @@
 #include "tools/standin/installation.h"
 
+#include <cctype>
 #include <filesystem>
 #include <fstream>
 #include <grp.h>
@@ -7,6 +8,7 @@
 #include <openssl/evp.h>
 #include <openssl/rand.h>
 #include <pwd.h>
+#include <optional>
 #include <stdexcept>
 #include <unistd.h>
 
@@ -56,6 +58,18 @@ void HandToServer(const std::string& folder) {
 fb::ConnectParams Embedded(const InstallOptions& o) {
   // The embedded engine takes the user name as given: the database user owns what it creates.
   return fb::ConnectParams{o.dbUser, o.dbPassword, "SJIS_0208", "", false};
+}
+
+// The system database's owner, for its creation and the rows only the owner writes.
+fb::ConnectParams AsOwner(const InstallOptions& o) { return fb::ConnectParams{o.ownerUser, "", "SJIS_0208", "", false}; }
+
+// A database user name as an SQL identifier: letters, digits and "_" only.
+std::string UserIdentifier(const std::string& name) {
+  std::string upper = AsciiUpper(name);
+  if (upper.empty() || upper.size() > 31 || !std::isalpha(static_cast<unsigned char>(upper[0])) ||
+      upper.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789_") != std::string::npos)
+    throw std::runtime_error("the database user must be a plain name (letters, digits, _): " + name);
+  return upper;
 }
 
 void Exec(fb::Database& db, fb::Transaction& t, const std::string& sql, const std::vector<std::pair<std::string, fb::Value>>& params) {
@@ -242,8 +256,7 @@ Layout::Layout(const std::string& r) : root(r) {
   documents = JoinPath(root, "Documents");
   sharedDir = JoinPath(root, "Shared/CorvixZaimu");
   localIni = JoinPath(appDataDir, "CorvixZaimu.ini");
-  // Inside the system data folder, where the server's file procedures may reach it.
-  placeDir = JoinPath(sysDir, "place1");
+  placeDir = JoinPath(root, "Places/place1");
   registry = JoinPath(root, "registry.ini");
   appInfo = JoinPath(appDir, "AppInfo.ini");
 }
@@ -449,7 +462,7 @@ void CreateInstallation(const InstallOptions& o, const std::vector<Operator>& op
   if (fs::exists(o.root) && !fs::is_empty(o.root)) throw std::runtime_error(o.root + " is not empty");
   Layout l(fs::absolute(o.root).lexically_normal().string());
   for (const auto& dir : {l.appDir, l.appDataDir + "/ini", l.appDataDir + "/log", l.appDataDir + "/temp", l.sysDir,
-                          l.documents, l.sharedDir, l.root + "/tmp", l.root + "/run"})
+                          l.placeDir, l.documents, l.sharedDir, l.root + "/tmp", l.root + "/run"})
     fs::create_directories(dir);
 
   WriteCp932File(l.registry,
@@ -475,16 +488,21 @@ void CreateInstallation(const InstallOptions& o, const std::vector<Operator>& op
 
   std::string schema = SchemaFolder();
   fb::ConnectParams params = Embedded(o);
+  std::string dbUser = UserIdentifier(o.dbUser);
+  if (dbUser == UserIdentifier(o.ownerUser)) throw std::runtime_error("the database user must not own the system database");
   {
     fb::Database sys;
-    sys.Create(JoinPath(l.sysDir, "ldaccdef.fdb"), params);
+    sys.Create(JoinPath(l.sysDir, "ldaccdef.fdb"), AsOwner(o));
     sys.ExecuteScript(ReadText(JoinPath(schema, "system.sql")));
+    // On a server that makes the database user an administrator for its services, the user is an
+    // ordinary client here.
+    sys.ExecuteImmediate("CREATE MAPPING RENDO_CLIENT_USER USING PLUGIN Srp FROM USER " + dbUser + " TO ROLE RENDO_CLIENT");
     fb::Transaction t(sys, fb::TransactionKind::ReadCommitted);
     t.Start();
     for (const auto& op : operators) {
       auto [salt, hash] = HashPassword(op.password, o.iterations);
       Exec(sys, t,
-           "INSERT INTO OPERATOR (GROUPID, OPCODE, OPNAME, JOBLEVEL, PWSALT, PWHASH, PWITER) "
+           "INSERT INTO OPERATORMST (GROUPID, OPCODE, OPNAME, JOBLEVEL, PWSALT, PWHASH, PWITER) "
            "VALUES (10000, :CODE, :NAME, :JOB, :SALT, :HASH, :ITER)",
            {{"CODE", int64_t{op.code}}, {"NAME", op.name}, {"JOB", int64_t{op.jobLevel}}, {"SALT", salt},
             {"HASH", hash}, {"ITER", int64_t{o.iterations}}});
@@ -531,8 +549,125 @@ void CreateInstallation(const InstallOptions& o, const std::vector<Operator>& op
   }
   if (o.serverMode == 1) {
     HandToServer(l.sysDir);
+    HandToServer(l.placeDir);
     HandToServer(l.sharedDir);
   }
+}
+
+namespace {
+
+// A path under `from` (or `from` itself) moved under `to`; nullopt for any other path.
+std::optional<std::string> Moved(const std::string& value, const std::string& from, const std::string& to) {
+  std::string path = ReplaceAll(Trim(value), "\\", "/");
+  while (path.size() > 1 && path.back() == '/') path.pop_back();
+  if (path == from) return to;
+  if (StartsWith(path, from + "/")) return to + path.substr(from.size());
+  return std::nullopt;
+}
+
+// Every value of the INI files under root that names a path under `from`.
+int RelocateIniFiles(const std::string& root, const std::string& from, const std::string& to) {
+  int changed = 0;
+  for (const auto& entry : fs::recursive_directory_iterator(root)) {
+    if (!entry.is_regular_file() || !SameTextAscii(entry.path().extension().string(), ".ini")) continue;
+    IniFile ini(entry.path().string());
+    ini.BeginUpdate();
+    for (const auto& section : ini.SectionNames()) {
+      for (const auto& key : ini.ReadSectionKeys(section)) {
+        std::string value;
+        try {
+          value = ini.ReadString(section, key);
+        } catch (const ECodecError&) {
+          continue;  // not text of ours
+        }
+        if (auto moved = Moved(value, from, to)) {
+          ini.WriteString(section, key, *moved);
+          ++changed;
+        }
+      }
+    }
+    ini.EndUpdate();
+  }
+  return changed;
+}
+
+// The folder columns of the system database, with the keys of their rows.
+struct PathColumn {
+  const char* table;
+  std::vector<const char*> keys;
+  const char* column;
+};
+const PathColumn kPathColumns[] = {
+    {"DATALIST", {"GROUPID", "REC"}, "PASNAME"},
+    {"DATALIST_EX", {"GROUPID", "DATAPLACEREC", "REC"}, "PASNAME"},
+    {"CHILD_DATALIST", {"GROUPID", "REC", "ROWNO"}, "PASNAME"},
+    {"SERVERDATALIST", {"GROUPID", "DRIVELETTER", "REC"}, "PASNAME"},
+    {"CHILD_SERVERDATALIST", {"GROUPID", "DRIVELETTER", "REC", "ROWNO"}, "PASNAME"},
+    {"DATAPLACE", {"DATAPLACEREC"}, "PASNAME"},
+    {"SYSDEF", {"OPCODE"}, "DATADIR"},
+    {"SYSDEF", {"OPCODE"}, "ZENKAIDRIVE"},
+};
+
+// The folders are compared here: the server cannot convert every Shift_JIS character.
+int RelocateRows(fb::Database& sys, const std::string& from, const std::string& to) {
+  int changed = 0;
+  fb::Transaction t(sys, fb::TransactionKind::ReadCommitted);
+  t.Start();
+  for (const auto& c : kPathColumns) {
+    std::string keys;
+    for (const char* k : c.keys) keys += std::string(keys.empty() ? "" : ",") + k;
+    fb::Query read(sys, t);
+    read.SetSQL("SELECT " + keys + "," + c.column + " FROM " + c.table);
+    std::vector<std::pair<std::vector<fb::Value>, std::string>> rows;
+    for (read.Open(); !read.Eof(); read.Next()) {
+      auto moved = Moved(read.FieldByName(c.column).AsString(), from, to);
+      if (!moved) continue;
+      std::vector<fb::Value> key;
+      for (const char* k : c.keys) {
+        const fb::Field& f = read.FieldByName(k);
+        key.push_back(std::string(k) == "DRIVELETTER" ? fb::Value{f.AsString()} : fb::Value{f.AsInt64()});
+      }
+      rows.emplace_back(std::move(key), *moved);
+    }
+    read.Close();
+    std::string where;
+    for (const char* k : c.keys) where += std::string(where.empty() ? " WHERE " : " AND ") + k + "=:" + k;
+    fb::Query write(sys, t);
+    write.SetSQL(std::string("UPDATE ") + c.table + " SET " + c.column + "=:V" + where);
+    for (const auto& [key, value] : rows) {
+      for (size_t i = 0; i < key.size(); ++i) write.SetParam(c.keys[i], key[i]);
+      write.SetParam("V", value);
+      write.ExecSQL();
+      ++changed;
+    }
+  }
+  t.Commit();
+  return changed;
+}
+
+}  // namespace
+
+Relocation RelocateInstallation(const std::string& rootIn, const InstallOptions& o) {
+  if (rootIn.empty()) throw std::runtime_error("no root folder");
+  Layout l(fs::weakly_canonical(fs::absolute(rootIn)).string());
+  if (!fs::exists(l.localIni)) throw std::runtime_error(l.root + " holds no installation (no " + l.localIni + ")");
+  // The old root: the system database folder of the settings less the layout's own path to it.
+  std::string named = ReplaceAll(IniFile(l.localIni).ReadString("LOCAL", "SYSDIR"), "\\", "/");
+  while (named.size() > 1 && named.back() == '/') named.pop_back();
+  std::string tail = fs::path(l.sysDir).lexically_relative(l.root).string();
+  if (named.size() <= tail.size() + 1 || named.compare(named.size() - tail.size(), tail.size(), tail) != 0 ||
+      named[named.size() - tail.size() - 1] != '/')
+    throw std::runtime_error("the settings name a system database folder of another layout: " + named);
+  Relocation r;
+  r.from = named.substr(0, named.size() - tail.size() - 1);
+  r.to = l.root;
+  if (r.from == r.to) return r;
+  fb::Database sys;
+  sys.Connect(JoinPath(l.sysDir, "ldaccdef.fdb"), AsOwner(o));
+  r.rows = RelocateRows(sys, r.from, r.to);
+  sys.Disconnect();
+  r.settings = RelocateIniFiles(l.root, r.from, r.to);
+  return r;
 }
 
 }  // namespace rendo::standin

@@ -23,6 +23,8 @@ struct InstallOptions {
   std::string host = "localhost";  // the server in client/server mode
   std::string dbUser = "LEDRA";
   std::string dbPassword = "tarnel";
+  // Owner of the system database: not the programs' database user, which every client holds.
+  std::string ownerUser = "SYSDBA";
   int iterations = 100000;       // PBKDF2 iterations of the operators' password hashes
   std::string passwordKey = "LedraCorvix";  // key word of the data passwords' scrambling (AppInfo.ini)
 };
@@ -32,7 +34,9 @@ struct Layout {
   explicit Layout(const std::string& root);
   std::string root, appDir, appDataDir, sysDir, documents, sharedDir, localIni, registry, appInfo;
   std::string DataFolder(int rec) const;  // the local data area's folder of a data list row
-  std::string placeDir;                   // the second data place of a client/server server (place 1)
+  // The second data place of a client/server server (place 1), beside the system data folder and
+  // outside it, so that its paths hold no component named DATA.
+  std::string placeDir;
   std::string PlaceFolder(int rec) const;  // a data set's folder in place 1
 };
 
@@ -75,6 +79,20 @@ std::vector<DataListEntry> ManyDataSets(int count);
 // Creates the installation; an existing root must be empty. Raises std::runtime_error or fb::EFbError.
 void CreateInstallation(const InstallOptions& options, const std::vector<Operator>& operators,
                         const std::vector<DataListEntry>& dataSets);
+
+// What a relocation changed.
+struct Relocation {
+  std::string from, to;   // the root the installation's paths named, and where it stands now
+  int settings = 0;       // values of the installation's INI files (settings, information files)
+  int rows = 0;           // folders in the system database (data list, data places, settings rows)
+};
+// Rewrites the paths of an installation copied or moved to root so that they name it where it now
+// stands: the folder its local settings name for the system database gives the old root; every INI
+// value (local settings, export settings, the data folders' information files) and every folder of
+// the system database (data list, children, shared lists, data places, operators' last folders) that
+// lies under the old root is moved under the new one. Nothing changes when the paths already name the
+// root. Raises std::runtime_error or fb::EFbError.
+Relocation RelocateInstallation(const std::string& root, const InstallOptions& options = {});
 
 // PBKDF2-HMAC-SHA256 of a password as the system database checks it: (salt hex, hash hex).
 std::pair<std::string, std::string> HashPassword(const std::string& password, int iterations);
