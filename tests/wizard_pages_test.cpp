@@ -925,8 +925,10 @@ TEST_F(WizardPages, PreviewComparesTheBuildWithTheFileAtTheOutputPath) {
   ASSERT_TRUE(preview.has_value());
   EXPECT_FALSE(preview->Previous.has_value()) << "no file yet";
 
+  // Built as the Finish builds it: the page's assignments saved first, as the preview takes them.
   std::string built;
-  ASSERT_EQ(wizard::BuildLinkageBytes(*form_->Frame, built), wizard::kCreated);
+  ASSERT_EQ(wizard::SaveAssignmentsAndBuild(*form_->Frame, [&] { return wizard::BuildLinkageBytes(*form_->Frame, built); }),
+            wizard::kCreated);
   // The last file had another figure for the cash, as before a correction of the books.
   std::string text = FromCp932(built);
   size_t at = text.find(">", text.find("<Item Label=\"現金\">")) + 1;
