@@ -425,6 +425,22 @@ bool TDM::CountAboveZero(const std::string& sql, const std::vector<std::pair<std
   }
 }
 
+bool TDM::SystemDatabaseAnswers() {
+  if (!IBDatabaseDEF.Connected()) return false;
+  try {
+    fb::TransactionGuard guard(IBTransactionDEF);
+    fb::Query q(IBDatabaseDEF, IBTransactionDEF);
+    q.SetSQL("SELECT 1 AS N FROM RDB$DATABASE");
+    q.Open();
+    q.Close();
+    guard.Commit();
+    return true;
+  } catch (const fb::EFbError& e) {
+    ReportIBError(e, "TDM.SystemDatabaseAnswers", "", 1);
+    return false;
+  }
+}
+
 bool TDM::fnExistence_Table(const std::string& table) {
   return CountAboveZero("SELECT Count(*) AS N FROM RDB$RELATION_FIELDS WHERE RDB$RELATION_NAME=:Table_NAME",
                         {{"TABLE_NAME", AsciiUpper(table)}}, "TDM.fnExistence_Table", kTableExistenceFailed);

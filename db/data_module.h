@@ -68,6 +68,9 @@ class TDM {
   bool fnCheckDataAuthority() { return CheckDataAuthority() == TAuthority::Granted; }
   void DeleteLogonInfo();
   bool fnExistence_Table(const std::string& table);
+  // Whether the system database still answers. A lost connection goes the reporter's road: the
+  // reconnect, else the fatal message.
+  bool SystemDatabaseAnswers();
   bool fnExistence_Field(const std::string& table, const std::string& field);
   int RunDataCheck(const std::string& host, const std::string& folder, int force, int quiet);
 

@@ -190,6 +190,13 @@ class BatchRun {
     fs::remove(temp_, ec);
     fs::remove(pdfTemp_, ec);
     form_.ReleaseDataSet();
+    // A step that failed on a lost connection without retrying tells nothing of the loss (at most that
+    // the data set could not be connected): the system database is asked, so that a loss is told, or
+    // mended, with the data set it met, and decides its outcome.
+    if (!item.Written() && !db::FatalDbError()) {
+      db::DM().SystemDatabaseAnswers();
+      if (db::FatalDbError()) item.reason = db::kNetworkLostText;
+    }
     // The lost connection's box is shown once for the whole batch: a data set that met it after that
     // still names it.
     if (!item.Written() && item.reason.empty())
