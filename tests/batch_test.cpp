@@ -491,6 +491,37 @@ TEST_P(BatchJobs, WithPdfEachWrittenFileGetsItsStatementsBeside) {
   EXPECT_NE(single.err.find("rendo-inspect --pdf"), std::string::npos) << single.err;
 }
 
+// The PDFs are painted by rendo-inspect beside rendo-export: without it, or without a Japanese font,
+// the batch refuses before logging on.
+TEST_F(BatchExport, WithPdfThatCannotBeMadeNothingIsExported) {
+  TempDir out;
+  std::string alone = out / "プログラム①";
+  fs::create_directories(alone);
+  fs::copy_file(RENDO_EXPORT_BINARY, JoinPath(alone, "rendo-export"));
+  test::WriteBytes(out / "fonts.conf", "<?xml version=\"1.0\"?>\n<fontconfig><dir>" + std::string(out / "無") +
+                                           "</dir><cachedir>" + std::string(out / "cache") + "</cachedir></fontconfig>\n");
+  struct Case {
+    std::string program, env, said;
+  } cases[] = {
+      {JoinPath(alone, "rendo-export"), "", JoinPath(alone, "rendo-inspect") + ": No such file or directory"},
+      {RENDO_EXPORT_BINARY, "FONTCONFIG_FILE=" + Quoted(out / "fonts.conf"),
+       "日本語のフォントがありません（fonts-ipafont-gothic を入れてください）。"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.said);
+    std::string folder = out / "files";
+    fs::create_directories(folder);
+    std::string cmd = "CORVIX_ROOT=" + Quoted(layout_->root) + " RENDO_PASSWORD=admin " + c.env + " " + Quoted(c.program) +
+                      " --operator 10 --batch --numbers 1 --pdf --output-dir " + Quoted(folder) + " >/dev/null 2>" +
+                      Quoted(out / "err");
+    int status = std::system(cmd.c_str());
+    EXPECT_EQ(WIFEXITED(status) ? WEXITSTATUS(status) : -1, 1);
+    EXPECT_EQ(test::ReadBytes(out / "err"), "rendo-export: cannot make PDFs: " + c.said + "\n");
+    EXPECT_TRUE(FilesOf(folder).empty());
+    EXPECT_EQ(LogonRows(), 0);
+  }
+}
+
 // A PDF that cannot be made fails its data set with the reason; its linkage file stays, no PDF or
 // temporary file is left, and the batch goes on.
 TEST_F(BatchExport, APdfThatCannotBeMadeFailsItsDataSetAndKeepsTheFile) {

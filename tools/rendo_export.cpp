@@ -2,6 +2,7 @@
 // on the wizard's road.
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
@@ -16,6 +17,10 @@
 #include <set>
 #include <string>
 
+#include <QProcess>
+#include <QStringList>
+#include <QTemporaryDir>
+
 #include "platform/folders.h"
 #include "platform/ini_file.h"
 #include "platform/messages.h"
@@ -24,7 +29,6 @@
 #include "wizard/batch_jobs.h"
 #include "wizard/batch_report.h"
 #include "wizard/headless_export.h"
-#include "wizard/statement_print.h"
 
 namespace {
 
@@ -255,6 +259,57 @@ class ReportFile {
   bool ok_ = true;
 };
 
+// The PDFs are painted by the inspector beside this program, in a child: this program then needs
+// neither the GUI's libraries nor their memory for the exports themselves.
+std::string InspectorPath() {
+  return rendo::JoinPath(rendo::ExtractFileDir(rendo::ExecutablePath()), "rendo-inspect");
+}
+
+// Why the inspector cannot paint PDFs here (not there, or no Japanese font), else empty.
+std::string PdfCannotBeMade() {
+  if (::access(InspectorPath().c_str(), X_OK) != 0) return InspectorPath() + ": " + std::strerror(errno);
+  QProcess child;
+  child.setStandardInputFile(QProcess::nullDevice());
+  child.setStandardOutputFile(QProcess::nullDevice());
+  child.start(QString::fromStdString(InspectorPath()), {"--pdf-font"});
+  if (!child.waitForStarted(-1)) return InspectorPath() + ": " + child.errorString().toStdString();
+  child.waitForFinished(-1);
+  if (child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0) return "";
+  std::string said = child.readAllStandardError().trimmed().toStdString();
+  const std::string prefix = "rendo-inspect: ";
+  if (said.compare(0, prefix.size(), prefix) == 0) said.erase(0, prefix.size());
+  return said.empty() ? InspectorPath() + " --pdf-font failed" : said;
+}
+
+// The statements' PDF of a written linkage file. The child has its own process group, so that
+// Ctrl-C on the terminal does not stop a PDF of the data set the batch finishes; it ends with us.
+std::string PdfByInspector(const std::string& file) {
+  QTemporaryDir dir;
+  if (!dir.isValid()) throw std::runtime_error("cannot make a temporary folder: " + dir.errorString().toStdString());
+  QString pdf = dir.filePath("statements.pdf");
+  QProcess child;
+  child.setProgram(QString::fromStdString(InspectorPath()));
+  child.setArguments({"--pdf", pdf, QString::fromStdString(file)});
+  child.setStandardInputFile(QProcess::nullDevice());
+  child.setStandardOutputFile(QProcess::nullDevice());
+  child.setChildProcessModifier([] {
+    ::setpgid(0, 0);
+    ::prctl(PR_SET_PDEATHSIG, SIGTERM);
+  });
+  child.start();
+  if (!child.waitForStarted(-1)) throw std::runtime_error(InspectorPath() + ": " + child.errorString().toStdString());
+  child.waitForFinished(-1);
+  std::string said = child.readAllStandardError().trimmed().toStdString();
+  bool painted = child.exitStatus() == QProcess::NormalExit && (child.exitCode() == 0 || child.exitCode() == 1);
+  std::string bytes;
+  if (painted) bytes = rendo::ReadWholeFile(pdf.toStdString());
+  if (bytes.empty()) {
+    if (said.empty()) said = "rendo-inspect ended without a PDF (exit " + std::to_string(child.exitCode()) + ")";
+    throw std::runtime_error(said);
+  }
+  return bytes;
+}
+
 int RunBatch(const rendo::wizard::HeadlessOptions& o, const BatchArgs& b) {
   ReportFile report;
   if (!b.report.empty() && !report.Open(b.report)) return 1;
@@ -274,12 +329,7 @@ int RunBatch(const rendo::wizard::HeadlessOptions& o, const BatchArgs& b) {
   options.started = [&](const rendo::wizard::BatchItem& item, size_t index, size_t total) {
     progress.Show(index, total, item.company);
   };
-  if (b.pdf) {
-    options.pdf = [](const std::string& file) {
-      return rendo::wizard::StatementsPdf(rendo::wizard::MakePreview(rendo::ReadWholeFile(file)),
-                                          rendo::ExtractFileName(file));
-    };
-  }
+  if (b.pdf) options.pdf = PdfByInspector;
   options.finished = [&](const rendo::wizard::BatchItem& item) {
     if (report.IsOpen()) report.Write(rendo::wizard::BatchReportLine(item));
   };
@@ -429,12 +479,8 @@ int Main(int argc, char** argv) {
   if (b.batch) {
     b.outputDir = Absolute(b.outputDir);
     if (b.pdf) {
-      // The pages need the GUI's fonts: made here, before the batch, on the offscreen platform.
-      try {
-        rendo::wizard::PrintFontFamily();
-      } catch (const std::exception& e) {
-        return Fail(std::string("cannot make PDFs: ") + e.what());
-      }
+      std::string why = PdfCannotBeMade();
+      if (!why.empty()) return Fail("cannot make PDFs: " + why);
     }
     return RunBatch(o, b);
   }

@@ -338,6 +338,20 @@ void WriteLinkagePdf(const std::string& linkageBytes, const std::string& path, c
   }
 }
 
+int RunInspectPdfFont(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+  if (args.size() != 1) {
+    err << "usage: rendo-inspect --pdf-font\n";
+    return 2;
+  }
+  try {
+    out << PrintFontFamily() << "\n";
+    return 0;
+  } catch (const std::exception& e) {
+    err << "rendo-inspect: " << e.what() << "\n";
+    return 2;
+  }
+}
+
 int RunInspectPdf(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
   if (std::find(args.begin(), args.end(), "--help") != args.end() || std::find(args.begin(), args.end(), "-h") != args.end()) {
     out << kUsage;

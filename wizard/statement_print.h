@@ -46,4 +46,8 @@ void WriteLinkagePdf(const std::string& linkageBytes, const std::string& path, c
 // or a PDF that cannot be written.
 int RunInspectPdf(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
 
+// rendo-inspect --pdf-font: prints the family of PrintFontFamily, 0; 2 when there is none (told on
+// err) or on wrong usage.
+int RunInspectPdfFont(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
+
 }  // namespace rendo::wizard
