@@ -22,7 +22,7 @@ listening() { (exec 3<>/dev/tcp/127.0.0.1/3050) 2>/dev/null; }
 shared_pids() {
   local pid
   for pid in $(pgrep -x "$1"); do
-    tr '\0' '\n' < "/proc/$pid/environ" 2>/dev/null | grep -q '^RENDO_PRIVATE_SERVER=' || echo "$pid"
+    tr '\0' '\n' 2>/dev/null < "/proc/$pid/environ" | grep -q '^RENDO_PRIVATE_SERVER=' || echo "$pid"
   done
 }
 signal_shared() {

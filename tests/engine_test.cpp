@@ -251,9 +251,9 @@ TEST(EngineLockFolder, IsTheProgramsOwnAndStillNoFileIsOpenedByTwoEngines) {
   }
 }
 
-// Run by the next test in a child process: creates a database through the lock folder it is given,
+// Run only by the next test, in a child process: creates a database through the lock folder it is given,
 // waiting at most three seconds.
-TEST(EngineLockFolder, ChildCreatesADatabase) {
+TEST(EngineLockFolder, DISABLED_ChildCreatesADatabase) {
   const char* target = std::getenv("RENDO_ENGINE_CHILD_CREATE");
   if (!target) GTEST_SKIP() << "run by BoundedWaitOnAStoppedServer";
   fb::ConnectParams p = Ledra();
@@ -282,7 +282,7 @@ TEST(EngineLockFolder, BoundedWaitOnAStoppedServer) {
   }
   ASSERT_TRUE(server.Freeze());
   test::ChildRun run = test::RunChild(
-      {ExecutablePath(), "--gtest_filter=EngineLockFolder.ChildCreatesADatabase"},
+      {ExecutablePath(), "--gtest_filter=EngineLockFolder.DISABLED_ChildCreatesADatabase", "--gtest_also_run_disabled_tests"},
       {{"RENDO_ENGINE_CHILD_CREATE", dir / "new.fdb"}, {"FIREBIRD_LOCK", server.LockFolder()}}, 60);
   server.Thaw();
   EXPECT_FALSE(run.timedOut) << "the open hung\n" << run.err;
