@@ -380,7 +380,7 @@ class FrozenServerCommands : public ::testing::Test {
   }
   void TearDown() override { server_.Thaw(); }
 
-  test::ChildRun Export(const std::vector<std::string>& args, const std::function<void(pid_t)>& started = {}) {
+  test::ChildRun Export(const std::vector<std::string>& args, const test::ChildStarted& started = {}) {
     std::vector<std::string> argv = {RENDO_EXPORT_BINARY, "--server", "--operator", "10"};
     argv.insert(argv.end(), args.begin(), args.end());
     return test::RunChild(argv, {{"CORVIX_ROOT", layout_->root}, {"RENDO_PASSWORD", "admin"}}, 120, started);
@@ -419,7 +419,7 @@ TEST_F(FrozenServerCommands, TheSingleExportEndsWithTheServerReasonsAndStatusOne
 TEST_F(FrozenServerCommands, TheBatchEndsWhenTheServerStopsAnsweringDuringIt) {
   TempDir out;
   std::string report = out / "report.jsonl";
-  test::ChildRun run = Export({"--batch", "--output-dir", out / "files", "--report", report}, [&](pid_t) {
+  test::ChildRun run = Export({"--batch", "--output-dir", out / "files", "--report", report}, [&](pid_t, const std::string&) {
     // Stopped as soon as the first data set is done.
     auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     while (std::chrono::steady_clock::now() < deadline) {

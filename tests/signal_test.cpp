@@ -3,7 +3,6 @@
 // the logon removed, the wizard's mutex let go.
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -26,60 +25,18 @@ namespace {
 namespace fs = std::filesystem;
 using test::TempDir;
 
-struct Ended {
-  bool exited = false;  // on its own, not killed by a signal
-  int status = -1;
-  int signal = 0;
-  std::string err;
-};
-
-// Starts a program with the installation's root and the password, its output in dir.
-pid_t Start(const std::string& root, const std::string& dir, const std::vector<std::string>& args) {
-  pid_t child = ::fork();
-  if (child != 0) return child;
-  ::setenv("CORVIX_ROOT", root.c_str(), 1);
-  ::setenv("RENDO_PASSWORD", "admin", 1);
-  ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
-  int o = ::open((dir + "/out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  int e = ::open((dir + "/err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  ::dup2(o, STDOUT_FILENO);
-  ::dup2(e, STDERR_FILENO);
-  std::vector<char*> argv;
-  for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-  argv.push_back(nullptr);
-  ::execv(argv[0], argv.data());
-  ::_exit(127);
+std::vector<std::pair<std::string, std::string>> Env(const std::string& root) {
+  return {{"CORVIX_ROOT", root}, {"RENDO_PASSWORD", "admin"}, {"QT_QPA_PLATFORM", "offscreen"}};
 }
 
-std::string ReadIfAny(const std::string& path) { return fs::exists(path) ? test::ReadBytes(path) : ""; }
-
-// Waits at most the time given; a child still running then is killed and reported as hanging.
-Ended Wait(pid_t child, const std::string& dir, std::chrono::seconds limit) {
-  Ended e;
-  auto deadline = std::chrono::steady_clock::now() + limit;
-  int status = 0;
-  pid_t done = 0;
-  while ((done = ::waitpid(child, &status, WNOHANG)) == 0 && std::chrono::steady_clock::now() < deadline)
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  if (done == 0) {
-    ::kill(child, SIGKILL);
-    ::waitpid(child, &status, 0);
-    e.err = "still running after " + std::to_string(limit.count()) + " s\n";
-  }
-  e.exited = done == child && WIFEXITED(status);
-  e.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  e.signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
-  e.err += ReadIfAny(dir + "/err");
-  return e;
-}
-
-// Waits until the child prints the line (false when it ends first or the time is up).
+// Waits until the child prints the line (false when it ends first or the time is up); the child is
+// left for its runner to reap.
 bool WaitForLine(pid_t child, const std::string& file, const std::string& line, std::chrono::seconds limit) {
   auto deadline = std::chrono::steady_clock::now() + limit;
   while (std::chrono::steady_clock::now() < deadline) {
-    if (ReadIfAny(file).find(line + "\n") != std::string::npos) return true;
-    int status = 0;
-    if (::waitpid(child, &status, WNOHANG) == child) return false;
+    if (fs::exists(file) && test::ReadBytes(file).find(line + "\n") != std::string::npos) return true;
+    siginfo_t info{};
+    if (::waitid(P_PID, child, &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == child) return false;
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
   return false;
@@ -115,12 +72,14 @@ TEST_F(StopSignals, TheExportEndsCleanlyWhereverTheSignalMeetsIt) {
     SCOPED_TRACE(std::string(strsignal(c.signal)) + " after " + std::to_string(c.delayMs) + " ms");
     TempDir dir;
     std::string file = dir / "out.xml";
-    pid_t child = Start(layout_->root, dir.Path(),
-                        {RENDO_EXPORT_BINARY, "--operator", "10", "--data", layout_->DataFolder(1), "--output", file});
-    std::this_thread::sleep_for(std::chrono::milliseconds(c.delayMs));
-    ::kill(child, c.signal);
-    Ended e = Wait(child, dir.Path(), std::chrono::seconds(60));
-    ASSERT_TRUE(e.exited) << "signal " << e.signal << "\n" << e.err;
+    test::ChildRun e = test::RunChild(
+        {RENDO_EXPORT_BINARY, "--operator", "10", "--data", layout_->DataFolder(1), "--output", file}, Env(layout_->root),
+        60, [&](pid_t child, const std::string&) {
+          std::this_thread::sleep_for(std::chrono::milliseconds(c.delayMs));
+          ::kill(child, c.signal);
+        });
+    ASSERT_FALSE(e.timedOut) << e.err;
+    ASSERT_EQ(e.signal, 0) << e.err;
     if (e.status == 0) {
       LinkageInspection written = InspectLinkage(test::ReadBytes(file));
       EXPECT_TRUE(written.WellFormed && written.Faults.empty()) << e.err;
@@ -131,9 +90,7 @@ TEST_F(StopSignals, TheExportEndsCleanlyWhereverTheSignalMeetsIt) {
     }
     EXPECT_EQ(e.err.find("エラー"), std::string::npos) << e.err;
     // Only the file itself: no temporary file is left beside it.
-    for (const auto& entry : fs::directory_iterator(dir.Path()))
-      EXPECT_TRUE(entry.path().filename() == "out" || entry.path().filename() == "err" || entry.path() == file)
-          << entry.path();
+    for (const auto& entry : fs::directory_iterator(dir.Path())) EXPECT_EQ(entry.path(), file);
     ExpectReleased();
   }
 }
@@ -141,14 +98,20 @@ TEST_F(StopSignals, TheExportEndsCleanlyWhereverTheSignalMeetsIt) {
 TEST_F(StopSignals, TheWizardWithADataSetOpenEndsAsItsCancelDoes) {
   for (int signal : {SIGTERM, SIGINT}) {
     SCOPED_TRACE(strsignal(signal));
-    TempDir dir;
-    pid_t child = Start(layout_->root, dir.Path(), {WIZARD_SIGNAL_CHILD, "10", layout_->DataFolder(1)});
-    ASSERT_TRUE(WaitForLine(child, dir / "out", "ready", std::chrono::seconds(60))) << ReadIfAny(dir / "err");
-    EXPECT_EQ(InfoStatus(), "2") << "in use while the wizard runs";
-    auto sent = std::chrono::steady_clock::now();
-    ::kill(child, signal);
-    Ended e = Wait(child, dir.Path(), std::chrono::seconds(30));
-    ASSERT_TRUE(e.exited) << "signal " << e.signal << "\n" << e.err;
+    bool ready = false;
+    std::chrono::steady_clock::time_point sent;
+    test::ChildRun e = test::RunChild(
+        {WIZARD_SIGNAL_CHILD, "10", layout_->DataFolder(1)}, Env(layout_->root), 90,
+        [&](pid_t child, const std::string& out) {
+          ready = WaitForLine(child, out, "ready", std::chrono::seconds(60));
+          if (!ready) return;
+          EXPECT_EQ(InfoStatus(), "2") << "in use while the wizard runs";
+          sent = std::chrono::steady_clock::now();
+          ::kill(child, signal);
+        });
+    ASSERT_TRUE(ready) << e.err;
+    ASSERT_FALSE(e.timedOut) << e.err;
+    ASSERT_EQ(e.signal, 0) << e.err;
     EXPECT_EQ(e.status, 0) << e.err;
     EXPECT_LT(std::chrono::steady_clock::now() - sent, std::chrono::seconds(10));
     ExpectReleased();

@@ -78,7 +78,7 @@ std::vector<std::string> CallerListener::Received() {
 }
 
 ChildRun RunChild(const std::vector<std::string>& argv, const std::vector<std::pair<std::string, std::string>>& env,
-                  int limitSeconds, const std::function<void(pid_t)>& started) {
+                  int limitSeconds, const ChildStarted& started) {
   TempDir dir;
   std::string out = dir / "out", err = dir / "err";
   auto began = std::chrono::steady_clock::now();
@@ -97,7 +97,7 @@ ChildRun RunChild(const std::vector<std::string>& argv, const std::vector<std::p
   }
   ChildRun run;
   if (child < 0) return run;
-  if (started) started(child);
+  if (started) started(child, out);
   auto deadline = began + std::chrono::seconds(limitSeconds);
   int status = 0;
   for (;;) {

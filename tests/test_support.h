@@ -53,9 +53,11 @@ struct ChildRun {
   double seconds = 0;      // how long it ran
   std::string out, err;
 };
-// started (when given) runs in the parent once the child runs, with its pid.
+// started (when given) runs in the parent once the child runs, with its pid and the file its standard
+// output goes to.
+using ChildStarted = std::function<void(pid_t child, const std::string& outFile)>;
 ChildRun RunChild(const std::vector<std::string>& argv, const std::vector<std::pair<std::string, std::string>>& env,
-                  int limitSeconds, const std::function<void(pid_t)>& started = {});
+                  int limitSeconds, const ChildStarted& started = {});
 
 // Starts a process that takes the named mutex and holds it until killed; -1 when it could not.
 pid_t HoldMutexInChild(const std::string& name);
