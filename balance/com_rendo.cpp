@@ -132,8 +132,9 @@ TBALANCE& TZaimuDataLoad::RowAt(int r) {
 }
 
 // The trial balance gives at most one row per account of the chart: the table is made room for
-// before the read, in the read's own snapshot, so that it is not moved row by row as it grows.
-// A chart that cannot be counted leaves the table to grow by itself.
+// before the read, in the read's own snapshot, so that growing never holds the old block and a
+// doubled one at once (the peak memory of a large chart). A chart that cannot be counted leaves the
+// table to grow by itself.
 void TZaimuDataLoad::ReserveLeafRows(fb::Query& q, int firstLeaf) {
   size_t accounts = 0;
   try {

@@ -236,15 +236,20 @@ void TDataInfomation::ReadFromFile(const std::string& host, const std::string& f
 }
 
 namespace {
-void ReadSections(const IniFile& ini, TDataInfomationRec& rec) {
-  rec.Status = ReadInt(ini, kSts, "STATUS", kStateNormal);
-  rec.StatusOpCode = ReadInt(ini, kSts, "OPCODE", 0);
-  rec.StatusOperator = ReadText(ini, kSts, "OPERATOR");
+// The shared folder's holder as the state section names it.
+void ReadShareStatus(const IniFile& ini, TDataInfomationRec& rec) {
   rec.ShareStatus = ReadInt(ini, kSts, "SHARE_STATUS", 1);
   rec.ShareOpCode = ReadInt(ini, kSts, "SHARE_OPCODE", 0);
   rec.ShareOperator = ReadText(ini, kSts, "SHARE_OPERATOR");
   rec.ShareComputer = ReadText(ini, kSts, "SHARE_COMPUTER");
   rec.ShareCopy = ReadText(ini, kSts, "SHARE_COPY");
+}
+
+void ReadSections(const IniFile& ini, TDataInfomationRec& rec) {
+  rec.Status = ReadInt(ini, kSts, "STATUS", kStateNormal);
+  rec.StatusOpCode = ReadInt(ini, kSts, "OPCODE", 0);
+  rec.StatusOperator = ReadText(ini, kSts, "OPERATOR");
+  ReadShareStatus(ini, rec);
   rec.UpdateLockFlag = ReadInt(ini, kSts, "UPDATE_LOCK", 0);
   rec.ListName = ReadText(ini, kInfo, "DATALISTNAME");
   rec.Code = ReadText(ini, kInfo, "CODE");
@@ -354,11 +359,7 @@ void TDataInfomation::KeepShareStatus(const std::string& folder, TDataInfomation
   try {
     IniFile ini(IniFileName(folder));
     if (!ini.FileExists()) return;
-    rec.ShareStatus = ReadInt(ini, kSts, "SHARE_STATUS", 1);
-    rec.ShareOpCode = ReadInt(ini, kSts, "SHARE_OPCODE", 0);
-    rec.ShareOperator = ReadText(ini, kSts, "SHARE_OPERATOR");
-    rec.ShareComputer = ReadText(ini, kSts, "SHARE_COMPUTER");
-    rec.ShareCopy = ReadText(ini, kSts, "SHARE_COPY");
+    ReadShareStatus(ini, rec);
   } catch (const EIniError&) {
     // an unreadable file has nothing to keep
   }

@@ -59,14 +59,7 @@ void ShowFatal(const std::string& text) {
 
 }  // namespace
 
-bool IsConnectionLost(const fb::EFbError& e) {
-  // 335544721 network error; 335544726 error reading data from the connection; 335544727 error
-  // writing data to the connection; 335544741 connection lost to the database; 335544856 connection
-  // shutdown (the server was stopped).
-  for (int64_t code : {kNetworkError, int64_t{335544726}, int64_t{335544727}, int64_t{335544741}, int64_t{335544856}})
-    if (e.Status == code) return true;
-  return false;
-}
+bool IsConnectionLost(const fb::EFbError& e) { return fb::IsLostStatus(e.Status); }
 
 bool FailedBeforeTheFile(const fb::EFbError& e) {
   if (IsConnectionLost(e)) return true;
@@ -186,9 +179,7 @@ bool TDM::fnAccDefConnected(const std::string& hostIn, int showErrors) {
 
 void TDM::SetDataStatus(const std::string& folder, int state) { TDataInfomation(Mode()).SetStatus(folder, state); }
 
-// The information file of a data set being opened or closed: its information read from the connected
-// database with the state. When the information cannot be read, only the state section is written,
-// so the last known information is kept.
+// The information of the connected data set, read once per connection.
 bool TDM::ConnectedDataInfo(TDataInfomationRec& rec) {
   if (IBDatabaseDAT.Connected() && datInfo_ && datInfoGeneration_ == IBDatabaseDAT.Generation()) {
     rec = *datInfo_;
@@ -205,6 +196,9 @@ bool TDM::ConnectedDataInfo(TDataInfomationRec& rec) {
   return filled;
 }
 
+// The information file of a data set being opened or closed: its information read from the connected
+// database with the state. When the information cannot be read, only the state section is written,
+// so the last known information is kept.
 void TDM::WriteDataInfo(const std::string& folder, int state) {
   TDataInfomation info(Mode());
   TDataInfomationRec rec;

@@ -232,12 +232,6 @@ std::string SignedDifference(const LinkageChange& c) {
 }
 
 
-std::string Pad(const std::string& t, size_t width, bool right) {
-  size_t w = DisplayWidth(t);
-  std::string fill(width > w ? width - w : 0, ' ');
-  return right ? fill + t : t + fill;
-}
-
 std::string Heading(const LinkageStatementDiff& s) {
   return s.Title + (s.Element == "REPORT" || s.Title == s.Element ? "" : " (" + s.Element + ")") + ": " + s.Verdict();
 }
@@ -245,18 +239,6 @@ std::string Heading(const LinkageStatementDiff& s) {
 
 std::string Result(const LinkageDiff& diff) {
   return diff.Equal() ? "結果: 差異はありません。" : "結果: 差異があります。";
-}
-
-std::string Html(const std::string& t) {
-  std::string out;
-  for (char c : t) {
-    if (c == '&') out += "&amp;";
-    else if (c == '<') out += "&lt;";
-    else if (c == '>') out += "&gt;";
-    else if (c == '"') out += "&quot;";
-    else out += c;
-  }
-  return out;
 }
 
 QString Q(const std::string& s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
@@ -349,7 +331,10 @@ std::optional<PreviousFileComparison> CompareWithPreviousFile(const std::string&
     return r;
   }
   try {
-    LinkageElement before = ReadLinkageForComparison(ReadWholeFile(path));
+    std::string earlier = ReadFileUpTo(path, kLargestLinkageFile + 1);
+    if (earlier.size() > kLargestLinkageFile)
+      throw std::runtime_error("larger than " + std::to_string(kLargestLinkageFile / (1024 * 1024)) + " MB");
+    LinkageElement before = ReadLinkageForComparison(earlier);
     r.Diff = CompareLinkage(before, ReadLinkageForComparison(newBytes));
   } catch (const std::exception& e) {
     r.Error = e.what();
@@ -408,8 +393,8 @@ std::string LinkageDiffTables(const LinkageDiff& diff, const std::string& oldNam
     }
     auto line = [&](const std::string& a, const std::string& b, const std::string& c, const std::string& d,
                     const std::string& e, bool number) {
-      std::string l = Pad(a, w[0], false) + " | " + Pad(b, w[1], false) + " | " + Pad(c, w[2], number) + " | " +
-                      Pad(d, w[3], number) + " | " + Pad(e, w[4], true);
+      std::string l = PadToWidth(a, w[0], false) + " | " + PadToWidth(b, w[1], false) + " | " + PadToWidth(c, w[2], number) + " | " +
+                      PadToWidth(d, w[3], number) + " | " + PadToWidth(e, w[4], true);
       while (!l.empty() && l.back() == ' ') l.pop_back();
       return l + "\n";
     };
@@ -443,22 +428,22 @@ std::string LinkageDiffHtml(const LinkageDiff& diff, const std::string& oldName,
       "td,th{border:1px solid #bbb;padding:2px 8px}td.n{text-align:right}"
       "tr.changed{background:#fff6d5}tr.added{background:#e3f6e3}tr.removed{background:#fbe3e3}"
       ".caution{color:#b00;font-weight:bold}.equal{color:#060}</style>\n</head>\n<body>\n<h1>中間ファイルの比較</h1>\n";
-  out += "<p>前回: " + Html(oldName) + "<br>\n今回: " + Html(newName) + "</p>\n";
-  if (!diff.SameCompany()) out += "<p class=\"caution\">" + Html(CompanyCaution(diff)) + "</p>\n";
+  out += "<p>前回: " + HtmlEscaped(oldName) + "<br>\n今回: " + HtmlEscaped(newName) + "</p>\n";
+  if (!diff.SameCompany()) out += "<p class=\"caution\">" + HtmlEscaped(CompanyCaution(diff)) + "</p>\n";
   for (const auto& s : diff.Statements) {
-    out += std::string("<h2") + (s.Changes.empty() ? " class=\"equal\"" : "") + ">" + Html(Heading(s)) + "</h2>\n";
+    out += std::string("<h2") + (s.Changes.empty() ? " class=\"equal\"" : "") + ">" + HtmlEscaped(Heading(s)) + "</h2>\n";
     if (s.Changes.empty()) continue;
     out += "<table>\n<tr><th>区分</th><th>項目</th><th>前回</th><th>今回</th><th>差額</th></tr>\n";
     for (const auto& c : s.Changes) {
       LinkageChangeCells r = ChangeCells(c, true);
       std::string n = r.Number ? " class=\"n\"" : "";
-      out += std::string("<tr class=\"") + KindKey(c.Kind) + "\"><td>" + Html(r.Kind) + "</td><td>" + Html(r.Item) +
-             "</td><td" + n + ">" + Html(r.Old) + "</td><td" + n + ">" + Html(r.New) + "</td><td class=\"n\">" +
-             Html(r.Difference) + "</td></tr>\n";
+      out += std::string("<tr class=\"") + KindKey(c.Kind) + "\"><td>" + HtmlEscaped(r.Kind) + "</td><td>" + HtmlEscaped(r.Item) +
+             "</td><td" + n + ">" + HtmlEscaped(r.Old) + "</td><td" + n + ">" + HtmlEscaped(r.New) + "</td><td class=\"n\">" +
+             HtmlEscaped(r.Difference) + "</td></tr>\n";
     }
     out += "</table>\n";
   }
-  return out + "<p>" + Html(Result(diff)) + "</p>\n</body>\n</html>\n";
+  return out + "<p>" + HtmlEscaped(Result(diff)) + "</p>\n</body>\n</html>\n";
 }
 
 std::string LinkageDiffJson(const LinkageDiff& diff, const std::string& oldName, const std::string& newName) {

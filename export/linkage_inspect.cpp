@@ -538,12 +538,6 @@ namespace {
 
 bool IsNumber(const std::string& t) { return !t.empty() && std::regex_match(t, std::regex("-?[0-9]+")); }
 
-std::string Pad(const std::string& t, size_t width, bool right) {
-  size_t w = DisplayWidth(t);
-  std::string fill(width > w ? width - w : 0, ' ');
-  return right ? fill + t : t + fill;
-}
-
 void Table(std::string& out, const std::string& title, const std::vector<LinkageRow>& rows, const char* valueHead) {
   std::vector<std::string> labels;
   size_t lw = DisplayWidth("項目"), vw = DisplayWidth(valueHead), ew = DisplayWidth("要素");
@@ -554,46 +548,20 @@ void Table(std::string& out, const std::string& title, const std::vector<Linkage
     ew = std::max(ew, DisplayWidth(r.Element));
   }
   out += title + "\n";
-  out += Pad("項目", lw, false) + " | " + Pad(valueHead, vw, false) + " | 要素\n";
+  out += PadToWidth("項目", lw, false) + " | " + PadToWidth(valueHead, vw, false) + " | 要素\n";
   out += std::string(lw, '-') + "-+-" + std::string(vw, '-') + "-+-" + std::string(ew, '-') + "\n";
   for (size_t i = 0; i < rows.size(); ++i) {
-    out += Pad(labels[i], lw, false) + " | " + Pad(rows[i].Value, vw, IsNumber(rows[i].Value)) + " | " +
+    out += PadToWidth(labels[i], lw, false) + " | " + PadToWidth(rows[i].Value, vw, IsNumber(rows[i].Value)) + " | " +
            rows[i].Element + "\n";
   }
   out += "\n";
 }
 
-std::string Html(const std::string& t) {
-  std::string out;
-  for (char c : t) {
-    switch (c) {
-      case '&':
-        out += "&amp;";
-        break;
-      case '<':
-        out += "&lt;";
-        break;
-      case '>':
-        out += "&gt;";
-        break;
-      case '"':
-        out += "&quot;";
-        break;
-      case '\'':
-        out += "&#39;";
-        break;
-      default:
-        out += c;
-    }
-  }
-  return out;
-}
-
 void HtmlTable(std::string& out, const std::string& title, const std::vector<LinkageRow>& rows, const char* valueHead) {
-  out += "<h2>" + Html(title) + "</h2>\n<table>\n<tr><th>項目</th><th>" + Html(valueHead) + "</th><th>要素</th></tr>\n";
+  out += "<h2>" + HtmlEscaped(title) + "</h2>\n<table>\n<tr><th>項目</th><th>" + HtmlEscaped(valueHead) + "</th><th>要素</th></tr>\n";
   for (const auto& r : rows)
-    out += "<tr><td style=\"padding-left:" + std::to_string(8 + 20 * r.Depth) + "px\">" + Html(r.Label) + "</td><td" +
-           (IsNumber(r.Value) ? " class=\"n\"" : "") + ">" + Html(r.Value) + "</td><td class=\"e\">" + Html(r.Element) +
+    out += "<tr><td style=\"padding-left:" + std::to_string(8 + 20 * r.Depth) + "px\">" + HtmlEscaped(r.Label) + "</td><td" +
+           (IsNumber(r.Value) ? " class=\"n\"" : "") + ">" + HtmlEscaped(r.Value) + "</td><td class=\"e\">" + HtmlEscaped(r.Element) +
            "</td></tr>\n";
   out += "</table>\n";
 }
@@ -680,7 +648,7 @@ std::string LinkageHtml(const LinkageElement& root, const std::vector<std::strin
       ".faults{color:#b00}</style>\n</head>\n<body>\n<h1>中間ファイル</h1>\n";
   if (!faults.empty()) {
     out += "<ul class=\"faults\">\n";
-    for (const auto& f : faults) out += "<li>" + Html(f) + "</li>\n";
+    for (const auto& f : faults) out += "<li>" + HtmlEscaped(f) + "</li>\n";
     out += "</ul>\n";
   }
   HtmlTable(out, "中間ファイル (" + root.Name + ")", LinkageEnvelopeRows(root), "値");

@@ -109,15 +109,19 @@ std::string Visible(const std::string& text) {
   return out;
 }
 
-// Characters XML 1.0 allows in a document; a refusal names where the text was to go and shows it.
-void CheckXmlText(const std::string& text, const std::string& what, const std::string& where) {
-  std::string place = where.empty() ? what : where + " の" + what;
-  if (!IsValidUtf8(text)) throw EXmlError(place + "が正しいUTF-8ではありません。");
+// "REPORT/DATA の要素名": what is written, and where when known.
+std::string Place(const std::string& where, const std::string& what) { return where.empty() ? what : where + " の" + what; }
+
+// Characters XML 1.0 allows in a document; a refusal names where the text was to go (place() is made
+// only then) and shows it.
+template <class PlaceFn>
+void CheckXmlText(const std::string& text, const PlaceFn& place) {
+  if (!IsValidUtf8(text)) throw EXmlError(place() + "が正しいUTF-8ではありません。");
   for (unsigned char c : text)
     if (c < 0x20 && c != '\t' && c != '\n' && c != '\r') {
       char code[16];
       std::snprintf(code, sizeof code, "(U+%04X)", c);
-      throw EXmlError(place + "「" + Visible(text) + "」にXMLで使えない制御文字" + code + "があります。");
+      throw EXmlError(place() + "「" + Visible(text) + "」にXMLで使えない制御文字" + code + "があります。");
     }
 }
 
@@ -158,12 +162,12 @@ XmlNode TXmlSaveDoc::Root() const { return XmlNode(xmlDocGetRootElement(doc_)); 
 
 XmlNode TXmlSaveDoc::CreateRootNode(const std::string& name, const std::string& ns) {
   std::string escaped = EscapeText(name);
-  CheckXmlText(escaped, "要素名", "");
+  CheckXmlText(escaped, [] { return std::string("要素名"); });
   if (xmlValidateName(X(escaped), 0) != 0) throw EXmlError("要素名が正しくありません: " + escaped);
   xmlNodePtr root = xmlNewDocNode(doc_, nullptr, X(escaped), nullptr);
   if (!ns.empty()) {
     std::string escapedNs = EscapeText(ns);
-    CheckXmlText(escapedNs, "名前空間", escaped);
+    CheckXmlText(escapedNs, [&] { return Place(escaped, "名前空間"); });
     // The serialiser writes a namespace name as it stands, so its own escaping is done here.
     std::string href = ReplaceAll(escapedNs, "&", "&amp;");
     href = ReplaceAll(std::move(href), "<", "&lt;");
@@ -183,7 +187,7 @@ xmlNodePtr TXmlSaveDoc::NewElement(XmlNode parent, const std::string& name, bool
     if (!target) throw EXmlError("ルート要素がありません: " + name);
   }
   std::string escaped = EscapeText(name);
-  CheckXmlText(escaped, "要素名", NodePath(target));
+  CheckXmlText(escaped, [&] { return Place(NodePath(target), "要素名"); });
   if (xmlValidateName(X(escaped), 0) != 0) throw EXmlError("要素名が正しくありません: " + escaped);
   xmlNodePtr node = xmlNewDocNode(doc_, nullptr, X(escaped), nullptr);
   xmlAddChild(target, node);
@@ -192,15 +196,15 @@ xmlNodePtr TXmlSaveDoc::NewElement(XmlNode parent, const std::string& name, bool
 
 void TXmlSaveDoc::SetText(xmlNodePtr node, const std::string& text) {
   std::string escaped = EscapeText(text);
-  CheckXmlText(escaped, "テキスト", NodePath(node));
+  CheckXmlText(escaped, [&] { return Place(NodePath(node), "テキスト"); });
   if (!escaped.empty()) xmlNodeAddContent(node, X(escaped));
 }
 
 void TXmlSaveDoc::SetAttribute(xmlNodePtr node, const std::string& name, const std::string& value) {
   if (name.empty()) return;
   std::string escapedName = EscapeText(name), escapedValue = EscapeText(value);
-  CheckXmlText(escapedName, "属性名", NodePath(node));
-  CheckXmlText(escapedValue, "属性 " + escapedName + " の値", NodePath(node));
+  CheckXmlText(escapedName, [&] { return Place(NodePath(node), "属性名"); });
+  CheckXmlText(escapedValue, [&] { return Place(NodePath(node), "属性 " + escapedName + " の値"); });
   if (xmlValidateName(X(escapedName), 0) != 0) throw EXmlError("属性名が正しくありません: " + escapedName);
   xmlSetProp(node, X(escapedName), X(escapedValue));
 }

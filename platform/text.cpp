@@ -230,6 +230,12 @@ size_t DisplayWidth(std::string_view s) {
   return width;
 }
 
+std::string PadToWidth(std::string_view s, size_t columns, bool alignRight) {
+  size_t width = DisplayWidth(s);
+  std::string fill(columns > width ? columns - width : 0, ' ');
+  return alignRight ? fill + std::string(s) : std::string(s) + fill;
+}
+
 std::string TruncateToWidth(std::string_view s, size_t columns) {
   std::string out;
   size_t width = 0;
@@ -247,6 +253,32 @@ std::string TruncateUtf8Bytes(std::string_view s, size_t bytes) {
   // Back to the lead byte of the character that would be cut.
   while (end > 0 && (static_cast<unsigned char>(s[end]) & 0xC0) == 0x80) --end;
   return std::string(s.substr(0, end));
+}
+
+std::string HtmlEscaped(std::string_view s) {
+  std::string out;
+  for (char c : s) {
+    switch (c) {
+      case '&':
+        out += "&amp;";
+        break;
+      case '<':
+        out += "&lt;";
+        break;
+      case '>':
+        out += "&gt;";
+        break;
+      case '"':
+        out += "&quot;";
+        break;
+      case '\'':
+        out += "&#39;";
+        break;
+      default:
+        out += c;
+    }
+  }
+  return out;
 }
 
 }  // namespace rendo

@@ -46,9 +46,14 @@ std::string EncodeUtf8(std::u32string_view s);
 // The columns a text takes on a terminal: East Asian wide and full-width characters count 2,
 // combining marks 0, other printable characters 1, control characters 0.
 size_t DisplayWidth(std::string_view s);
+// The text filled with blanks to the columns, on its right or, with alignRight, on its left.
+std::string PadToWidth(std::string_view s, size_t columns, bool alignRight = false);
 // The longest start of the text that takes at most the columns.
 std::string TruncateToWidth(std::string_view s, size_t columns);
 // The longest start of the text of at most the bytes that ends on a character boundary.
 std::string TruncateUtf8Bytes(std::string_view s, size_t bytes);
+
+// The text for HTML content or a quoted attribute (& < > " ' escaped).
+std::string HtmlEscaped(std::string_view s);
 
 }  // namespace rendo

@@ -97,18 +97,13 @@ int Fail(const std::string& problem) {
 // problem for the user.
 constexpr size_t kPasswordFileLimit = 4096;
 bool ReadPasswordFile(const std::string& path, std::string& password, std::string& problem) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
+  std::string head;
+  try {
+    head = rendo::ReadFileUpTo(path, kPasswordFileLimit);
+  } catch (const std::system_error&) {
     problem = "cannot read the password file " + path;
     return false;
   }
-  std::string head(kPasswordFileLimit, '\0');
-  in.read(head.data(), static_cast<std::streamsize>(head.size()));
-  if (in.bad()) {
-    problem = "cannot read the password file " + path;
-    return false;
-  }
-  head.resize(static_cast<size_t>(in.gcount()));
   size_t end = head.find('\n');
   if (end == std::string::npos && head.size() == kPasswordFileLimit) {
     problem = "the password file " + path + " has no line within its first " + std::to_string(kPasswordFileLimit) + " bytes";

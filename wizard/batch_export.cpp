@@ -108,7 +108,13 @@ std::string Publish(const std::string& temp, const std::string& folder, const st
   }
 }
 
-// ".rendo-batch-<pid>.part" and the writer's own ".<that>.<pid>.XXXXXX": the pid of the process that
+// ".rendo-batch-<pid><tag>.part" of this process in the folder; a tag ("-w1", "-n12", "-pdf") tells
+// the batch's files apart.
+std::string BatchTemporary(const std::string& folder, const std::string& tag) {
+  return JoinPath(folder, ".rendo-batch-" + std::to_string(::getpid()) + tag + ".part");
+}
+
+// A name of BatchTemporary and the writer's own ".<that>.<pid>.XXXXXX": the pid of the process that
 // wrote it; 0 for any other name.
 long PidOfBatchTemporary(const std::string& name) {
   constexpr std::string_view kStart = ".rendo-batch-", kPart = ".part";
@@ -118,9 +124,14 @@ long PidOfBatchTemporary(const std::string& name) {
   if (n.substr(0, kStart.size()) != kStart) return 0;
   n.remove_prefix(kStart.size());
   size_t part = n.find(kPart);
-  if (part == std::string_view::npos || part == 0) return 0;
-  std::string_view rest = n.substr(part + kPart.size());
-  std::string_view digits = n.substr(0, part);
+  if (part == std::string_view::npos) return 0;
+  std::string_view own = n.substr(0, part), rest = n.substr(part + kPart.size());
+  std::string_view digits = own.substr(0, std::min(own.size(), own.find_first_not_of("0123456789")));
+  std::string_view tag = own.substr(digits.size());
+  if (digits.empty()) return 0;
+  if (!tag.empty() && (tag.size() < 2 || tag[0] != '-' ||
+                       tag.find_first_not_of("-abcdefghijklmnopqrstuvwxyz0123456789") != std::string_view::npos))
+    return 0;
   if (inner) {
     // ".<pid>.XXXXXX" of the writer
     if (rest.size() < 9 || rest[0] != '.' || rest[rest.size() - 7] != '.') return 0;
@@ -157,6 +168,8 @@ void WritePdfBeside(const BatchOptions& o, BatchItem& item, const std::string& p
     if (!RenameNoReplace(pdfTemp, path)) throw std::runtime_error(path + ": a file of this name was made meanwhile");
     item.pdf = path;
   } catch (const std::exception& e) {
+    std::error_code ec;
+    fs::remove(pdfTemp, ec);
     item.status = BatchStatus::Failed;
     ShowMessageBox(MsgType::Error, MsgButtons::Ok, std::string(kPdfFailedText) + "\r" + e.what());
   }
@@ -170,9 +183,8 @@ class BatchRun {
   BatchRun(const BatchOptions& o, TForm1Logic& form, RecordingMessages& messages, const std::string& tempTag = "",
            HoldFn hold = nullptr)
       : o_(o), form_(form), messages_(messages), sentaku_(o.logon.serverMode), hold_(std::move(hold)) {
-    RemoveStaleBatchFiles(o.outputDir);
-    temp_ = JoinPath(o.outputDir, ".rendo-batch-" + std::to_string(::getpid()) + tempTag + ".part");
-    pdfTemp_ = JoinPath(o.outputDir, ".rendo-batch-" + std::to_string(::getpid()) + tempTag + "-pdf.part");
+    temp_ = BatchTemporary(o.outputDir, tempTag);
+    pdfTemp_ = BatchTemporary(o.outputDir, tempTag + "-pdf");
     sentaku_.ShowState = [this](const selection::TStateNotice& notice) {
       if (messages_.item) messages_.item->reason = FirstLine(notice.Message);
       ShowMessageBox(MsgType::Warning, MsgButtons::Ok, selection::StateNoticeText(notice));
@@ -188,7 +200,6 @@ class BatchRun {
     }
     std::error_code ec;
     fs::remove(temp_, ec);
-    fs::remove(pdfTemp_, ec);
     form_.ReleaseDataSet();
     // A step that failed on a lost connection without retrying tells nothing of the loss (at most that
     // the data set could not be connected): the system database is asked, so that a loss is told, or
@@ -257,8 +268,7 @@ void BatchOnJobs(const BatchOptions& o, TForm1Logic& form, RecordingMessages& me
   struct Held {
     std::vector<ScriptedMessageService::Box> boxes;
     std::string temp, name;        // the built file and its name to be
-    bool named = false;            // the data set's name went into the frame
-    std::string company;
+    std::string company;           // the data set's name, when it went into the frame
   };
   std::vector<Held> held(rows.size());
   std::atomic<bool> lost{false};
@@ -275,11 +285,10 @@ void BatchOnJobs(const BatchOptions& o, TForm1Logic& form, RecordingMessages& me
       session = std::make_unique<WorkerSession>(seed, o.logon.executablePath, number);
       recorder->held = nullptr;
       if (!session->Ready()) return;
-      std::string pid = std::to_string(::getpid());
       run = std::make_unique<BatchRun>(o, session->Form(), *recorder, "-w" + std::to_string(number),
-                                       [this, &o, pid](const std::string& temp, const std::string& name) {
-                                         std::string kept = JoinPath(o.outputDir, ".rendo-batch-" + pid + "-n" +
-                                                                                      std::to_string(items_[current].number) + ".part");
+                                       [this, &o](const std::string& temp, const std::string& name) {
+                                         std::string kept =
+                                             BatchTemporary(o.outputDir, "-n" + std::to_string(items_[current].number));
                                          if (::rename(temp.c_str(), kept.c_str()) != 0)
                                            throw std::system_error(errno, std::generic_category(), kept);
                                          held_[current].temp = kept;
@@ -300,7 +309,6 @@ void BatchOnJobs(const BatchOptions& o, TForm1Logic& form, RecordingMessages& me
       frame.CompanyName.clear();
       run->Export(rows_[index], items_[index]);
       if (db::FatalDbError()) lost_ = true;
-      h.named = !frame.CompanyName.empty();
       h.company = frame.CompanyName;
       recorder->item = nullptr;
       recorder->held = nullptr;
@@ -316,7 +324,7 @@ void BatchOnJobs(const BatchOptions& o, TForm1Logic& form, RecordingMessages& me
   };
 
   std::set<std::string> taken;
-  const std::string pdfTemp = JoinPath(o.outputDir, ".rendo-batch-" + std::to_string(::getpid()) + "-pdf.part");
+  const std::string pdfTemp = BatchTemporary(o.outputDir, "-pdf");
   OrderedJobs jobs;
   jobs.count = rows.size();
   jobs.jobs = static_cast<int>(std::min<size_t>(static_cast<size_t>(o.jobs), rows.size()));
@@ -339,7 +347,7 @@ void BatchOnJobs(const BatchOptions& o, TForm1Logic& form, RecordingMessages& me
     if (o.output)
       for (const auto& b : h.boxes) o.output->Show(b.type, b.buttons, b.text);
     messages.item = &item;
-    if (h.named) form.Frame->CompanyName = h.company;
+    if (!h.company.empty()) form.Frame->CompanyName = h.company;
     if (!h.temp.empty()) {
       try {
         item.file = Publish(h.temp, o.outputDir, h.name, taken, PdfSiblings(o));
@@ -384,6 +392,7 @@ int Batch(const BatchOptions& o, TForm1Logic& form, RecordingMessages& messages,
   }
   if (rows.empty()) return 1;
 
+  RemoveStaleBatchFiles(o.outputDir);
   if (o.jobs > 1) {
     BatchOnJobs(o, form, messages, rows, outcome);
     outcome.interrupted = Stopping(o.stop);

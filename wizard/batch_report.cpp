@@ -17,11 +17,6 @@ QString Q(const std::string& utf8) { return QString::fromUtf8(utf8.data(), stati
 
 constexpr size_t kCompanyColumns = 40;
 
-std::string Padded(const std::string& text, size_t columns) {
-  size_t width = DisplayWidth(text);
-  return text + std::string(columns > width ? columns - width : 0, ' ');
-}
-
 std::string Fitted(const std::string& text, size_t columns) {
   if (DisplayWidth(text) <= columns) return text;
   return TruncateToWidth(text, columns - 1) + "…";
@@ -71,7 +66,7 @@ std::string BatchSummaryTable(const std::vector<BatchItem>& items, bool terminal
   std::string table;
   for (const auto& r : rows) {
     std::string line;
-    for (size_t c = 0; c < widths.size(); ++c) line += Padded(r[c], widths[c]) + "  ";
+    for (size_t c = 0; c < widths.size(); ++c) line += PadToWidth(r[c], widths[c]) + "  ";
     table += line + r[3] + "\n";
   }
   return table;

@@ -143,14 +143,7 @@ std::string ListRowOfNumber(int32_t serverMode, int32_t number, selection::TData
 StateCheck CheckDataSetState(selection::TDataSentakuLogic& sentaku, const std::string& folder, bool listDamaged) {
   // A connection lost on the way is told by the reporter, never as a folder without data.
   if (db::FatalDbError()) return StateCheck::Lost;
-  if (!listDamaged) {
-    bool exists = db::DM().DataFileExists(JoinPath(folder, app::SystemDef().DataFile), sentaku.ServerMode());
-    if (db::FatalDbError()) return StateCheck::Lost;
-    if (!exists) {
-      ShowMessageBox(MsgType::Warning, MsgButtons::Ok, selection::kNoFinancialData);
-      return StateCheck::NoData;
-    }
-  }
+  // A folder without the data database is told there as having no data.
   int state = listDamaged ? db::kStateDamaged : sentaku.CheckFolderState(folder, true);
   if (db::FatalDbError()) return StateCheck::Lost;
   if (state == db::kStateNone) return StateCheck::NoData;

@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <ostream>
 
+#include "platform/folders.h"
 #include "platform/ini_file.h"
 
 namespace rendo::wizard {
@@ -329,15 +330,6 @@ std::string StatementsPdf(const PreviewModel& model, const std::string& source) 
   return bytes.toStdString();
 }
 
-void WriteLinkagePdf(const std::string& linkageBytes, const std::string& path, const std::string& source) {
-  std::string pdf = StatementsPdf(MakePreview(linkageBytes), source);
-  try {
-    WriteFileAtomically(path, pdf);
-  } catch (const std::exception& e) {
-    throw EStatementPrint("PDFファイルを書き込めません: " + path + ": " + e.what());
-  }
-}
-
 int RunInspectPdfFont(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
   if (args.size() != 1) {
     err << "usage: rendo-inspect --pdf-font\n";
@@ -383,7 +375,7 @@ int RunInspectPdf(const std::vector<std::string>& args, std::ostream& out, std::
   LinkageInspection inspection = InspectLinkage(bytes);
   if (inspection.WellFormed) {
     try {
-      std::string source = files[0].substr(files[0].find_last_of('/') + 1);
+      std::string source = ExtractFileName(files[0]);
       WriteFileAtomically(pdf, StatementsPdf(MakePreview(inspection), source));
     } catch (const std::exception& e) {
       err << "rendo-inspect: cannot write " << pdf << ": " << e.what() << "\n";

@@ -37,10 +37,6 @@ int PrintStatements(const PreviewModel& model, QPagedPaintDevice& device, const 
 // The PDF of the model: A4 portrait, 15 mm margins. Raises EStatementPrint.
 std::string StatementsPdf(const PreviewModel& model, const std::string& source = "");
 
-// The PDF of a linkage file's bytes (checked by the inspector, as the preview shows it) written to
-// path through a temporary file of the same folder. Raises EStatementPrint.
-void WriteLinkagePdf(const std::string& linkageBytes, const std::string& path, const std::string& source = "");
-
 // rendo-inspect --pdf OUT FILE: 0 written and every check passed, 1 a check failed (faults on err; the
 // PDF is written unless the file is not well-formed XML), 2 wrong usage, a file that cannot be read
 // or a PDF that cannot be written.

@@ -18,10 +18,8 @@ namespace {
 
 constexpr std::chrono::seconds kClosingLimit{20};
 int signalPipe[2] = {-1, -1};
-volatile std::sig_atomic_t received = 0;
 
 void OnStopSignal(int signalNumber) {
-  received = 1;
   char c = static_cast<char>(signalNumber);
   (void)!write(signalPipe[0], &c, 1);
 }
@@ -64,6 +62,5 @@ StopSignalsEndWizard::StopSignalsEndWizard(TForm1& window) {
 
 StopSignalsEndWizard::~StopSignalsEndWizard() = default;
 
-bool StopSignalsEndWizard::Received() { return received != 0; }
 
 }  // namespace rendo::wizard

@@ -18,8 +18,6 @@ class StopSignalsEndWizard {
   ~StopSignalsEndWizard();
   StopSignalsEndWizard(const StopSignalsEndWizard&) = delete;
   StopSignalsEndWizard& operator=(const StopSignalsEndWizard&) = delete;
-  // A signal has arrived.
-  static bool Received();
 
  private:
   std::unique_ptr<QSocketNotifier> notifier_;

@@ -12,6 +12,7 @@
 #include "db/acc_info.h"
 #include "db/data_module.h"
 #include "db/system_settings.h"
+#include "export/linkage_inspect.h"  // kLargestLinkageFile
 #include "export/linkage_reader.h"
 #include "platform/folders.h"
 #include "platform/messages.h"
@@ -27,7 +28,6 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr const char* kNextText = "次へ(&N) >";
-constexpr std::uintmax_t kLargestLinkageFile = 64u << 20;
 constexpr const char* kFinishText = "完了(&F)";
 
 template <typename... Args>

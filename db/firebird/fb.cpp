@@ -173,13 +173,16 @@ auto Call(F&& f) -> decltype(f()) {
   }
 }
 
-// Status codes of a connection that is gone.
+}  // namespace
+
 bool IsLostStatus(int64_t status) {
   for (int64_t code : {int64_t{isc_network_error}, int64_t{isc_net_read_err}, int64_t{isc_net_write_err},
                        int64_t{isc_lost_db_connection}, int64_t{isc_att_shutdown}, int64_t{isc_conn_lost}})
     if (status == code) return true;
   return false;
 }
+
+namespace {
 
 // A failure told as a lost connection (the network error first), with what happened before the
 // client library's own words.
@@ -1128,7 +1131,8 @@ void Query::Fetch() {
   }
   eof_ = false;
   row_.assign(fieldNames_.size(), Field());
-  CallOn(db_, [&] {
+  // Decoding the row asks the server nothing: not watched.
+  Call([&] {
     Status st;
     for (unsigned i = 0; i < fieldNames_.size(); ++i) try {
       const unsigned char* data = outBuffer_.data() + outMeta_->getOffset(&st, i);

@@ -70,6 +70,10 @@ struct ConnectParams {
   int openTimeout = kDefaultOpenTimeout;        // an attach through the embedded engine
 };
 
+// The status codes of a connection that is gone (network error, read or write error, connection
+// lost, connection shutdown, connection lost to a pipe server).
+bool IsLostStatus(int64_t status);
+
 // A connection string that goes through a server: a host part, or forced through the local server.
 bool IsRemoteName(const std::string& name, bool forceServer);
 
