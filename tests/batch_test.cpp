@@ -164,19 +164,12 @@ TEST(BatchNames, ControlCharactersOfTheTextsNeverReachATerminal) {
 
 // ---- On the demo installation ----------------------------------------------------------------------------
 
-struct CommandRun {
-  int status;
-  std::string out, err;
-};
-
-std::string Quoted(const std::string& s) { return "'" + ReplaceAll(s, "'", "'\\''") + "'"; }
+using test::CommandRun;
+using test::FilesOf;
+const auto& Quoted = test::ShellQuoted;
 
 CommandRun RunExport(const std::string& root, const std::string& args) {
-  TempDir dir;
-  std::string cmd = "CORVIX_ROOT=" + Quoted(root) + " RENDO_PASSWORD=admin " + RENDO_EXPORT_BINARY + " " + args + " >" +
-                    Quoted(dir / "out") + " 2>" + Quoted(dir / "err");
-  int status = std::system(cmd.c_str());
-  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, test::ReadBytes(dir / "out"), test::ReadBytes(dir / "err")};
+  return test::RunShell("CORVIX_ROOT=" + Quoted(root) + " RENDO_PASSWORD=admin " + RENDO_EXPORT_BINARY + " " + args);
 }
 
 std::vector<QJsonObject> ReadReport(const std::string& path) {
@@ -198,12 +191,6 @@ std::string Messages(const QJsonObject& o) {
   return all;
 }
 
-// The files of a folder, hidden ones included.
-std::set<std::string> FilesOf(const std::string& folder) {
-  std::set<std::string> names;
-  for (const auto& e : fs::directory_iterator(folder)) names.insert(e.path().filename().string());
-  return names;
-}
 
 // The demo's corporation, medical corporation, individual, mid-year start, short year, old data set,
 // free row, refused code system and shared data set with its child.
@@ -476,11 +463,7 @@ TEST_P(BatchJobs, WithPdfEachWrittenFileGetsItsStatementsBeside) {
     std::string file = Text(o, "file"), pdf = Text(o, "pdf");
     EXPECT_EQ(pdf, file.substr(0, file.size() - 4) + ".pdf");
     // The PDF shows the file's company on its first page and names the file at the foot.
-    std::string text;
-    FILE* pipe = ::popen(("pdftotext -f 1 -l 1 " + Quoted(pdf) + " -").c_str(), "r");
-    char buffer[4096];
-    for (size_t n; pipe && (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) text.append(buffer, n);
-    if (pipe) ::pclose(pipe);
+    std::string text = test::RunShell("pdftotext -f 1 -l 1 " + Quoted(pdf) + " -").out;
     EXPECT_NE(text.find(Text(o, "company")), std::string::npos) << text;
     EXPECT_NE(text.find(ExtractFileName(file)), std::string::npos) << text;
   }

@@ -41,26 +41,13 @@ namespace {
 namespace fs = std::filesystem;
 using test::TempDir;
 
-struct CommandRun {
-  int status;
-  std::string out, err;
-};
-
-std::string Quoted(const std::string& s) { return "'" + ReplaceAll(s, "'", "'\\''") + "'"; }
+using test::CommandRun;
+using test::FilesOf;
+const auto& Quoted = test::ShellQuoted;
 
 // Runs rendo-export on the installation; env goes before the command (the password by default).
 CommandRun RunExport(const std::string& root, const std::string& args, const std::string& env = "RENDO_PASSWORD=admin") {
-  TempDir dir;
-  std::string cmd = "CORVIX_ROOT=" + Quoted(root) + " " + env + " " + RENDO_EXPORT_BINARY + " " + args + " >" +
-                    Quoted(dir / "out") + " 2>" + Quoted(dir / "err") + " </dev/null";
-  int status = std::system(cmd.c_str());
-  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, test::ReadBytes(dir / "out"), test::ReadBytes(dir / "err")};
-}
-
-std::set<std::string> FilesOf(const std::string& folder) {
-  std::set<std::string> names;
-  for (const auto& e : fs::directory_iterator(folder)) names.insert(e.path().filename().string());
-  return names;
+  return test::RunShell("CORVIX_ROOT=" + Quoted(root) + " " + env + " " + RENDO_EXPORT_BINARY + " " + args);
 }
 
 // The demo's corporation and medical corporation.
@@ -287,8 +274,15 @@ TEST_F(CommandFaults, TheBatchRemovesItsTemporaryFilesLeftByKilledBatches) {
   std::vector<std::pair<std::string, bool>> files = {
       {".rendo-batch-" + dead + ".part", false},
       {"..rendo-batch-" + dead + ".part." + dead + ".Ab12Cd", false},
+      {".rendo-batch-" + dead + "-w2.part", false},  // a worker's build
+      {".rendo-batch-" + dead + "-n12.part", false},  // a file waiting for its name
+      {".rendo-batch-" + dead + "-w1-pdf.part", false},
+      {"..rendo-batch-" + dead + "-pdf.part." + dead + ".Ab12Cd", false},
       {".rendo-batch-" + alive + ".part", true},
+      {".rendo-batch-" + alive + "-w1.part", true},
       {".rendo-batch-x" + dead + ".part", true},
+      {".rendo-batch-" + dead + "-.part", true},
+      {".rendo-batch-" + dead + "-W#.part", true},
       {"notes.txt", true},
   };
   for (const auto& [name, kept] : files) test::WriteBytes(JoinPath(folder, name), "partial");
@@ -358,12 +352,12 @@ TEST_F(CommandFaults, NoControlCharacterOfACompanyNameReachesTheTerminal) {
   std::string command = std::string(RENDO_EXPORT_BINARY) + " --operator 10 --batch --numbers 2 --output-dir " + Quoted(out / "d");
   std::string shell = "CORVIX_ROOT=" + Quoted(layout_->root) + " RENDO_PASSWORD=admin script -qec " + Quoted(command) +
                       " /dev/null >" + Quoted(out / "out") + " 2>&1 </dev/null";
-  std::system(shell.c_str());  // the status is the batch's (see below)
-  CommandRun r{0, test::ReadBytes(out / "out"), ""};
-  EXPECT_NE(r.out.find("医療法人\uFFFD[2J緑風\uFFFD]0;x\uFFFD会"), std::string::npos) << r.out;
-  EXPECT_EQ(r.out.find("\x1b[2J"), std::string::npos);
-  EXPECT_EQ(r.out.find("\x1b]"), std::string::npos);
-  EXPECT_EQ(r.out.find('\x07'), std::string::npos);
+  std::system(shell.c_str());
+  const std::string terminal = test::ReadBytes(out / "out");
+  EXPECT_NE(terminal.find("医療法人\uFFFD[2J緑風\uFFFD]0;x\uFFFD会"), std::string::npos) << terminal;
+  EXPECT_EQ(terminal.find("\x1b[2J"), std::string::npos);
+  EXPECT_EQ(terminal.find("\x1b]"), std::string::npos);
+  EXPECT_EQ(terminal.find('\x07'), std::string::npos);
   EXPECT_EQ(LogonRows(), 0);
 }
 

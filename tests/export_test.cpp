@@ -246,17 +246,11 @@ TEST_F(Export, AppropriationLinesGoWhereTheHeadingSaysAndBlankAuditDatesGiveNoDa
 
 // ---- The headless command -----------------------------------------------------------------------------
 
-struct CommandRun {
-  int status;
-  std::string out, err;
-};
+using test::CommandRun;
 
 CommandRun RunExport(const std::string& root, const std::string& args, const std::string& password) {
-  TempDir dir;
-  std::string cmd = "CORVIX_ROOT='" + root + "' RENDO_PASSWORD='" + password + "' " + RENDO_EXPORT_BINARY + " " + args +
-                    " >'" + (dir / "out") + "' 2>'" + (dir / "err") + "'";
-  int status = std::system(cmd.c_str());
-  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, test::ReadBytes(dir / "out"), test::ReadBytes(dir / "err")};
+  return test::RunShell("CORVIX_ROOT=" + test::ShellQuoted(root) + " RENDO_PASSWORD=" + test::ShellQuoted(password) + " " +
+                        RENDO_EXPORT_BINARY + " " + args);
 }
 
 TEST_F(Export, TheCommandWritesTheFileAndReleasesEverything) {

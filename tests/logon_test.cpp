@@ -20,6 +20,7 @@
 #include "selection/logon.h"
 #include "selection/logon_box.h"
 #include "tests/test_support.h"
+#include "tests/widget_support.h"
 #include "tools/standin/installation.h"
 
 namespace rendo::selection {
@@ -216,19 +217,10 @@ class SilentServer {
   std::vector<int> accepted_;
 };
 
-QApplication& Application() {
-  static int argc = 1;
-  static char name[] = "logon_test";
-  static char* argv[] = {name, nullptr};
-  if (!std::getenv("QT_QPA_PLATFORM")) ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
-  static QApplication* app = new QApplication(argc, argv);
-  return *app;
-}
-
 // A server that accepts the connection and never answers: the dialog waits the connect timeout (a
 // setting) under the hourglass, then tells the client/server reasons, with the cursor back to normal.
 TEST_F(Logon, TheDialogWaitsForASilentServerOnlyTheConnectTimeoutUnderTheHourglass) {
-  Application();
+  test::Application();
   SetScreenCursor(std::make_shared<QtScreenCursor>());
   std::atomic<int> busyWhenConnected{-1};
   SilentServer silent([&] { busyWhenConnected = QtScreenCursor().IsBusy() ? 1 : 0; });

@@ -23,6 +23,7 @@
 #include "platform/text.h"
 #include "tests/standin_session.h"
 #include "tests/test_support.h"
+#include "tests/widget_support.h"
 #include "wizard/preview_window.h"
 #include "wizard/statement_print.h"
 
@@ -31,14 +32,6 @@ namespace {
 
 using test::TempDir;
 namespace fs = std::filesystem;
-
-QApplication& Application() {
-  static int argc = 1;
-  static char name[] = "preview_print_test";
-  static char* argv[] = {name, nullptr};
-  static QApplication* application = new QApplication(argc, argv);
-  return *application;
-}
 
 // Runs answer on the modal dialog of type T once it is open, while press opens it.
 template <typename T>
@@ -72,11 +65,7 @@ void Press(QDialog& dialog, QDialogButtonBox::ButtonRole role) {
 }
 
 int PdfPages(const std::string& pdf) {
-  std::string info;
-  FILE* pipe = ::popen(("pdfinfo '" + pdf + "' 2>/dev/null").c_str(), "r");
-  char buffer[4096];
-  for (size_t n; pipe && (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) info.append(buffer, n);
-  if (pipe) ::pclose(pipe);
+  std::string info = test::RunShell("pdfinfo " + test::ShellQuoted(pdf)).out;
   size_t at = info.find("Pages:");
   return at == std::string::npos ? 0 : std::stoi(info.substr(at + 6));
 }
@@ -92,7 +81,7 @@ class PreviewPrint : public ::testing::Test {
   static void SetUpTestSuite() { files_ = test::ExportDemoLinkageFiles(installation_, RENDO_EXPORT_BINARY); }
   static void TearDownTestSuite() { installation_.Remove(); }
   void SetUp() override {
-    Application();
+    test::Application();
     boxes_ = std::make_shared<ScriptedMessageService>();
     SetMessageService(boxes_);
   }
@@ -196,6 +185,7 @@ TEST_F(PreviewPrint, SavePdfWritesThePagesToTheChosenFile) {
   }));
   EXPECT_EQ(proposed, dir / "緑風会.pdf");
   ASSERT_TRUE(fs::exists(dir / "緑風会.pdf"));
+  EXPECT_GT(PdfPages(dir / "緑風会.pdf"), 0);
   EXPECT_EQ(PdfPages(dir / "緑風会.pdf"), PdfPages(([&] {
               test::WriteBytes(dir / "direct.pdf", wizard::StatementsPdf(window->Model()));
               return dir / "direct.pdf";

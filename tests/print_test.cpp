@@ -23,19 +23,15 @@ namespace {
 using test::TempDir;
 namespace fs = std::filesystem;
 
+// What the command printed, its errors after its output.
 std::string Shell(const std::string& command) {
-  std::string out;
-  FILE* pipe = ::popen(command.c_str(), "r");
-  if (!pipe) return out;
-  char buffer[4096];
-  for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) out.append(buffer, n);
-  ::pclose(pipe);
-  return out;
+  test::CommandRun r = test::RunShell(command);
+  return r.out + r.err;
 }
 
 // The text of each page, in order.
 std::vector<std::string> PageTexts(const std::string& pdf) {
-  std::string info = Shell("pdfinfo '" + pdf + "' 2>&1");
+  std::string info = Shell("pdfinfo " + test::ShellQuoted(pdf));
   size_t at = info.find("Pages:");
   EXPECT_NE(at, std::string::npos) << info;
   if (at == std::string::npos) return {};
@@ -104,7 +100,11 @@ TEST_F(Printing, PdfHoldsEachTableOnItsOwnPagesWithTheHeaderOnEveryPage) {
     EXPECT_NE(info.find("595 x 842 pts (A4)"), std::string::npos) << info;
     std::string fonts = Shell("pdffonts '" + dir / "写し.pdf" + "'");
     EXPECT_NE(fonts.find("IPAGothic"), std::string::npos) << fonts;
-    EXPECT_NE(fonts.find("yes"), std::string::npos) << "embedded: " << fonts;
+    // The columns emb, sub and uni of the font's line: embedded is the first.
+    std::smatch m;
+    static const std::regex kFlags(R"(IPAGothic[^\n]*\s(yes|no)\s+(yes|no)\s+(yes|no)\s+\d+\s+\d+)");
+    ASSERT_TRUE(std::regex_search(fonts, m, kFlags)) << fonts;
+    EXPECT_EQ(m[1].str(), "yes") << "embedded: " << fonts;
 
     std::vector<std::string> pages = PageTexts(dir / "写し.pdf");
     size_t rows = 0;

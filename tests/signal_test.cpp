@@ -68,6 +68,7 @@ TEST_F(StopSignals, TheExportEndsCleanlyWhereverTheSignalMeetsIt) {
     int signal;
     int delayMs;
   } cases[] = {{SIGINT, 100}, {SIGTERM, 200}, {SIGINT, 300}, {SIGTERM, 450}, {SIGINT, 600}, {SIGTERM, 800}, {SIGINT, 1100}};
+  int stopped = 0;
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(strsignal(c.signal)) + " after " + std::to_string(c.delayMs) + " ms");
     TempDir dir;
@@ -84,6 +85,7 @@ TEST_F(StopSignals, TheExportEndsCleanlyWhereverTheSignalMeetsIt) {
       LinkageInspection written = InspectLinkage(test::ReadBytes(file));
       EXPECT_TRUE(written.WellFormed && written.Faults.empty()) << e.err;
     } else {
+      ++stopped;
       EXPECT_EQ(e.status, 1) << e.err;
       EXPECT_NE(e.err.find("stopped by a signal: the file was not written"), std::string::npos) << e.err;
       EXPECT_FALSE(fs::exists(file));
@@ -93,6 +95,8 @@ TEST_F(StopSignals, TheExportEndsCleanlyWhereverTheSignalMeetsIt) {
     for (const auto& entry : fs::directory_iterator(dir.Path())) EXPECT_EQ(entry.path(), file);
     ExpectReleased();
   }
+  // Early signals meet the export before its build: some runs must have stopped.
+  EXPECT_GE(stopped, 1);
 }
 
 TEST_F(StopSignals, TheWizardWithADataSetOpenEndsAsItsCancelDoes) {

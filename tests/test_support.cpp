@@ -15,6 +15,7 @@
 #include <unistd.h>
 
 #include "app/app_info.h"
+#include "platform/text.h"
 #include "app/environment.h"
 #include "app/hooks.h"
 #include "app/system_def.h"
@@ -75,6 +76,21 @@ std::vector<std::string> CallerListener::Received() {
   std::vector<std::string> all;
   for (std::string d; !(d = Receive(0)).empty();) all.push_back(d);
   return all;
+}
+
+std::string ShellQuoted(const std::string& s) { return "'" + ReplaceAll(s, "'", "'\\''") + "'"; }
+
+CommandRun RunShell(const std::string& commandLine) {
+  TempDir dir;
+  std::string cmd = commandLine + " >" + ShellQuoted(dir / "out") + " 2>" + ShellQuoted(dir / "err") + " </dev/null";
+  int status = std::system(cmd.c_str());
+  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, ReadBytes(dir / "out"), ReadBytes(dir / "err")};
+}
+
+std::set<std::string> FilesOf(const std::string& folder) {
+  std::set<std::string> names;
+  for (const auto& e : std::filesystem::directory_iterator(folder)) names.insert(e.path().filename().string());
+  return names;
 }
 
 ChildRun RunChild(const std::vector<std::string>& argv, const std::vector<std::pair<std::string, std::string>>& env,

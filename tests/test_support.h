@@ -7,6 +7,7 @@
 #include <functional>
 #include <utility>
 #include <memory>
+#include <set>
 #include <string>
 #include <sys/types.h>
 #include <vector>
@@ -63,6 +64,18 @@ ChildRun RunChild(const std::vector<std::string>& argv, const std::vector<std::p
 pid_t HoldMutexInChild(const std::string& name);
 // Kills and reaps a child.
 void KillChild(pid_t child);
+
+// A shell command's exit status (-1 when it did not exit by itself) and what it printed.
+struct CommandRun {
+  int status;
+  std::string out, err;
+};
+// The text as one word of a shell command line.
+std::string ShellQuoted(const std::string& s);
+// Runs the command line in the shell, standard input from /dev/null, its output and errors captured.
+CommandRun RunShell(const std::string& commandLine);
+// The names in a folder, hidden ones included.
+std::set<std::string> FilesOf(const std::string& folder);
 
 // Writes UTF-8 text as CP932 bytes, creating the folder.
 void WriteCp932(const std::string& path, const std::string& utf8);

@@ -5,10 +5,22 @@
 #include <QKeyEvent>
 #include <QTimer>
 #include <QWidget>
+#include <cstdlib>
 #include <functional>
 #include <memory>
 
 namespace rendo::test {
+
+// The widget tests' application, made by the first that needs it (offscreen unless QT_QPA_PLATFORM
+// names another platform).
+inline QApplication& Application() {
+  static int argc = 1;
+  static char name[] = "rendo-test";
+  static char* argv[] = {name, nullptr};
+  if (!std::getenv("QT_QPA_PLATFORM")) ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  static QApplication* application = new QApplication(argc, argv);
+  return *application;
+}
 
 // Runs `act` on the modal window of type T once it is up (a dialog opened by what the test does
 // next); gives up after about two and a half seconds.

@@ -72,15 +72,6 @@ class RecordingCaller : public ICallerWindow {
   std::vector<Post> posts;
 };
 
-// The widget tests' application, made by the first of them.
-QApplication& Application() {
-  static int argc = 1;
-  static char name[] = "wizard_pages_test";
-  static char* argv[] = {name, nullptr};
-  static QApplication* application = new QApplication(argc, argv);
-  return *application;
-}
-
 // The demo's corporation, medical corporation, individual, mid-year start, short year, closing day 20, its data set
 // of version 9.5 and the shared data set kept on the share.
 class WizardPages : public ::testing::Test {
@@ -1077,7 +1068,7 @@ TEST_F(WizardPages, PreviewMarksEachFaultOnItsRow) {
 // The button opens the tables over the wizard; a broken document's window lists its fault and
 // highlights the row.
 TEST_F(WizardPages, PreviewButtonOpensTheTablesAndTheWindowShowsFaults) {
-  Application();
+  test::Application();
   TempDir out;
   wizard::TForm1 window(layout_->appDir + "/rendo", caller_);
   auto& logic = window.Logic();
@@ -1169,7 +1160,7 @@ class ScriptedSelection : public app::TProcessWindow, public app::ISyoriForm {
 // stack; pressed again, the button opens it again. Cancelled at the same question, the data set is
 // stored back as well instead of staying taken out in the operator's name.
 TEST_F(WizardPages, ARefusedSharedDataSetIsStoredBackAndTheSelectionOpensAgain) {
-  Application();
+  test::Application();
   SetScreenCursor(std::make_shared<QtScreenCursor>());
   app::ClearProcessRegistry();
   app::RegisterProcess({"ScriptedSelection", [] { return static_cast<app::TProcessWindow*>(new ScriptedSelection()); }},
@@ -1214,7 +1205,7 @@ TEST_F(WizardPages, ARefusedSharedDataSetIsStoredBackAndTheSelectionOpensAgain) 
 // (完了 on the last page), Escape asks the cancel question, Enter and F2 on an assignment grid open
 // the assignment dialog for the current row.
 TEST_F(WizardPages, TheWindowAnswersTheKeyboardAsADialogDoes) {
-  Application();
+  test::Application();
   TempDir out;
   wizard::TForm1 window(layout_->appDir + "/rendo", caller_);
   auto& w = window.Wizard();
@@ -1279,7 +1270,7 @@ TEST_F(WizardPages, TheWindowAnswersTheKeyboardAsADialogDoes) {
 
 // The window shows the pages and forwards the buttons and the selector's keys to the same logic.
 TEST_F(WizardPages, TheWindowWalksThePagesWithItsButtons) {
-  Application();
+  test::Application();
   TempDir out;
   wizard::TForm1 window(layout_->appDir + "/rendo", caller_);
   auto& logic = window.Logic();
@@ -1297,10 +1288,7 @@ TEST_F(WizardPages, TheWindowWalksThePagesWithItsButtons) {
   ASSERT_NE(kikan, nullptr);
   kikan->setFocus();
   auto press = [&](int key, int times) {
-    for (int i = 0; i < times; ++i) {
-      QKeyEvent event(QEvent::KeyPress, key, Qt::NoModifier);
-      QApplication::sendEvent(kikan, &event);
-    }
+    for (int i = 0; i < times; ++i) test::PressKey(kikan, key);
   };
   // The arrows move the end cell from where it is (the year end): eight to the left is the interim
   // closing, the first half; from there one to the right is a cell of the second half, the full year.
