@@ -474,6 +474,68 @@ TEST_P(BatchJobs, WithPdfEachWrittenFileGetsItsStatementsBeside) {
   EXPECT_NE(single.err.find("rendo-inspect --pdf"), std::string::npos) << single.err;
 }
 
+// Ctrl-C on the terminal reaches the batch's process group while a PDF is being painted: the
+// painter is not in that group, so the data set at hand is finished with its PDF and the rest stop.
+TEST_F(BatchExport, CtrlCWhileAPdfIsPaintedFinishesThatDataSetWithItsPdf) {
+  TempDir out;
+  std::string folder = out / "ファイル①", report = out / "report.jsonl";
+  // The ppid of a process and whether it runs rendo-inspect.
+  auto inspectorOf = [](pid_t parent) {
+    for (const auto& e : fs::directory_iterator("/proc")) {
+      std::string stat;
+      try {
+        stat = test::ReadBytes(e.path() / "stat");
+      } catch (...) {
+        continue;
+      }
+      size_t close = stat.rfind(')');
+      if (close == std::string::npos || stat.find("(rendo-inspect)") == std::string::npos) continue;
+      int ppid = 0;
+      if (std::sscanf(stat.c_str() + close + 2, "%*c %d", &ppid) == 1 && ppid == parent) return true;
+    }
+    return false;
+  };
+  bool signalled = false;
+  // setsid: the batch leads a process group of its own, as a command at a terminal does.
+  test::ChildRun run = test::RunChild(
+      {"/usr/bin/setsid", RENDO_EXPORT_BINARY, "--operator", "10", "--batch", "--numbers", "1,2,4,5", "--jobs", "1",
+       "--pdf", "--output-dir", folder, "--report", report},
+      {{"CORVIX_ROOT", layout_->root}, {"RENDO_PASSWORD", "admin"}}, 180, [&](pid_t child, const std::string&) {
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+        // After the first data set, at the next PDF being painted.
+        while (std::chrono::steady_clock::now() < deadline &&
+               (!fs::exists(report) || SplitLines(test::ReadBytes(report)).empty()))
+          std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        while (std::chrono::steady_clock::now() < deadline && !inspectorOf(child))
+          std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        if (std::chrono::steady_clock::now() >= deadline) return;
+        signalled = ::kill(-child, SIGINT) == 0;
+      });
+  ASSERT_TRUE(signalled) << run.err;
+  ASSERT_FALSE(run.timedOut) << run.err;
+  EXPECT_EQ(run.status, 1) << run.err;
+  EXPECT_NE(run.err.find("interrupted"), std::string::npos) << run.err;
+  std::vector<QJsonObject> lines = ReadReport(report);
+  ASSERT_EQ(lines.size(), 4u) << run.err;
+  std::set<std::string> files;
+  int written = 0;
+  for (const auto& o : lines) {
+    SCOPED_TRACE(o["number"].toInt());
+    if (Text(o, "status") == "stopped") continue;
+    ++written;
+    EXPECT_EQ(Text(o, "status"), "ok") << Messages(o);
+    std::string pdf = Text(o, "pdf");
+    ASSERT_TRUE(!pdf.empty() && fs::exists(pdf)) << "no PDF beside " << Text(o, "file");
+    EXPECT_GT(fs::file_size(pdf), 0u);
+    files.insert(ExtractFileName(Text(o, "file")));
+    files.insert(ExtractFileName(pdf));
+  }
+  EXPECT_GE(written, 2) << "the first data set, and the one whose PDF was being painted";
+  EXPECT_EQ(Text(lines.back(), "status"), "stopped");
+  EXPECT_EQ(FilesOf(folder), files) << "no temporary file is left";
+  EXPECT_EQ(LogonRows(), 0);
+}
+
 // The PDFs are painted by rendo-inspect beside rendo-export: without it, or without a Japanese font,
 // the batch refuses before logging on.
 TEST_F(BatchExport, WithPdfThatCannotBeMadeNothingIsExported) {

@@ -260,31 +260,12 @@ std::string InspectorPath() {
   return rendo::JoinPath(rendo::ExtractFileDir(rendo::ExecutablePath()), "rendo-inspect");
 }
 
-// Why the inspector cannot paint PDFs here (not there, or no Japanese font), else empty.
-std::string PdfCannotBeMade() {
-  if (::access(InspectorPath().c_str(), X_OK) != 0) return InspectorPath() + ": " + std::strerror(errno);
-  QProcess child;
-  child.setStandardInputFile(QProcess::nullDevice());
-  child.setStandardOutputFile(QProcess::nullDevice());
-  child.start(QString::fromStdString(InspectorPath()), {"--pdf-font"});
-  if (!child.waitForStarted(-1)) return InspectorPath() + ": " + child.errorString().toStdString();
-  child.waitForFinished(-1);
-  if (child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0) return "";
-  std::string said = child.readAllStandardError().trimmed().toStdString();
-  const std::string prefix = "rendo-inspect: ";
-  if (said.compare(0, prefix.size(), prefix) == 0) said.erase(0, prefix.size());
-  return said.empty() ? InspectorPath() + " --pdf-font failed" : said;
-}
-
-// The statements' PDF of a written linkage file. The child has its own process group, so that
-// Ctrl-C on the terminal does not stop a PDF of the data set the batch finishes; it ends with us.
-std::string PdfByInspector(const std::string& file) {
-  QTemporaryDir dir;
-  if (!dir.isValid()) throw std::runtime_error("cannot make a temporary folder: " + dir.errorString().toStdString());
-  QString pdf = dir.filePath("statements.pdf");
-  QProcess child;
+// Runs the inspector with the arguments until it ends, its errors kept. The child has its own
+// process group, so that Ctrl-C on the terminal reaches only this program, which finishes the data
+// set at hand with its PDF; the child ends with the thread that started it.
+void RunInspector(QProcess& child, const QStringList& args) {
   child.setProgram(QString::fromStdString(InspectorPath()));
-  child.setArguments({"--pdf", pdf, QString::fromStdString(file)});
+  child.setArguments(args);
   child.setStandardInputFile(QProcess::nullDevice());
   child.setStandardOutputFile(QProcess::nullDevice());
   child.setChildProcessModifier([] {
@@ -292,8 +273,31 @@ std::string PdfByInspector(const std::string& file) {
     ::prctl(PR_SET_PDEATHSIG, SIGTERM);
   });
   child.start();
-  if (!child.waitForStarted(-1)) throw std::runtime_error(InspectorPath() + ": " + child.errorString().toStdString());
-  child.waitForFinished(-1);
+  if (child.waitForStarted(-1)) child.waitForFinished(-1);
+}
+
+// Why the inspector cannot paint PDFs here (not there, or no Japanese font), else empty.
+std::string PdfCannotBeMade() {
+  if (::access(InspectorPath().c_str(), X_OK) != 0) return InspectorPath() + ": " + std::strerror(errno);
+  QProcess child;
+  RunInspector(child, {"--pdf-font"});
+  if (child.error() == QProcess::FailedToStart) return InspectorPath() + ": " + child.errorString().toStdString();
+  if (child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0) return "";
+  std::string said = child.readAllStandardError().trimmed().toStdString();
+  const std::string prefix = "rendo-inspect: ";
+  if (said.compare(0, prefix.size(), prefix) == 0) said.erase(0, prefix.size());
+  return said.empty() ? InspectorPath() + " --pdf-font failed" : said;
+}
+
+// The statements' PDF of a written linkage file.
+std::string PdfByInspector(const std::string& file) {
+  QTemporaryDir dir;
+  if (!dir.isValid()) throw std::runtime_error("cannot make a temporary folder: " + dir.errorString().toStdString());
+  QString pdf = dir.filePath("statements.pdf");
+  QProcess child;
+  RunInspector(child, {"--pdf", pdf, QString::fromStdString(file)});
+  if (child.error() == QProcess::FailedToStart)
+    throw std::runtime_error(InspectorPath() + ": " + child.errorString().toStdString());
   std::string said = child.readAllStandardError().trimmed().toStdString();
   bool painted = child.exitStatus() == QProcess::NormalExit && (child.exitCode() == 0 || child.exitCode() == 1);
   std::string bytes;
