@@ -231,7 +231,7 @@ class Checker {
   // An amount in the "#" form that a yen amount can hold; else a fault at its path.
   void HashAmount(const LinkageElement& e, const std::string& p, const std::string& what, const std::string& t) {
     if (!IsHashAmount(t)) Fault(&e, p, what + " not in the \"#\" form: " + Quoted(t));
-    else if (!Yen(t)) Fault(&e, p, what + " out of range: " + Quoted(t) + " (at most " + kLargestYen + ")");
+    else if (!Yen(t)) Fault(&e, p, what + " out of range: " + Quoted(t) + " (at most " + std::to_string(kLargestYen) + ")");
   }
 
   void AccountAmounts(const LinkageElement& s, const std::string& path) {
@@ -242,11 +242,13 @@ class Checker {
   }
 
   // Whole yen that an amount can hold (its ten-thousandths in 64 bits): empty stands for zero.
-  static constexpr const char* kLargestYen = "922337203685477";
+  static constexpr int64_t kLargestYen = 922337203685477;
   static std::optional<Amount> Yen(const std::string& t) {
     if (t.empty()) return Amount();
     auto a = Amount::Parse(t);
-    if (!a || a->RoundedYen() > 922337203685477 || a->RoundedYen() < -922337203685477) return std::nullopt;
+    if (!a) return std::nullopt;
+    int64_t yen = a->RoundedYen();
+    if (yen > kLargestYen || yen < -kLargestYen) return std::nullopt;
     return a;
   }
 
@@ -299,7 +301,7 @@ class Checker {
           if (number && !IsHash0Line(c.Text))
             Fault(&c, cp, "amount not in the \"###0\" form followed by CR LF: " + Quoted(c.Text));
           else if (number && !Yen(c.Text.substr(0, c.Text.size() - 2)))
-            Fault(&c, cp, "amount out of range: " + Quoted(c.Text) + " (at most " + kLargestYen + ")");
+            Fault(&c, cp, "amount out of range: " + Quoted(c.Text) + " (at most " + std::to_string(kLargestYen) + ")");
         } else {
           check(c, cp);
         }
