@@ -2,10 +2,10 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "balance/com_rendo.h"
+#include "balance/balance_loader.h"
 #include "balance/period_figures.h"
 #include "balance/read_errors.h"
-#include "balance/wareki.h"
+#include "balance/japanese_calendar.h"
 #include "db/acc_info.h"
 #include "db/data_module.h"
 #include "platform/text.h"

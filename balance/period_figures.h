@@ -5,7 +5,7 @@
 #include <functional>
 #include <vector>
 
-#include "balance/acc_record.h"
+#include "balance/balance_table.h"
 
 namespace rendo::balance {
 

@@ -3,7 +3,7 @@
 #include <limits>
 #include <string_view>
 
-#include "balance/com_rendo.h"
+#include "balance/balance_loader.h"
 #include "balance/period_figures.h"
 #include "balance/read_errors.h"
 #include "db/acc_info.h"

@@ -10,12 +10,12 @@
 #include <vector>
 
 #include "app/system_def.h"
-#include "balance/com_rendo.h"
+#include "balance/balance_loader.h"
 #include "db/acc_info.h"
 #include "db/data_module.h"
 #include "platform/messages.h"
 #include "platform/text.h"
-#include "tools/standin/installation.h"
+#include "standin/installation.h"
 #include "bench/bench_support.h"
 
 namespace {

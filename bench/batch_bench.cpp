@@ -13,7 +13,7 @@
 
 #include "bench/bench_support.h"
 #include "platform/folders.h"
-#include "wizard/batch_export.h"
+#include "pipeline/batch_export.h"
 
 namespace {
 

@@ -19,7 +19,7 @@
 #include "db/data_module.h"
 #include "platform/messages.h"
 #include "platform/text.h"
-#include "tools/standin/installation.h"
+#include "standin/installation.h"
 
 namespace rendo::bench {
 

@@ -14,17 +14,17 @@
 
 #include "app/app_info.h"
 #include "app/system_def.h"
-#include "balance/wareki.h"
+#include "balance/japanese_calendar.h"
 #include "db/acc_info.h"
 #include "db/data_module.h"
 #include "platform/messages.h"
 #include "platform/text.h"
-#include "statements/hj21_make.h"
-#include "statements/kabunusi.h"
-#include "statements/kr_rendo_store.h"
-#include "tools/standin/installation.h"
+#include "statements/statement_builder.h"
+#include "statements/equity_assignments.h"
+#include "statements/equity_assignments_file.h"
+#include "standin/installation.h"
 #include "bench/bench_support.h"
-#include "wizard/export_road.h"
+#include "pipeline/export_road.h"
 
 namespace {
 

@@ -19,7 +19,7 @@
 
 #include "bench/bench_support.h"
 #include "platform/folders.h"
-#include "tools/standin/installation.h"
+#include "standin/installation.h"
 
 namespace {
 
@@ -125,7 +125,7 @@ class Bench {
   Bench(int runs, int batchRuns, bool with20000, std::string before)
       : runs_(runs), batchRuns_(batchRuns), with20000_(with20000), before_(std::move(before)) {
     std::string dir = fs::path(ExecutablePath()).parent_path().string();
-    export_ = fs::weakly_canonical(dir + "/../tools/rendo-export").string();
+    export_ = fs::weakly_canonical(dir + "/../programs/rendo-export").string();
     bare_ = dir + "/rendo-bare-export";
     balanceBench_ = dir + "/rendo-balance-bench";
   }

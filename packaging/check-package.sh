@@ -203,6 +203,9 @@ done
 for elf in "$app"/rendo "${commands[@]/#/$app/}" "$app/QxProtect.so" "$root$udr_dir/librendo_udr.so"; do
   check "$(basename "$elf") finds every library it needs" bash -c "! ldd '$elf' | grep -q 'not found'"
 done
+# The inspector reads files only: neither the Firebird client nor the windows' library.
+check "rendo-inspect needs neither libfbclient nor Qt Widgets" \
+  bash -c "! objdump -p '$app/rendo-inspect' | grep -E 'NEEDED +(libfbclient|libQt6Widgets)'"
 check "QxProtect.so has P_Check1 and P_Protect1" \
   test "$(nm -D --defined-only "$app/QxProtect.so" | grep -cwE 'P_Check1|P_Protect1')" = 2
 check "the UDR module has its entry point" bash -c "nm -D --defined-only '$root$udr_dir/librendo_udr.so' | grep -qw firebird_udr_plugin"

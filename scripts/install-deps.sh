@@ -3,7 +3,7 @@
 set -euo pipefail
 
 PACKAGES=(
-  build-essential cmake ninja-build pkg-config git
+  build-essential cmake ninja-build pkg-config git ccache
   qt6-base-dev qt6-translations-l10n libxml2-dev libxml2-utils
   libgtest-dev libgmock-dev
   xdg-user-dirs fonts-ipafont-gothic poppler-utils

@@ -13,12 +13,12 @@ scripts/install-udr.sh build  # the engine loads the server plugin from its own 
 
 root="$PWD/demo"
 rm -rf "$root"
-build/tools/rendo-standin --root "$root"
+build/programs/rendo-standin --root "$root"
 data="$root/ProgramData/CorvixZaimu/data"
 for rec in 0001 0002 0004 0005; do
   out="$root/Documents/linkage-$rec.xml"
   # 管理者 (login code 10) of the demo installation; the password never goes on the command line.
-  CORVIX_ROOT="$root" RENDO_PASSWORD=admin build/tools/rendo-export \
+  CORVIX_ROOT="$root" RENDO_PASSWORD=admin build/programs/rendo-export \
     --operator 10 --data "$data/$rec" --output "$out"
   xmllint --noout "$out" && echo "  well-formed"
 done

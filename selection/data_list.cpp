@@ -8,7 +8,7 @@
 
 #include "app/app_info.h"
 #include "app/system_def.h"
-#include "balance/wareki.h"
+#include "balance/japanese_calendar.h"
 #include "db/data_module.h"
 #include "db/system_settings.h"
 #include "platform/cp932.h"

@@ -2,11 +2,11 @@
 #include <gtest/gtest.h>
 
 #include "app/system_def.h"
-#include "balance/kikan_panel.h"
-#include "balance/wareki.h"
+#include "balance/period_selector.h"
+#include "balance/japanese_calendar.h"
 #include "db/data_module.h"
 #include "tests/test_support.h"
-#include "tools/standin/installation.h"
+#include "standin/installation.h"
 
 namespace rendo::balance {
 namespace {

@@ -2,12 +2,12 @@
 // balances and the profit rows hold what the income and expense accounts add up to.
 #include <gtest/gtest.h>
 
-#include "balance/com_rendo.h"
-#include "balance/wareki.h"
+#include "balance/balance_loader.h"
+#include "balance/japanese_calendar.h"
 #include "db/acc_info.h"
 #include "db/data_module.h"
 #include "tests/small_books.h"
-#include "tools/standin/installation.h"
+#include "standin/installation.h"
 
 namespace rendo::balance {
 namespace {

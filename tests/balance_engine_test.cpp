@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <set>
 
-#include "balance/com_rendo.h"
+#include "balance/balance_loader.h"
 #include "balance/read_errors.h"
 #include "db/data_module.h"
 #include "db/system_settings.h"

@@ -1,7 +1,7 @@
 // The facility-based table of a medical corporation, on small books worked out by hand.
 #include <gtest/gtest.h>
 
-#include "balance/com_rendo.h"
+#include "balance/balance_loader.h"
 #include "db/acc_info.h"
 #include "tests/small_books.h"
 

@@ -20,17 +20,17 @@
 #include "app/system_def.h"
 #include "db/data_info.h"
 #include "db/data_module.h"
-#include "export/linkage_inspect.h"
+#include "linkage/inspect.h"
 #include "platform/folders.h"
 #include "platform/ini_file.h"
 #include "platform/text.h"
 #include "selection/data_list.h"
 #include "tests/standin_support.h"
 #include "tests/test_support.h"
-#include "tools/standin/installation.h"
-#include "wizard/batch_export.h"
-#include "wizard/batch_report.h"
-#include "wizard/statement_print.h"
+#include "standin/installation.h"
+#include "pipeline/batch_export.h"
+#include "pipeline/batch_report.h"
+#include "print/statement_print.h"
 
 namespace rendo {
 namespace {

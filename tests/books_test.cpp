@@ -12,7 +12,7 @@
 #include "db/firebird/fb.h"
 #include "platform/text.h"
 #include "tests/test_support.h"
-#include "tools/standin/books.h"
+#include "standin/books.h"
 
 namespace rendo::standin {
 namespace {

@@ -15,7 +15,7 @@
 #include "platform/protect.h"
 #include "tests/standin_session.h"
 #include "tests/test_support.h"
-#include "tools/standin/installation.h"
+#include "standin/installation.h"
 
 namespace rendo::db {
 namespace {

@@ -11,7 +11,7 @@
 #include "platform/ini_file.h"
 #include "tests/standin_support.h"
 #include "tests/test_support.h"
-#include "tools/standin/installation.h"
+#include "standin/installation.h"
 
 namespace rendo::db {
 namespace {

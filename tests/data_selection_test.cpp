@@ -16,18 +16,18 @@
 #include "app/hooks.h"
 #include "app/launcher.h"
 #include "app/system_def.h"
-#include "balance/wareki.h"
+#include "balance/japanese_calendar.h"
 #include "db/data_info.h"
 #include "db/data_module.h"
 #include "db/system_settings.h"
 #include "platform/cursor.h"
 #include "platform/ini_file.h"
 #include "selection/data_list.h"
-#include "selection/data_sentaku.h"
-#include "selection/data_sentaku_box.h"
+#include "selection/data_selection.h"
+#include "selection/widgets/data_selection_box.h"
 #include "tests/standin_support.h"
 #include "tests/test_support.h"
-#include "tools/standin/installation.h"
+#include "standin/installation.h"
 
 namespace rendo::selection {
 namespace {

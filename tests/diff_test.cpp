@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <sstream>
 
-#include "export/linkage_diff.h"
+#include "linkage/diff.h"
 #include "platform/text.h"
 #include "tests/test_support.h"
 

@@ -22,7 +22,7 @@
 #include "tests/standin_session.h"
 #include "tests/standin_support.h"
 #include "tests/test_support.h"
-#include "tools/standin/installation.h"
+#include "standin/installation.h"
 
 namespace rendo::db {
 namespace {

@@ -3,10 +3,10 @@
 #include <filesystem>
 
 #include "app/app_info.h"
-#include "export/com_data_export.h"
+#include "statements/export_frame.h"
 #include "platform/cp932.h"
 #include "platform/ini_file.h"
-#include "statements/hj21_export.h"
+#include "statements/corporate_tax_frame.h"
 #include "tests/test_support.h"
 
 namespace rendo {

@@ -9,17 +9,17 @@
 
 #include "app/app_info.h"
 #include "app/system_def.h"
-#include "balance/com_rendo.h"
+#include "balance/balance_loader.h"
 #include "db/acc_info.h"
 #include "db/data_module.h"
 #include "platform/cp932.h"
 #include "platform/ini_file.h"
-#include "statements/kabunusi.h"
-#include "statements/kr_rendo_store.h"
-#include "statements/net_assets.h"
+#include "statements/equity_assignments.h"
+#include "statements/equity_assignments_file.h"
+#include "statements/equity_statement.h"
 #include "tests/standin_session.h"
 #include "tests/test_support.h"
-#include "tools/standin/books.h"
+#include "standin/books.h"
 
 namespace rendo {
 namespace {

@@ -12,16 +12,16 @@
 
 #include "app/app_info.h"
 #include "app/system_def.h"
-#include "balance/wareki.h"
+#include "balance/japanese_calendar.h"
 #include "db/acc_info.h"
 #include "db/data_module.h"
-#include "export/linkage_reader.h"
+#include "linkage/reader.h"
 #include "platform/cp932.h"
 #include "platform/ini_file.h"
-#include "statements/hj21_make.h"
+#include "statements/statement_builder.h"
 #include "tests/standin_support.h"
 #include "tests/test_support.h"
-#include "tools/standin/installation.h"
+#include "standin/installation.h"
 
 namespace rendo {
 namespace {

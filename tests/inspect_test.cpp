@@ -9,7 +9,7 @@
 #include <map>
 #include <sstream>
 
-#include "export/linkage_inspect.h"
+#include "linkage/inspect.h"
 #include "platform/cp932.h"
 #include "tests/standin_session.h"
 #include "tests/test_support.h"

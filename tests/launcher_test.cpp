@@ -10,7 +10,7 @@
 #include "db/data_module.h"
 #include "platform/cursor.h"
 #include "tests/test_support.h"
-#include "wizard/form1_logic.h"
+#include "wizard/main_window_logic.h"
 
 namespace rendo::app {
 namespace {

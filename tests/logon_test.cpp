@@ -18,10 +18,10 @@
 #include "platform/ini_file.h"
 #include "platform/widgets/qt_cursor.h"
 #include "selection/logon.h"
-#include "selection/logon_box.h"
+#include "selection/widgets/logon_box.h"
 #include "tests/test_support.h"
 #include "tests/widget_support.h"
-#include "tools/standin/installation.h"
+#include "standin/installation.h"
 
 namespace rendo::selection {
 namespace {

@@ -17,10 +17,10 @@
 #include "platform/cp932.h"
 #include "platform/ini_file.h"
 #include "platform/text.h"
-#include "statements/chukihyo.h"
+#include "statements/notes.h"
 #include "tests/test_support.h"
-#include "tools/standin/books.h"
-#include "tools/standin/installation.h"
+#include "standin/books.h"
+#include "standin/installation.h"
 
 namespace rendo {
 namespace {

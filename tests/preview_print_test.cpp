@@ -24,8 +24,8 @@
 #include "tests/standin_session.h"
 #include "tests/test_support.h"
 #include "tests/widget_support.h"
-#include "wizard/preview_window.h"
-#include "wizard/statement_print.h"
+#include "wizard/widgets/preview_window.h"
+#include "print/statement_print.h"
 
 namespace rendo {
 namespace {

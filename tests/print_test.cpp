@@ -15,7 +15,7 @@
 #include "platform/text.h"
 #include "tests/standin_session.h"
 #include "tests/test_support.h"
-#include "wizard/statement_print.h"
+#include "print/statement_print.h"
 
 namespace rendo {
 namespace {

@@ -12,7 +12,7 @@
 #include "db/data_module.h"
 #include "tests/private_server.h"
 #include "tests/test_support.h"
-#include "tools/standin/installation.h"
+#include "standin/installation.h"
 
 namespace rendo::db {
 namespace {

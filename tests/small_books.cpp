@@ -4,7 +4,7 @@
 #include "db/acc_info.h"
 #include "db/data_module.h"
 #include "db/system_settings.h"
-#include "tools/standin/books.h"
+#include "standin/books.h"
 
 namespace rendo::test {
 

@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "balance/com_rendo.h"
+#include "balance/balance_loader.h"
 #include "db/firebird/fb.h"
 #include "platform/messages.h"
 #include "tests/test_support.h"

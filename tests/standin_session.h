@@ -14,7 +14,7 @@
 #include "app/system_def.h"
 #include "db/data_module.h"
 #include "tests/test_support.h"
-#include "tools/standin/installation.h"
+#include "standin/installation.h"
 
 namespace rendo::test {
 

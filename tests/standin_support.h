@@ -13,7 +13,7 @@
 #include "platform/messages.h"
 #include "platform/dates.h"
 #include "tests/test_support.h"
-#include "tools/standin/installation.h"
+#include "standin/installation.h"
 
 namespace rendo::test {
 

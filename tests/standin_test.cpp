@@ -16,7 +16,7 @@
 #include "platform/text.h"
 #include "tests/standin_support.h"
 #include "tests/test_support.h"
-#include "tools/standin/installation.h"
+#include "standin/installation.h"
 
 namespace rendo::standin {
 namespace {

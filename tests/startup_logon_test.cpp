@@ -4,15 +4,15 @@
 #include "app/app_info.h"
 #include "app/hooks.h"
 #include "app/system_def.h"
-#include "balance/wareki.h"
+#include "balance/japanese_calendar.h"
 #include "platform/ini_file.h"
 #include <filesystem>
 #include "db/data_module.h"
 #include "db/system_settings.h"
 #include "selection/logon.h"
 #include "tests/test_support.h"
-#include "tools/standin/installation.h"
-#include "wizard/form1_logic.h"
+#include "standin/installation.h"
+#include "wizard/main_window_logic.h"
 
 namespace rendo::wizard {
 namespace {

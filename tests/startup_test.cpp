@@ -14,7 +14,7 @@
 #include "app/version.h"
 #include "platform/ini_file.h"
 #include "tests/test_support.h"
-#include "wizard/form1_logic.h"
+#include "wizard/main_window_logic.h"
 
 namespace rendo {
 namespace {

@@ -1,10 +1,10 @@
 // The statement builder's rows and their XML, on small balance tables made by hand.
 #include <gtest/gtest.h>
 
-#include "export/com_data_export.h"
+#include "statements/export_frame.h"
 #include "platform/cp932.h"
-#include "statements/hj21_make.h"
-#include "statements/kabunusi.h"
+#include "statements/statement_builder.h"
+#include "statements/equity_assignments.h"
 
 namespace rendo {
 namespace {

@@ -14,9 +14,9 @@
 #include "platform/folders.h"
 #include "platform/messages.h"
 #include "selection/logon.h"
-#include "wizard/form1.h"
-#include "wizard/headless_export.h"
-#include "wizard/stop_signals.h"
+#include "wizard/widgets/main_window.h"
+#include "pipeline/headless_export.h"
+#include "wizard/widgets/stop_signals.h"
 
 int main(int argc, char** argv) {
   QApplication application(argc, argv);

@@ -31,15 +31,15 @@
 #include "platform/widgets/qt_cursor.h"
 #include "platform/widgets/qt_message_service.h"
 #include "platform/widgets/qt_translations.h"
-#include "selection/data_sentaku.h"
-#include "selection/data_sentaku_box.h"
-#include "selection/logon_box.h"
+#include "selection/data_selection.h"
+#include "selection/widgets/data_selection_box.h"
+#include "selection/widgets/logon_box.h"
 #include "tests/test_support.h"
 #include "tests/widget_support.h"
-#include "wizard/app_ini_create_box.h"
-#include "wizard/form1.h"
-#include "wizard/jiyuu_list.h"
-#include "wizard/progress_box.h"
+#include "wizard/widgets/server_settings_box.h"
+#include "wizard/widgets/main_window.h"
+#include "wizard/widgets/equity_choice_box.h"
+#include "wizard/widgets/progress_box.h"
 
 namespace rendo {
 namespace {

@@ -9,7 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "export/xml_save_doc.h"
+#include "linkage/xml_writer.h"
 #include "platform/cp932.h"
 #include "tests/test_support.h"
 

@@ -7,8 +7,8 @@
 #include "platform/folders.h"
 #include "platform/messages.h"
 #include "selection/data_list.h"
-#include "selection/data_sentaku.h"
-#include "wizard/form1_logic.h"
+#include "selection/data_selection.h"
+#include "wizard/main_window_logic.h"
 
 namespace rendo::wizard {
 

@@ -8,18 +8,18 @@
 #include "app/hooks.h"
 #include "app/system_def.h"
 #include "app/version.h"
-#include "balance/wareki.h"
+#include "balance/japanese_calendar.h"
 #include "db/acc_info.h"
 #include "db/data_module.h"
 #include "db/system_settings.h"
-#include "export/linkage_inspect.h"  // kLargestLinkageFile
-#include "export/linkage_reader.h"
+#include "linkage/inspect.h"  // kLargestLinkageFile
+#include "linkage/reader.h"
 #include "platform/folders.h"
 #include "platform/messages.h"
 #include "platform/text.h"
 #include "selection/data_list.h"
-#include "statements/kr_rendo_store.h"
-#include "wizard/export_road.h"
+#include "statements/equity_assignments_file.h"
+#include "pipeline/export_road.h"
 
 namespace rendo::wizard {
 

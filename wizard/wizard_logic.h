@@ -9,9 +9,9 @@
 #include <utility>
 #include <vector>
 
-#include "balance/kikan_panel.h"
-#include "statements/kabunusi.h"
-#include "wizard/form1_logic.h"
+#include "balance/period_selector.h"
+#include "statements/equity_assignments.h"
+#include "wizard/main_window_logic.h"
 
 namespace rendo::wizard {
 

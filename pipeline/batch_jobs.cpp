@@ -1,0 +1,148 @@
+#include "pipeline/batch_jobs.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <condition_variable>
+#include <deque>
+#include <filesystem>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "app/hooks.h"
+#include "db/data_module.h"
+#include "platform/caller_window.h"
+#include "platform/folders.h"
+#include "platform/messages.h"
+#include "wizard/main_window_logic.h"
+
+namespace rendo::wizard {
+
+namespace fs = std::filesystem;
+
+int DefaultBatchJobs() {
+  unsigned cores = std::thread::hardware_concurrency();
+  return static_cast<int>(std::clamp(cores, 1u, 4u));
+}
+
+WorkerSeed WorkerSeed::OfThisThread() { return {app::App(), app::SystemDef(), db::SysDef()}; }
+
+struct WorkerSession::Caller : SocketCallerWindow {};
+
+WorkerSession::WorkerSession(const WorkerSeed& seed, const std::string& executablePath, int number)
+    : caller_(std::make_unique<Caller>()) {
+  form_ = std::make_unique<TForm1Logic>(executablePath, *caller_);
+  if (!form_->FormCreate({})) return;
+  form_->Frame->SaveSettingsOnClose = false;
+  app::App() = seed.app;
+  app::SystemDef() = seed.def;
+  db::SysDef() = seed.sysDef;
+  // The working files of the export (the equity assignments' KrRendo.ini) are the worker's own.
+  auto& def = app::SystemDef();
+  std::string temp = def.WinTempDir.empty() ? Folders().tempDir : def.WinTempDir;
+  workFolder_ = JoinPath(temp, "rendo-job-" + std::to_string(::getpid()) + "-" + std::to_string(number));
+  try {
+    EnsurePrivateFolder(workFolder_);
+  } catch (const std::exception& e) {
+    ShowMessageBox(MsgType::Error, MsgButtons::Ok, e.what());
+    workFolder_.clear();
+    return;
+  }
+  def.WinTempDir = workFolder_;
+  db::CreateDM();
+  ready_ = db::DM().fnAccDefConnected(def.HostName, 1);
+}
+
+WorkerSession::~WorkerSession() {
+  if (db::HasDM()) {
+    form_->ReleaseDataSet();
+    db::DM().DisconnectDef();
+  }
+  form_->FormDestroy();
+  form_.reset();
+  db::FreeDM();
+  if (!workFolder_.empty()) {
+    std::error_code ec;
+    fs::remove_all(workFolder_, ec);
+  }
+}
+
+size_t RunOrderedJobs(const OrderedJobs& o) {
+  std::mutex m;
+  std::condition_variable changed;
+  size_t next = 0;
+  std::vector<char> finished(o.count, 0);
+  std::deque<size_t> takenNow;
+  int alive = std::max(1, o.jobs);
+
+  auto worker = [&](int number) {
+    // Nothing may leave a thread: a worker that fails takes nothing more, and what it had taken is
+    // handed back unfinished.
+    std::unique_ptr<JobWorker> w;
+    try {
+      w = o.makeWorker(number);
+    } catch (...) {
+      w.reset();
+    }
+    while (w) {
+      size_t index;
+      {
+        std::lock_guard lock(m);
+        if (next >= o.count || (o.stopping && o.stopping())) break;
+        index = next++;
+        takenNow.push_back(index);
+      }
+      changed.notify_all();
+      bool failed = false;
+      try {
+        w->Work(index);
+      } catch (...) {
+        failed = true;
+      }
+      {
+        std::lock_guard lock(m);
+        finished[index] = 1;
+      }
+      changed.notify_all();
+      if (failed) break;
+    }
+    try {
+      w.reset();
+    } catch (...) {
+    }
+    {
+      std::lock_guard lock(m);
+      --alive;
+    }
+    changed.notify_all();
+  };
+  std::vector<std::thread> threads;
+  for (int n = 1; n <= std::max(1, o.jobs); ++n) threads.emplace_back(worker, n);
+
+  // The calling thread tells what was taken and hands back what is finished, in index order.
+  size_t delivered = 0;
+  std::unique_lock lock(m);
+  for (;;) {
+    changed.wait(lock, [&] { return !takenNow.empty() || (delivered < o.count && finished[delivered]) || alive == 0; });
+    while (!takenNow.empty()) {
+      size_t index = takenNow.front();
+      takenNow.pop_front();
+      lock.unlock();
+      if (o.taken) o.taken(index);
+      lock.lock();
+    }
+    while (delivered < o.count && finished[delivered]) {
+      size_t index = delivered++;
+      lock.unlock();
+      if (o.done) o.done(index);
+      lock.lock();
+    }
+    if (alive == 0 && takenNow.empty()) break;
+  }
+  lock.unlock();
+  for (auto& t : threads) t.join();
+  return delivered;
+}
+
+}  // namespace rendo::wizard

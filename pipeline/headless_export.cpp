@@ -1,0 +1,188 @@
+#include "pipeline/headless_export.h"
+
+#include <cstdio>
+
+#include "app/process_start.h"
+#include "app/system_def.h"
+#include "app/version.h"
+#include "db/acc_info.h"
+#include "db/data_info.h"
+#include "db/data_module.h"
+#include "db/firebird/fb.h"
+#include "platform/caller_window.h"
+#include "platform/folders.h"
+#include "platform/messages.h"
+#include "platform/text.h"
+#include "selection/data_selection.h"
+#include "selection/logon.h"
+#include "statements/equity_assignments.h"
+#include "pipeline/export_road.h"
+#include "wizard/main_window_logic.h"
+
+namespace rendo::wizard {
+
+namespace {
+
+int Refuse(const std::string& text) {
+  ShowMessageBox(MsgType::Warning, MsgButtons::Ok, text);
+  return 1;
+}
+
+bool Stopping(const HeadlessOptions& o) {
+  if (!o.stop || *o.stop == 0) return false;
+  std::fprintf(stderr, "%s\n", kStoppedBySignal);
+  return true;
+}
+
+int Export(TForm1Logic& form, const HeadlessOptions& o) {
+  if (Stopping(o) || !StartAndLogOn(form, o) || Stopping(o)) return 1;
+  std::string folder = o.dataFolder;
+  bool listDamaged = false;  // the data list's damage mark, for a data set chosen by its number
+  if (folder.empty()) {
+    selection::TDataListRec row;
+    std::string problem = ListRowOfNumber(o.serverMode, o.dataNumber, row);
+    if (!problem.empty()) {
+      std::fprintf(stderr, "%s\n", problem.c_str());
+      return 1;
+    }
+    if (RefuseSharedNotTakenOut(o.serverMode, row)) return 1;
+    folder = row.LocalPath;
+    listDamaged = row.DataStatus != 0;
+  }
+  {
+    selection::TDataSentakuLogic sentaku(o.serverMode);
+    if (CheckDataSetState(sentaku, folder, listDamaged) != StateCheck::Allowed) return 1;
+  }
+  if (Stopping(o) || !ConnectDataSet(form, folder) || Stopping(o)) return 1;
+  return ExportConnectedDataSet(form, o, folder, o.outputPath);
+}
+
+}  // namespace
+
+bool StartAndLogOn(TForm1Logic& form, const HeadlessOptions& o) {
+  if (!form.FormCreate({}) || !form.InitApplication()) return false;
+  form.ShowLogonDialog = [&] {
+    selection::TLogonModel logon;
+    logon.SetMode(o.serverMode);
+    return logon.Ok(o.operatorCode, o.password) == selection::TLogonModel::Result::LoggedOn ? 1 : 2;
+  };
+  return form.FirstShown();
+}
+
+bool ConnectDataSet(TForm1Logic& form, const std::string& folder) {
+  auto& def = app::SystemDef();
+  db::TDM& dm = db::DM();
+  def.DataPath = folder;
+  if (!dm.fnAccDatConnected(def.HostName, folder, 1)) {
+    Refuse(kConnectFailed);
+    return false;
+  }
+  form.DataConnected = true;
+  if (!db::fnGetAccInfo()) {
+    Refuse(kConnectFailed);
+    return false;
+  }
+  if (db::TAuthority authority = dm.CheckDataAuthority(); authority != db::TAuthority::Granted) {
+    Refuse(authority == db::TAuthority::Failed ? kConnectFailed : kNoAuthority);
+    return false;
+  }
+  def.DataVersion = dm.fnGetDataBaseVer();
+  if (!app::CheckVersion(def.DataVersion, form.Frame->MinimumVersion)) {
+    Refuse("このプログラムで処理できるデータバージョンに達していません。\rデータバージョン:" + form.Frame->MinimumVersion +
+           "以降のデータを選択して下さい。\r");
+    return false;
+  }
+  return true;
+}
+
+int ExportConnectedDataSet(TForm1Logic& form, const HeadlessOptions& o, const std::string& folder,
+                           const std::string& outputPath, std::string* warning) {
+  // The corporate statements are built for corporations and medical corporations only.
+  if (db::AccInfo().DataType != 1 && db::AccInfo().DataType != 3) return Refuse(kNotCorporateData);
+
+  THojinZeiDataExport& frame = *form.Frame;
+  CopyDataSetToFrame(frame, folder);
+  if (ApplyCorporatePeriod(frame, o.firstHalf ? 7 : 15))
+    ShowMessageBox(MsgType::Information, MsgButtons::Ok, kMidYearFullYearNotice);
+  if (o.taxExcluded >= 0) frame.TaxExcluded = o.taxExcluded;
+  frame.OutputPath = outputPath;
+
+  // The equity statement as the assignment page leaves it when Next is pressed without changes.
+  THojinZeiKabunusiSihonHendouKeisansyo calculator;
+  if (!PrepareAssignments(calculator, db::AccInfo().DataType)) return 1;
+  // The page's check box shows 1 as checked; leaving the page stores 1 or 0, whatever was stored.
+  calculator.SakuseiKubun = calculator.SakuseiKubun == 1 ? 1 : 0;
+  if (calculator.SakuseiKubun == 1) {
+    std::string refusal = calculator.AssignmentRefusal();
+    if (!refusal.empty()) return Refuse(refusal);
+  }
+  frame.Calculator = &calculator;
+  form.WizardResult = FinishExport(frame, false, {}, warning);
+  frame.Calculator = nullptr;
+  return form.WizardResult == 0 ? 0 : form.WizardResult == 1 ? 3 : 1;
+}
+
+std::string ListRowOfNumber(int32_t serverMode, int32_t number, selection::TDataListRec& row) {
+  selection::TDataSentakuListCtl list(serverMode);
+  row = selection::TDataListRec{};
+  row.Rec = number;
+  bool found = false;
+  try {
+    found = list.GetDataListRecord(0, row, false);
+  } catch (const std::exception& e) {
+    // Told by the reporter (a lost connection is tried again, then told as such); not a missing row.
+    db::DM().ReportError(e, "GetDataListRecord", selection::kListReadFailed, 1);
+    return "data list number " + std::to_string(number) + ": the data list could not be read: " +
+           ReplaceAll(ReplaceAll(e.what(), "\r", " "), "\n", " ");
+  }
+  if (!found) return "data list number " + std::to_string(number) + ": no row of the data list has this number";
+  if (row.IsFree()) return "data list number " + std::to_string(number) + ": a free row (" + selection::kFreeRowName + "), no data set";
+  return "";
+}
+
+StateCheck CheckDataSetState(selection::TDataSentakuLogic& sentaku, const std::string& folder, bool listDamaged) {
+  // A connection lost on the way is told by the reporter, never as a folder without data.
+  if (db::FatalDbError()) return StateCheck::Lost;
+  // A folder without the data database is told there as having no data.
+  int state = listDamaged ? db::kStateDamaged : sentaku.CheckFolderState(folder, true);
+  if (db::FatalDbError()) return StateCheck::Lost;
+  if (state == db::kStateNone) return StateCheck::NoData;
+  if (sentaku.Allowed(state)) return StateCheck::Allowed;
+  // The state window names the holder of other states; a damaged one is told in one line.
+  if (state == db::kStateDamaged)
+    ShowMessageBox(MsgType::Warning, MsgButtons::Ok, FormatS(selection::kStateRefused, selection::StateName(state)));
+  return StateCheck::Refused;
+}
+
+bool RefuseSharedNotTakenOut(int32_t serverMode, const selection::TDataListRec& row) {
+  if (serverMode != 0 || !row.SharedNotTakenOut()) return false;
+  ShowMessageBox(MsgType::Information, MsgButtons::Ok, selection::kKyoyuNotTakenOut);
+  return true;
+}
+
+int RunAsWizard(const std::string& executablePath, const std::function<int(TForm1Logic&)>& fn) {
+  auto mutex = app::AcquireWizardMutex();
+  if (!mutex) return 1;
+  SocketCallerWindow caller;
+  TForm1Logic form(executablePath, caller);
+  int status = 1;
+  try {
+    status = fn(form);
+  } catch (const std::exception& e) {
+    ShowMessageBox(MsgType::Error, MsgButtons::Ok, e.what());
+    status = 1;
+  }
+  // The data set is marked free again and the logon removed, whatever happened.
+  form.CloseConnections();
+  form.FormDestroy();
+  db::FreeDM();
+  return status;
+}
+
+int RunHeadlessExport(const HeadlessOptions& o) {
+  // The data set is released after a signal: the engine must stay up for it.
+  if (o.stop) fb::KeepAttachmentsOnSignals();
+  return RunAsWizard(o.executablePath, [&](TForm1Logic& form) { return Export(form, o); });
+}
+
+}  // namespace rendo::wizard

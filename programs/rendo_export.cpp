@@ -1,0 +1,508 @@
+// rendo-export: writes the linkage file of one data set, or of many in a batch, without any window,
+// on the wizard's road.
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <memory>
+#include <set>
+#include <string>
+
+#include <QProcess>
+#include <QStringList>
+#include <QTemporaryDir>
+
+#include "platform/folders.h"
+#include "platform/ini_file.h"
+#include "platform/messages.h"
+#include "platform/text.h"
+#include "pipeline/batch_export.h"
+#include "pipeline/batch_jobs.h"
+#include "pipeline/batch_report.h"
+#include "pipeline/headless_export.h"
+
+namespace {
+
+constexpr const char* kUsage =
+    "usage: rendo-export --operator CODE (--data FOLDER | --number N) --output FILE\n"
+    "                    [--server] [--period full|half] [--tax own|inclusive|exclusive]\n"
+    "                    [--password-file FILE]\n"
+    "       rendo-export --operator CODE --batch --output-dir DIR [--report FILE] [--pdf]\n"
+    "                    [--all | --kind corporation|medical --year N --company TEXT --code PREFIX\n"
+    "                     --numbers N,N,...] [--jobs N] [--server] [--period ...] [--tax ...]\n"
+    "                    [--password-file FILE]\n"
+    "\n"
+    "Logs on as the operator, connects the data set in FOLDER (or of the data list's number N, the\n"
+    "number the data selection dialog shows) and marks it in use, checks the operator's authority and\n"
+    "the data version, writes the linkage file FILE for the corporate-tax product and releases the\n"
+    "data set again. The installation is found through CORVIX_ROOT (or the real locations); --server\n"
+    "logs on in client/server mode (default: stand-alone).\n"
+    "  --period  full: the whole fiscal year (default); half: the first half (a data set whose books\n"
+    "            start during the year always takes the full year)\n"
+    "  --tax     own: the data set's own setting (default); inclusive or exclusive amounts\n"
+    "The password comes from the first line of --password-file, else from RENDO_PASSWORD, else from a\n"
+    "prompt on the terminal; never from the command line. Messages are printed on standard error; the\n"
+    "path of the written file on standard output. Ctrl-C or SIGTERM stop at the next safe point (a build\n"
+    "under way is finished); the data set and the logon are always released. Exit status: 0 written,\n"
+    "1 refused, failed or stopped by a signal, 3 stopped with an information (the file was not\n"
+    "written), 2 wrong usage.\n"
+    "\n"
+    "--batch logs on once and exports every corporation and medical corporation of the data list (the\n"
+    "system data place) that passes the filters, one after the other, into DIR (created when missing):\n"
+    "  --all              every one (the default without filters)\n"
+    "  --kind KIND        corporation (法人) or medical (医療法人)\n"
+    "  --year N           the fiscal year (期) N\n"
+    "  --company TEXT     the company name contains TEXT (full- and half-width alike)\n"
+    "  --code PREFIX      the data code starts with PREFIX (letter case ignored)\n"
+    "  --numbers N,N,...  these data-list numbers\n"
+    "  --report FILE      one JSON object per data set and line: number, folder, data_code, company,\n"
+    "                     fiscal_year, status (ok, warning, failed, skipped, stopped), file, pdf,\n"
+    "                     reason, messages, warnings (warning: written, the equity assignments not\n"
+    "                     stored back)\n"
+    "  --pdf              also the statements as a PDF beside each file (<name>.pdf, A4); a data set\n"
+    "                     whose PDF cannot be made counts as failed (its file stays)\n"
+    "  --jobs N           N data sets at a time (default: the number of cores, at most 4), each on\n"
+    "                     connections of its own; files are named, reported and summed up in the list's\n"
+    "                     order all the same, and Ctrl-C lets every data set at hand finish\n"
+    "Each file is named <data code>_<company>_<year>期.xml; an existing file is never replaced (-2, -3,\n"
+    "... are added). A data set in use or locked by someone else is skipped with the state message; one\n"
+    "that fails is reported and the batch goes on. On a terminal a progress line is drawn on standard\n"
+    "error; at the end a summary table is printed on standard output. Ctrl-C or SIGTERM finish the data\n"
+    "set being exported, then stop; the rest is reported as stopped. Exit status: 0 when every selected\n"
+    "data set was written, 1 otherwise (also when nothing was selected, the batch was stopped, the\n"
+    "connection was lost or the report could not be written), 2 wrong usage.\n";
+
+// A wrong command line: one line, exit status 2.
+int Usage(const std::string& problem) {
+  std::fprintf(stderr, "rendo-export: %s (see rendo-export --help)\n", problem.c_str());
+  return 2;
+}
+
+// A failure at run time: one line, exit status 1.
+int Fail(const std::string& problem) {
+  std::fprintf(stderr, "rendo-export: %s\n", problem.c_str());
+  return 1;
+}
+
+// The first line of the password file, read no further than kPasswordFileLimit bytes. False with the
+// problem for the user.
+constexpr size_t kPasswordFileLimit = 4096;
+bool ReadPasswordFile(const std::string& path, std::string& password, std::string& problem) {
+  std::string head;
+  try {
+    head = rendo::ReadFileUpTo(path, kPasswordFileLimit);
+  } catch (const std::system_error&) {
+    problem = "cannot read the password file " + path;
+    return false;
+  }
+  size_t end = head.find('\n');
+  if (end == std::string::npos && head.size() == kPasswordFileLimit) {
+    problem = "the password file " + path + " has no line within its first " + std::to_string(kPasswordFileLimit) + " bytes";
+    return false;
+  }
+  password = head.substr(0, end);
+  if (!password.empty() && password.back() == '\r') password.pop_back();
+  if (password.find('\0') != std::string::npos) {
+    problem = "the password file " + path + " holds a NUL byte in its first line";
+    return false;
+  }
+  return true;
+}
+
+// Reads a line from the terminal without echo; empty when there is no terminal.
+bool PromptPassword(std::string& password) {
+  FILE* tty = std::fopen("/dev/tty", "r+");
+  if (!tty) return false;
+  std::fputs("パスワード: ", tty);
+  std::fflush(tty);
+  termios old{};
+  bool restore = tcgetattr(fileno(tty), &old) == 0;
+  if (restore) {
+    termios quiet = old;
+    quiet.c_lflag &= static_cast<tcflag_t>(~ECHO);
+    tcsetattr(fileno(tty), TCSAFLUSH, &quiet);
+  }
+  char buffer[512];
+  bool read = std::fgets(buffer, sizeof buffer, tty) != nullptr;
+  if (restore) tcsetattr(fileno(tty), TCSAFLUSH, &old);
+  std::fputs("\n", tty);
+  std::fclose(tty);
+  if (!read) return false;
+  password = buffer;
+  while (!password.empty() && (password.back() == '\n' || password.back() == '\r')) password.pop_back();
+  return true;
+}
+
+volatile std::sig_atomic_t stopRequested = 0;
+const char* stopNotice = "";
+
+void OnStopSignal(int) {
+  if (!stopRequested) (void)!write(STDERR_FILENO, stopNotice, std::strlen(stopNotice));
+  stopRequested = 1;
+}
+
+// Ctrl-C and SIGTERM only set the flag; interrupted system calls go on, unless restart is false (the
+// password prompt ends then).
+void CatchStopSignals(bool restart = true) {
+  struct sigaction action {};
+  action.sa_handler = OnStopSignal;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = restart ? SA_RESTART : 0;
+  sigaction(SIGINT, &action, nullptr);
+  sigaction(SIGTERM, &action, nullptr);
+}
+
+// The progress line on a terminal, taken away while a box is printed.
+class Progress {
+ public:
+  Progress() : on_(::isatty(STDERR_FILENO) == 1) {}
+  void Show(size_t done, size_t total, const std::string& company) {
+    done_ = done;
+    total_ = total;
+    company_ = company;
+    Draw();
+  }
+  void Clear() {
+    if (on_ && drawn_) std::fputs("\r\033[K", stderr);
+    drawn_ = false;
+  }
+  void Draw() {
+    if (!on_ || total_ == 0) return;
+    winsize size{};
+    int columns = ::ioctl(STDERR_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 0 ? size.ws_col : 80;
+    std::fprintf(stderr, "\r\033[K%s", rendo::wizard::BatchProgressLine(done_, total_, company_, columns).c_str());
+    std::fflush(stderr);
+    drawn_ = true;
+  }
+
+ private:
+  bool on_;
+  bool drawn_ = false;
+  size_t done_ = 0, total_ = 0;
+  std::string company_;
+};
+
+class ConsoleWithProgress : public rendo::IMessageService {
+ public:
+  explicit ConsoleWithProgress(Progress& progress) : progress_(progress) {}
+  rendo::MsgResult Show(rendo::MsgType type, rendo::MsgButtons buttons, const std::string& text) override {
+    progress_.Clear();
+    // The boxes name data sets and folders: no control character of theirs reaches a terminal.
+    rendo::MsgResult r = console_.Show(type, buttons, terminal_ ? rendo::wizard::WithoutControlCharacters(rendo::ReplaceAll(text, "\r", "\n")) : text);
+    progress_.Draw();
+    return r;
+  }
+
+ private:
+  Progress& progress_;
+  rendo::ConsoleMessageService console_;
+  bool terminal_ = ::isatty(STDERR_FILENO) == 1;
+};
+
+struct BatchArgs {
+  bool batch = false, all = false, filtered = false, pdf = false;
+  int jobs = 0;  // 0: not given
+  std::string outputDir, report;
+  rendo::wizard::BatchFilter filter;
+};
+
+// The JSON report, written line by line as the data sets are done; every write and the close are
+// checked, and the first failure is told once.
+class ReportFile {
+ public:
+  bool Open(const std::string& path) {
+    path_ = path;
+    fd_ = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd_ < 0) Failed(errno);
+    return fd_ >= 0;
+  }
+  void Write(const std::string& line) {
+    for (size_t at = 0; fd_ >= 0 && ok_ && at < line.size();) {
+      ssize_t n = ::write(fd_, line.data() + at, line.size() - at);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) return Failed(n < 0 ? errno : ENOSPC);
+      at += static_cast<size_t>(n);
+    }
+  }
+  // Closes the file; false when any write or the close failed.
+  bool Close() {
+    if (fd_ >= 0) {
+      if (ok_ && ::fsync(fd_) != 0 && errno != EINVAL && errno != EROFS) Failed(errno);
+      if (::close(fd_) != 0 && ok_) Failed(errno);
+      fd_ = -1;
+    }
+    return ok_;
+  }
+  bool IsOpen() const { return fd_ >= 0; }
+
+ private:
+  void Failed(int error) {
+    if (ok_) Fail("cannot write the report file " + path_ + ": " + std::strerror(error));
+    ok_ = false;
+  }
+  std::string path_;
+  int fd_ = -1;
+  bool ok_ = true;
+};
+
+// The PDFs are painted by the inspector beside this program, in a child: this program then needs
+// neither the GUI's libraries nor their memory for the exports themselves.
+std::string InspectorPath() {
+  return rendo::JoinPath(rendo::ExtractFileDir(rendo::ExecutablePath()), "rendo-inspect");
+}
+
+// Runs the inspector with the arguments until it ends, its errors kept. The child has its own
+// process group, so that Ctrl-C on the terminal reaches only this program, which finishes the data
+// set at hand with its PDF; the child ends with the thread that started it.
+void RunInspector(QProcess& child, const QStringList& args) {
+  child.setProgram(QString::fromStdString(InspectorPath()));
+  child.setArguments(args);
+  child.setStandardInputFile(QProcess::nullDevice());
+  child.setStandardOutputFile(QProcess::nullDevice());
+  child.setChildProcessModifier([] {
+    ::setpgid(0, 0);
+    ::prctl(PR_SET_PDEATHSIG, SIGTERM);
+  });
+  child.start();
+  if (child.waitForStarted(-1)) child.waitForFinished(-1);
+}
+
+// Why the inspector cannot paint PDFs here (not there, or no Japanese font), else empty.
+std::string PdfCannotBeMade() {
+  if (::access(InspectorPath().c_str(), X_OK) != 0) return InspectorPath() + ": " + std::strerror(errno);
+  QProcess child;
+  RunInspector(child, {"--pdf-font"});
+  if (child.error() == QProcess::FailedToStart) return InspectorPath() + ": " + child.errorString().toStdString();
+  if (child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0) return "";
+  std::string said = child.readAllStandardError().trimmed().toStdString();
+  const std::string prefix = "rendo-inspect: ";
+  if (said.compare(0, prefix.size(), prefix) == 0) said.erase(0, prefix.size());
+  return said.empty() ? InspectorPath() + " --pdf-font failed" : said;
+}
+
+// The statements' PDF of a written linkage file.
+std::string PdfByInspector(const std::string& file) {
+  QTemporaryDir dir;
+  if (!dir.isValid()) throw std::runtime_error("cannot make a temporary folder: " + dir.errorString().toStdString());
+  QString pdf = dir.filePath("statements.pdf");
+  QProcess child;
+  RunInspector(child, {"--pdf", pdf, QString::fromStdString(file)});
+  if (child.error() == QProcess::FailedToStart)
+    throw std::runtime_error(InspectorPath() + ": " + child.errorString().toStdString());
+  std::string said = child.readAllStandardError().trimmed().toStdString();
+  bool painted = child.exitStatus() == QProcess::NormalExit && (child.exitCode() == 0 || child.exitCode() == 1);
+  std::string bytes;
+  if (painted) bytes = rendo::ReadWholeFile(pdf.toStdString());
+  if (bytes.empty()) {
+    if (said.empty()) said = "rendo-inspect ended without a PDF (exit " + std::to_string(child.exitCode()) + ")";
+    throw std::runtime_error(said);
+  }
+  return bytes;
+}
+
+int RunBatch(const rendo::wizard::HeadlessOptions& o, const BatchArgs& b) {
+  ReportFile report;
+  if (!b.report.empty() && !report.Open(b.report)) return 1;
+  std::error_code ec;
+  std::filesystem::create_directories(b.outputDir, ec);
+  if (!std::filesystem::is_directory(b.outputDir, ec))
+    return Fail("cannot create the output folder " + b.outputDir + (ec ? ": " + ec.message() : ""));
+
+  Progress progress;
+  rendo::wizard::BatchOptions options;
+  options.logon = o;
+  options.outputDir = b.outputDir;
+  options.filter = b.filter;
+  options.stop = &stopRequested;
+  options.jobs = b.jobs > 0 ? b.jobs : rendo::wizard::DefaultBatchJobs();
+  options.output = std::make_shared<ConsoleWithProgress>(progress);
+  options.started = [&](const rendo::wizard::BatchItem& item, size_t index, size_t total) {
+    progress.Show(index, total, item.company);
+  };
+  if (b.pdf) options.pdf = PdfByInspector;
+  options.finished = [&](const rendo::wizard::BatchItem& item) {
+    if (report.IsOpen()) report.Write(rendo::wizard::BatchReportLine(item));
+  };
+  stopNotice = "\nstopping after the data set being exported ...\n";
+  rendo::SetMessageService(options.output);
+  rendo::wizard::BatchOutcome outcome = rendo::wizard::RunBatchExport(options);
+  progress.Clear();
+  bool reported = report.Close();
+
+  for (int32_t n : outcome.unknownNumbers)
+    std::fprintf(stderr, "data list number %d: no corporate data set of this number passes the selection\n", n);
+  if (!outcome.loggedOn) return 1;  // the refusal has been printed
+  if (outcome.items.empty()) {
+    std::fprintf(stderr, "no data set of the data list matches the selection: nothing was exported\n");
+    return 1;
+  }
+  std::fputs(rendo::wizard::BatchSummaryTable(outcome.items, ::isatty(STDOUT_FILENO) == 1).c_str(), stdout);
+  std::fflush(stdout);
+  size_t written = 0, warned = 0;
+  for (const auto& item : outcome.items) {
+    written += item.Written();
+    warned += item.status == rendo::wizard::BatchStatus::Warning;
+  }
+  std::string warnings = warned == 0 ? "" : " (" + std::to_string(warned) + " with a warning)";
+  std::fprintf(stderr, "%zu of %zu data sets written%s%s%s%s\n", written, outcome.items.size(), warnings.c_str(),
+               outcome.interrupted ? "; the batch was interrupted" : "",
+               outcome.connectionLost ? "; the connection to the database was lost" : "",
+               reported ? "" : "; the report is incomplete");
+  return reported ? outcome.status : 1;
+}
+
+// "1,2,5" → the numbers; false for anything else.
+bool ParseNumbers(const std::string& text, std::vector<int32_t>& numbers) {
+  for (const auto& part : rendo::SplitDelimitedText(text, ',')) {
+    auto n = rendo::ParseInt32(part);
+    if (!n || *n < 1) return false;
+    numbers.push_back(*n);
+  }
+  return !numbers.empty();
+}
+
+}  // namespace
+
+// A path made absolute from the current folder; as given when that cannot be read.
+std::string Absolute(const std::string& path) {
+  std::error_code ec;
+  std::filesystem::path p = std::filesystem::absolute(path, ec);
+  return ec ? path : p.lexically_normal().string();
+}
+
+int Main(int argc, char** argv) {
+  // From the start, so that a signal never meets the client library's own handling.
+  CatchStopSignals();
+  rendo::wizard::HeadlessOptions o;
+  o.executablePath = rendo::ExecutablePath();
+  BatchArgs b;
+  std::string passwordFile;
+  for (int i = 1; i < argc; ++i) {
+    std::string a = argv[i];
+    auto value = [&](std::string& into) {
+      if (i + 1 >= argc) return false;
+      into = argv[++i];
+      return true;
+    };
+    std::string v;
+    if (a == "--help" || a == "-h") {
+      std::fputs(kUsage, stdout);
+      return 0;
+    } else if (a == "--server") {
+      o.serverMode = 1;
+    } else if (a == "--batch") {
+      b.batch = true;
+    } else if (a == "--all") {
+      b.all = true;
+    } else if (a == "--pdf") {
+      b.pdf = true;
+    } else if (a == "--operator" || a == "--data" || a == "--output" || a == "--period" || a == "--tax" ||
+               a == "--password-file" || a == "--number" || a == "--output-dir" || a == "--report" || a == "--kind" ||
+               a == "--year" || a == "--company" || a == "--code" || a == "--numbers" || a == "--jobs") {
+      if (!value(v) || v.empty()) return Usage(a + " needs a value");
+      bool filter = a == "--kind" || a == "--year" || a == "--company" || a == "--code" || a == "--numbers";
+      b.filtered = b.filtered || filter;
+      if (a == "--operator") {
+        auto n = rendo::ParseInt32(v);
+        if (!n || *n < 1 || std::to_string(*n) != v) return Usage("--operator takes the operator's code, a positive whole number");
+        o.operatorCode = v;
+      }
+      else if (a == "--data") o.dataFolder = v;
+      else if (a == "--output") o.outputPath = v;
+      else if (a == "--password-file") passwordFile = v;
+      else if (a == "--output-dir") b.outputDir = v;
+      else if (a == "--report") b.report = v;
+      else if (a == "--company") b.filter.company = v;
+      else if (a == "--code") b.filter.codePrefix = v;
+      else if (a == "--jobs") {
+        auto n = rendo::ParseInt32(v);
+        if (!n || *n < 1 || *n > 64) return Usage("--jobs takes a number from 1 to 64");
+        b.jobs = *n;
+      } else if (a == "--number" || a == "--year") {
+        auto n = rendo::ParseInt32(v);
+        if (!n || *n < 1) return Usage(a + " takes a positive number");
+        (a == "--number" ? o.dataNumber : b.filter.fiscalYear) = *n;
+      } else if (a == "--numbers") {
+        if (!ParseNumbers(v, b.filter.numbers)) return Usage("--numbers takes positive numbers separated by commas");
+      } else if (a == "--kind") {
+        b.filter.dataType = rendo::wizard::DataTypeOfKindName(v);
+        if (b.filter.dataType == 0) return Usage("--kind takes corporation or medical");
+      } else if (a == "--period") {
+        if (v != "full" && v != "half") return Usage("--period takes full or half");
+        o.firstHalf = v == "half";
+      } else {
+        if (v != "own" && v != "inclusive" && v != "exclusive") return Usage("--tax takes own, inclusive or exclusive");
+        o.taxExcluded = v == "own" ? -1 : v == "exclusive" ? 1 : 0;
+      }
+    } else if (a == "--password") {
+      return Usage("the password is never taken from the command line: use RENDO_PASSWORD, --password-file or the prompt");
+    } else {
+      return Usage("unknown argument: " + a);
+    }
+  }
+  if (o.operatorCode.empty()) return Usage("--operator is needed");
+  if (b.batch) {
+    if (!o.dataFolder.empty() || o.dataNumber != 0 || !o.outputPath.empty())
+      return Usage("--batch takes --output-dir and filters, not --data, --number or --output");
+    if (b.outputDir.empty()) return Usage("--batch needs --output-dir");
+    if (b.all && b.filtered) return Usage("--all takes no other filter");
+  } else {
+    if (!b.outputDir.empty() || !b.report.empty() || b.all || b.filtered || b.pdf || b.jobs > 0)
+      return Usage("--output-dir, --report, --pdf, --jobs, --all and the filters belong to --batch (one file's PDF: rendo-inspect --pdf)");
+    if (o.dataFolder.empty() == (o.dataNumber == 0)) return Usage("one of --data and --number is needed");
+    if (o.outputPath.empty()) return Usage("--output is needed");
+  }
+
+  // An explicit password file wins over the environment.
+  if (!passwordFile.empty()) {
+    std::string problem;
+    if (!ReadPasswordFile(passwordFile, o.password, problem)) return Fail(problem);
+  } else if (const char* env = std::getenv("RENDO_PASSWORD"); env && *env) {
+    o.password = env;
+  } else {
+    CatchStopSignals(false);
+    bool read = PromptPassword(o.password);
+    CatchStopSignals();
+    if (stopRequested) return 1;
+    if (!read) return Fail("no password: set RENDO_PASSWORD, give --password-file or run on a terminal");
+  }
+  if (b.batch) {
+    b.outputDir = Absolute(b.outputDir);
+    if (b.pdf) {
+      std::string why = PdfCannotBeMade();
+      if (!why.empty()) return Fail("cannot make PDFs: " + why);
+    }
+    return RunBatch(o, b);
+  }
+  // A relative output path is taken from the current folder, not the documents folder.
+  o.outputPath = Absolute(o.outputPath);
+  if (!o.dataFolder.empty()) {
+    o.dataFolder = Absolute(o.dataFolder);
+    while (o.dataFolder.size() > 1 && o.dataFolder.back() == '/') o.dataFolder.pop_back();
+  }
+
+  rendo::SetMessageService(std::make_shared<rendo::ConsoleMessageService>());
+  stopNotice = "\nstopping: a build under way is finished, the data set released ...\n";
+  o.stop = &stopRequested;
+  int status = rendo::wizard::RunHeadlessExport(o);
+  if (status == 0) std::printf("%s\n", o.outputPath.c_str());
+  return status;
+}
+
+int main(int argc, char** argv) {
+  // Whatever escapes is told in one line; the data set and the logon have been released on the way.
+  try {
+    return Main(argc, argv);
+  } catch (const std::exception& e) {
+    return Fail(e.what());
+  }
+}

@@ -1,0 +1,99 @@
+// rendo-standin: creates a stand-in installation of the accounting suite for the demo and the tests.
+#include <cstdio>
+#include <string>
+
+#include "db/firebird/fb.h"
+#include "platform/text.h"
+#include "standin/installation.h"
+
+namespace {
+
+constexpr const char* kUsage =
+    "usage: rendo-standin --root DIR [--server] [--host HOST] [--db-user USER] [--db-password PASSWORD]\n"
+    "                     [--iterations N] [--many N]\n"
+    "       rendo-standin --relocate DIR\n"
+    "\n"
+    "Creates under DIR (which must be empty or missing) the registry file, AppInfo.ini, the local\n"
+    "settings, the system database with operators and data list, the file-management database and the\n"
+    "demo data sets. --server writes a client/server installation: the local settings choose the server\n"
+    "(HOST, default localhost) and the database files are handed to the server's user.\n"
+    "--many N writes, instead of the demo data sets, N corporate data sets numbered 1 to N (varied\n"
+    "companies on the demo's books, every tenth a medical corporation) for batches and their benchmark.\n"
+    "The database password may also come from RENDO_DB_PASSWORD.\n"
+    "--relocate DIR rewrites the paths of an installation copied or moved to DIR (its local settings,\n"
+    "the other settings and information files, the data list, the data places) so that they name DIR\n"
+    "instead of the place it was made in; without it a copy works on the original's databases.\n";
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  rendo::standin::InstallOptions options;
+  int many = 0;
+  std::string relocate;
+  if (const char* pw = std::getenv("RENDO_DB_PASSWORD"); pw && *pw) options.dbPassword = pw;
+  for (int i = 1; i < argc; ++i) {
+    std::string a = argv[i];
+    auto value = [&]() -> std::string {
+      if (i + 1 >= argc) {
+        std::fprintf(stderr, "%s needs a value\n\n%s", a.c_str(), kUsage);
+        std::exit(2);
+      }
+      return argv[++i];
+    };
+    if (a == "--help" || a == "-h") {
+      std::fputs(kUsage, stdout);
+      return 0;
+    } else if (a == "--root") options.root = value();
+    else if (a == "--relocate") relocate = value();
+    else if (a == "--server") options.serverMode = 1;
+    else if (a == "--host") options.host = value();
+    else if (a == "--db-user") options.dbUser = value();
+    else if (a == "--db-password") options.dbPassword = value();
+    else if (a == "--iterations" || a == "--many") {
+      auto n = rendo::ParseInt32(value());
+      if (!n || *n < 1) {
+        std::fprintf(stderr, "%s needs a positive number\n", a.c_str());
+        return 2;
+      }
+      (a == "--many" ? many : options.iterations) = *n;
+    } else {
+      std::fprintf(stderr, "unknown argument: %s\n\n%s", a.c_str(), kUsage);
+      return 2;
+    }
+  }
+  if (!relocate.empty()) {
+    if (!options.root.empty()) {
+      std::fprintf(stderr, "--relocate takes no --root\n\n%s", kUsage);
+      return 2;
+    }
+    try {
+      auto r = rendo::standin::RelocateInstallation(relocate, options);
+      if (r.from == r.to) std::printf("%s: the paths already name this installation\n", r.to.c_str());
+      else
+        std::printf("%s: moved from %s (%d settings, %d database rows)\n", r.to.c_str(), r.from.c_str(), r.settings,
+                    r.rows);
+      return 0;
+    } catch (const rendo::fb::EFbError& e) {
+      std::fprintf(stderr, "database error %lld: %s\n", static_cast<long long>(e.Status), e.what());
+    } catch (const std::exception& e) {
+      std::fprintf(stderr, "%s\n", e.what());
+    }
+    return 1;
+  }
+  if (options.root.empty()) {
+    std::fputs(kUsage, stderr);
+    return 2;
+  }
+  try {
+    rendo::standin::CreateInstallation(options, rendo::standin::DemoOperators(),
+                                       many > 0 ? rendo::standin::ManyDataSets(many) : rendo::standin::DemoDataSets());
+  } catch (const rendo::fb::EFbError& e) {
+    std::fprintf(stderr, "database error %lld: %s\n", static_cast<long long>(e.Status), e.what());
+    return 1;
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "%s\n", e.what());
+    return 1;
+  }
+  std::printf("%s\n", options.root.c_str());
+  return 0;
+}
