@@ -75,6 +75,14 @@ void WriteFileAtomically(const std::string& path, std::string_view bytes);
 // and an existing one with wider permissions is narrowed on its next write.
 void KeepFilePrivate(const std::string& path);
 
+// Log files (FB_ERROR.LOG and the like). A link of the log's own name is followed once (the
+// installation's link from the program folder into the log folder); the file it names is opened
+// without following links (O_NOFOLLOW) and refused unless it is a regular file, so that no one who may
+// write the log folder turns a log line into a write elsewhere. Both raise std::system_error.
+std::string LogFileTarget(const std::string& path);                   // the file the name leads to
+void AppendToLogFile(const std::string& path, std::string_view bytes);   // created when missing
+void RewriteLogFile(const std::string& path, std::string_view bytes);    // its content replaced in place
+
 // Whether a temporary file of ours, named with the pid of the process that wrote it, is left over: the
 // process is gone, the file belongs to this user and no one holds a lock on it.
 bool IsStaleTemporaryFile(const std::string& path, long pid);
