@@ -141,8 +141,13 @@ void RemoveStaleTemporaryFiles(const fs::path& folder, const std::string& name) 
 }  // namespace
 
 std::string LogFileTarget(const std::string& path) {
-  struct stat st {};
+  struct stat st {}, folder {};
   if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return path;
+  // Only a link that none but its folder's owner (root or this user) could have put there.
+  std::string parent = fs::path(path).has_parent_path() ? fs::path(path).parent_path().string() : ".";
+  if (::stat(parent.c_str(), &folder) != 0 || (folder.st_mode & 022) != 0 ||
+      (folder.st_uid != 0 && folder.st_uid != ::geteuid()) || (st.st_uid != 0 && st.st_uid != ::geteuid()))
+    return path;
   std::error_code ec;
   fs::path target = fs::read_symlink(path, ec);
   if (ec) throw std::system_error(ec.value(), std::generic_category(), path);
@@ -153,8 +158,7 @@ namespace {
 
 // The log file opened for writing: never through a link, never anything but a regular file (a FIFO
 // without a reader does not hold the open up).
-int OpenLogFile(const std::string& path, int flags) {
-  std::string target = LogFileTarget(path);
+int OpenLogFile(const std::string& target, int flags) {
   int fd = ::open(target.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | flags, 0666);
   if (fd < 0) throw std::system_error(errno, std::generic_category(), target);
   struct stat st {};
@@ -184,7 +188,7 @@ void WriteAllAndClose(int fd, std::string_view bytes, const std::string& path) {
 }  // namespace
 
 void AppendToLogFile(const std::string& path, std::string_view bytes) {
-  WriteAllAndClose(OpenLogFile(path, O_APPEND), bytes, path);
+  WriteAllAndClose(OpenLogFile(LogFileTarget(path), O_APPEND), bytes, path);
 }
 
 void RewriteLogFile(const std::string& path, std::string_view bytes) {

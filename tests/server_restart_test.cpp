@@ -134,7 +134,6 @@ TEST_F(ServerRestart, TheClientsDatabaseUserAdministersNothing) {
       if (file == sysFile) EXPECT_THROW(select(db, "SELECT PWSALT, PWHASH, PWITER FROM OPERATORMST"), fb::EFbError);
     }
     EXPECT_THROW(fb::Services(host, p).AttachedDatabases(), fb::EFbError);
-    EXPECT_NO_THROW(fb::Services(host, p).Validate(JoinPath(folder, "ldacc.fdb"))) << "it owns the data sets";
   }
   fb::ConnectParams admin{"SYSDBA", Trim(test::ReadBytes(server_.Folder() + "/sysdba")), "SJIS_0208", "", false};
   EXPECT_FALSE(fb::Services(host, admin).AttachedDatabases().empty()) << "SYSDBA's password is unchanged";
@@ -144,6 +143,10 @@ TEST_F(ServerRestart, TheClientsDatabaseUserAdministersNothing) {
   EXPECT_TRUE(DM().IBDatabaseDAT.Connected()) << "the own connection comes back";
   EXPECT_TRUE(DM().AccDatInConnection(0, "", 1, layout_->sysDir));
   EXPECT_TRUE(boxes_->Boxes().empty()) << boxes_->Boxes()[0].text;
+  // It owns the data sets, so it validates them.
+  DM().IBDatabaseDAT.Disconnect();
+  fb::ConnectParams user{"LEDRA", app::SystemDef().DbPassword, "SJIS_0208", "", false};
+  EXPECT_NO_THROW(EXPECT_TRUE(fb::Services(host, user).Validate(JoinPath(folder, "ldacc.fdb")).empty()));
 }
 
 TEST_F(ServerRestart, AKilledServerThatComesBackIsReconnected) {

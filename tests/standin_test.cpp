@@ -465,11 +465,14 @@ TEST(Standin, TheToolKeepsItsSecretsAndLeavesNothingBehindARefusal) {
   }
 
   // The run folder of another user.
-  std::string run = runtime / "corvix";
+  TempDir othersRuntime;
+  std::string run = othersRuntime / "corvix";
   fs::create_directories(run);
   ASSERT_EQ(::chown(run.c_str(), 65534, 65534), 0);
   ::chmod(run.c_str(), 0777);
-  CommandRun r = RunCommand(tool + " --iterations 1000 --many 1 --root '" + std::string(dir / "other") + "'", scratch);
+  CommandRun r = RunCommand("env -u CORVIX_ROOT XDG_RUNTIME_DIR='" + othersRuntime.Path() + "' " + RENDO_STANDIN_BINARY +
+                                " --iterations 1000 --many 1 --root '" + std::string(dir / "other") + "'",
+                            scratch);
   EXPECT_EQ(r.status, 1);
   EXPECT_NE(r.err.find(run), std::string::npos) << r.err;
   EXPECT_FALSE(fs::exists(dir / "other"));
