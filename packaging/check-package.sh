@@ -267,12 +267,14 @@ unhardened() {
   if command -v hardening-check >/dev/null; then
     hardening-check --quiet $([ "$program" ] || echo --nopie --nofortify) "$elf" >/dev/null || missing=" (hardening-check)"
   fi
-  readelf -lW "$elf" | grep -q GNU_RELRO || missing+=" relro"
-  readelf -dW "$elf" | grep -qE '\(BIND_NOW\)|\(FLAGS(_1)?\).*\bNOW\b' || missing+=" bindnow"
-  readelf -W --dyn-syms "$elf" | grep -q ' __stack_chk_fail' || missing+=" stack-protector"
+  local symbols
+  symbols="$(readelf -W --dyn-syms "$elf")"
+  grep -q GNU_RELRO <<<"$(readelf -lW "$elf")" || missing+=" relro"
+  grep -qE '\(BIND_NOW\)|\(FLAGS(_1)?\).*\bNOW\b' <<<"$(readelf -dW "$elf")" || missing+=" bindnow"
+  grep -q ' __stack_chk_fail' <<<"$symbols" || missing+=" stack-protector"
   if [ "$program" ]; then
-    readelf -W --dyn-syms "$elf" | grep -qE ' __[a-z0-9_]+_chk(@|$)' || missing+=" fortify"
-    readelf -hW "$elf" | grep -qE 'Type: +DYN' || missing+=" pie"
+    grep -qE ' __[a-z0-9_]+_chk(@|$)' <<<"$symbols" || missing+=" fortify"
+    grep -qE 'Type: +DYN' <<<"$(readelf -hW "$elf")" || missing+=" pie"
   fi
   echo "$missing"
 }
