@@ -110,25 +110,25 @@ if [ "${inside:-}" ]; then
   rendo-export --operator 10 --data "$data/0009" --output "$work/broken.xml" >/dev/null 2>&1
   check "a damaged data set is refused and logged in /var/log/rendo/FB_ERROR.LOG" \
     test "$(wc -c </var/log/rendo/FB_ERROR.LOG)" -gt "$before" -a ! -e "$work/broken.xml"
-  # A link planted in place of the log (as the group of an older installation could) is never
-  # written through, by root either, and configuring the package again puts the log file back.
+  # A failed read of the books (a data set whose trial balance fails) writes a log line and its
+  # detail. A link planted in place of the log (as the group of an older installation could) is never
+  # written through, by root either; the detail goes to FB_ERROR.TXT in the log folder, nothing below
+  # /usr; configuring the package again puts the log file back.
+  printf "SET TERM ^;\nALTER PROCEDURE SP_KAISIMAE_KIKAN RETURNS (KAISI_N SMALLINT) AS BEGIN EXCEPTION E_SISANHYO_TAX; END^\n" |
+    isql-fb -q -user SYSDBA "$data/0004/ldacc.fdb" >/dev/null 2>&1
   victim="$(mktemp)"
   chmod 600 "$victim"
   mv /var/log/rendo/FB_ERROR.LOG "$work/kept.log"
   ln -s "$victim" /var/log/rendo/FB_ERROR.LOG
-  rendo-export --operator 10 --data "$data/0009" --output "$work/broken.xml" >/dev/null 2>&1
+  : >/var/log/rendo/FB_ERROR.TXT
+  rendo-export --operator 10 --data "$data/0004" --output "$work/unread.xml" >/dev/null 2>&1
   check "a root run does not append its log line through a link in place of the log" test ! -s "$victim"
+  check "a failed read of the books is written to /var/log/rendo/FB_ERROR.TXT" \
+    bash -c "iconv -f CP932 -t UTF-8 /var/log/rendo/FB_ERROR.TXT | grep -q E_SISANHYO_TAX"
   check "postinst replaces a link in place of the log by the log file" \
     bash -c "sh '$work/control/postinst' configure && test -f /var/log/rendo/FB_ERROR.LOG -a ! -L /var/log/rendo/FB_ERROR.LOG"
   cat "$work/kept.log" >>/var/log/rendo/FB_ERROR.LOG
   rm -f "$victim"
-  # A failed read of the books writes its detail to FB_ERROR.TXT in the log folder, nothing below /usr.
-  printf "SET TERM ^;\nALTER PROCEDURE SP_KAISIMAE_KIKAN RETURNS (KAISI_N SMALLINT) AS BEGIN EXCEPTION E_SISANHYO_TAX; END^\n" |
-    isql-fb -q -user SYSDBA "$data/0004/ldacc.fdb" >/dev/null 2>&1
-  : >/var/log/rendo/FB_ERROR.TXT
-  rendo-export --operator 10 --data "$data/0004" --output "$work/unread.xml" >/dev/null 2>&1
-  check "a failed read of the books is written to /var/log/rendo/FB_ERROR.TXT" \
-    bash -c "iconv -f CP932 -t UTF-8 /var/log/rendo/FB_ERROR.TXT | grep -q E_SISANHYO_TAX"
   # The wizard as the desktop's menu starts it: it reads AppInfo.ini from its folder, passes the
   # version check on the suite's registry and reads the local settings; it is ended at its logon.
   QT_QPA_PLATFORM=offscreen strace -f -qq -e trace=openat -o "$work/wizard.trace" rendo >/dev/null 2>&1 &
