@@ -17,7 +17,8 @@ QT_QPA_PLATFORM=offscreen ctest --test-dir build --output-on-failure -j2
 # The batch's worker threads under ThreadSanitizer: a build of its own with only what the batch tests
 # need, and the batches with two workers. Any data race fails the run; the suppressions name only the
 # Firebird client library, which is not instrumented (scripts/tsan.supp says why). The batch with PDFs
-# is left out: there the sanitizer reports reads that are made under the lock (README, "Threads").
+# is left out: QProcess starts its children with vfork semantics, which the sanitizer does not support
+# (README, "Threads").
 cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug "-DCMAKE_CXX_FLAGS=-O1 -fsanitize=thread" \
   -DCMAKE_EXE_LINKER_FLAGS=-fsanitize=thread
 ninja -C build-tsan batch_test rendo-export
