@@ -202,10 +202,14 @@ TEST(Eras, BuiltInTable) {
   EXPECT_EQ(zero.name, "");
   EXPECT_EQ(zero.year, 1899);
   // A date before the oldest era of the table keeps that era with a year of 0 or below.
+  auto held = GengoArray();
   SetGengoArray({TGengoRec{"令和", "R", D(2019, 5, 1), 2019}});
   auto before = DateToWareki(D(2018, 4, 1));
   EXPECT_EQ(before.name, "令和");
   EXPECT_EQ(before.year, 0);
+  // A table taken before stays as it was (a batch worker reading it while the logon loads another).
+  ASSERT_EQ(held->size(), BuiltInEras().size());
+  EXPECT_EQ(held->front().name, "平成");
   SetGengoArray(BuiltInEras());
 }
 
