@@ -4,6 +4,7 @@
 
 #include "platform/folders.h"
 #include "platform/ini_file.h"
+#include "platform/run_context.h"
 
 namespace rendo::app {
 
@@ -78,8 +79,7 @@ void ReadAll(const IniFile& ini, TAppInfoRec& r) {
 }
 
 AppValues& Values() {
-  static thread_local AppValues values;  // per batch worker; one in the wizard
-  return values;
+  return RunContext::Current().Part<AppValues>();
 }
 
 }  // namespace

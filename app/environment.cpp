@@ -82,7 +82,7 @@ bool ThisComputer(const std::string& hostIn) {
 }  // namespace
 
 std::string SettingsOutsideRootWarning() {
-  const std::string& root = Folders().root;
+  const std::string root = Folders().root;
   const std::string& path = SystemDef().LocalIniPath;
   if (root.empty() || path.empty()) return "";
   try {
@@ -114,7 +114,7 @@ std::string SettingsOutsideRootWarning() {
 void InitEnvironment() {
   AppValues& app = App();
   TSystemDef& def = SystemDef();
-  const SpecialFolders& folders = Folders();
+  const SpecialFolders folders = Folders();
   const auto& info = app.AppInfo;
 
   app.AppDisplayName.clear();

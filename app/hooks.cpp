@@ -1,10 +1,11 @@
 #include "app/hooks.h"
 
+#include "platform/run_context.h"
+
 namespace rendo::app {
 
 Hooks& ProcessHooks() {
-  static thread_local Hooks hooks;  // per batch worker; one in the wizard
-  return hooks;
+  return RunContext::Current().Part<Hooks>();
 }
 
 }  // namespace rendo::app

@@ -1,11 +1,12 @@
 #include "app/system_def.h"
 
+#include "platform/run_context.h"
+
 namespace rendo::app {
 
 namespace {
 TSystemDef& Instance() {
-  static thread_local TSystemDef def;  // per batch worker; one in the wizard
-  return def;
+  return RunContext::Current().Part<TSystemDef>();
 }
 }  // namespace
 

@@ -1,6 +1,8 @@
 #include "balance/japanese_calendar.h"
 
 #include <algorithm>
+#include <memory>
+#include <mutex>
 
 #include "db/data_module.h"
 
@@ -44,9 +46,27 @@ int ClosingSlotAfter(int closingDay, const Date& endDate, const Date& fiscalStar
   return PeriodNoOfOffset(MonthOffset(closingDay, endDate, fiscalStart));
 }
 
-std::vector<TGengoRec>& GengoArray() {
-  static std::vector<TGengoRec> eras = BuiltInEras();
+namespace {
+// Replaced whole at logon and read by the batch's workers: a table once made is never changed.
+std::mutex& EraMutex() {
+  static std::mutex m;
+  return m;
+}
+std::shared_ptr<const std::vector<TGengoRec>>& Eras() {
+  static std::shared_ptr<const std::vector<TGengoRec>> eras = std::make_shared<const std::vector<TGengoRec>>(BuiltInEras());
   return eras;
+}
+}  // namespace
+
+std::shared_ptr<const std::vector<TGengoRec>> GengoArray() {
+  std::lock_guard lock(EraMutex());
+  return Eras();
+}
+
+void SetGengoArray(std::vector<TGengoRec> eras) {
+  auto table = std::make_shared<const std::vector<TGengoRec>>(std::move(eras));
+  std::lock_guard lock(EraMutex());
+  Eras() = std::move(table);
 }
 
 std::vector<TGengoRec> BuiltInEras() {
@@ -58,8 +78,7 @@ std::vector<TGengoRec> BuiltInEras() {
 }
 
 void LoadEraTable() {
-  auto& eras = GengoArray();
-  eras.clear();
+  std::vector<TGengoRec> eras;
   if (db::HasDM() && db::DM().IBDatabaseDEF.Connected()) {
     db::TDM& dm = db::DM();
     try {
@@ -76,12 +95,13 @@ void LoadEraTable() {
     }
   }
   if (eras.empty()) eras = BuiltInEras();
+  SetGengoArray(std::move(eras));
 }
 
 TWarekiRec DateToWareki(const Date& date) {
   TWarekiRec r;
   if (date.DateNumber() > 0) {
-    for (const auto& e : GengoArray()) {
+    for (const auto& e : *GengoArray()) {
       if (e.name.empty()) break;
       r.name = e.name;
       r.sign = e.sign;

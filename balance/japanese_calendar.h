@@ -1,6 +1,7 @@
 // The fiscal calendar: dates laid onto the 16 periods of a fiscal year, and the Japanese era table.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -34,8 +35,9 @@ struct TWarekiRec {
   int year = 0, month = 0, day = 0;
 };
 
-// The process-wide era table, newest era first.
-std::vector<TGengoRec>& GengoArray();
+// The process-wide era table, newest era first: the table at the time of the call, kept as it is.
+std::shared_ptr<const std::vector<TGengoRec>> GengoArray();
+void SetGengoArray(std::vector<TGengoRec> eras);
 std::vector<TGengoRec> BuiltInEras();
 // Loads the era table from the system database (the built-in table when it yields nothing).
 void LoadEraTable();

@@ -54,17 +54,24 @@ void ShowLinesDialog(const std::string& text, MsgType type) {
 }
 
 bool RunReportingReadErrors(fb::Transaction& t, const std::string& context, const std::function<void()>& read) {
+  // A read that failed leaves nothing open: the transaction it used is rolled back before the report.
+  auto abandon = [&t] {
+    try {
+      t.Rollback();
+    } catch (...) {
+    }
+  };
   try {
     read();
     return true;
   } catch (const fb::EFbError& e) {
-    db::RollbackIfStarted(t, t.Active());
+    abandon();
     ReportReadError(e, context);
   } catch (const fb::EFbUsage& e) {
-    db::RollbackIfStarted(t, t.Active());
+    abandon();
     ShowLinesDialog(context + "," + e.what(), MsgType::Error);
   } catch (...) {
-    db::RollbackIfStarted(t, t.Active());
+    abandon();
     throw;
   }
   return false;

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <optional>
 #include <stdexcept>
 
 #include "app/app_info.h"
@@ -11,6 +12,7 @@
 #include "db/system_settings.h"
 #include "platform/folders.h"
 #include "platform/protect.h"
+#include "platform/run_context.h"
 #include "platform/text.h"
 
 namespace rendo::db {
@@ -202,8 +204,7 @@ void UnprotectTexts(TAccInfoRec& r) {
 }  // namespace
 
 TAccInfoRec& AccInfo() {
-  static thread_local TAccInfoRec info;  // per batch worker; one in the wizard
-  return info;
+  return RunContext::Current().Part<TAccInfoRec>();
 }
 
 std::string DataKindName(int dataType) {
@@ -249,16 +250,10 @@ std::string fnGetAccTotalName(const std::string& kgroup, const std::string& colu
 bool fnGetAccInfo() {
   TDM& dm = DM();
   TAccInfoRec r;
-  bool started = !dm.IBTransactionDAT.Active();
-  auto finish = [&] {
-    try {
-      if (started && dm.IBTransactionDAT.Active()) dm.IBTransactionDAT.Commit();
-    } catch (const std::exception&) {
-      RollbackIfStarted(dm.IBTransactionDAT, started);
-    }
-  };
+  // What was read is kept whatever happens; finished after the report, which may reconnect.
+  std::optional<fb::TransactionGuard> guard;
   try {
-    if (started) dm.IBTransactionDAT.Start();
+    guard.emplace(dm.IBTransactionDAT, fb::TransactionGuard::Unwind::Commit);
     auto q = dm.CreateAccQuery("ACCDAT", 0);
     q->SetSQL("SELECT * FROM ACCDEF1");
     q->Open();
@@ -281,16 +276,16 @@ bool fnGetAccInfo() {
     ReadRegisters(r);
     ReadVersion(dm, r);
     UnprotectTexts(r);
-    finish();
+    guard->Finish();
     r.SitenFlag = r.Siten == 0 ? 1 : (SysDef().Reserve4 & 8) != 0 ? 1 : 0;
     AccInfo() = r;
     return true;
   } catch (const fb::EFbError& e) {
     dm.ReportIBError(e, "TDM.fnGetAccInfo", kAccInfoFailed, 1);
-    finish();
+    guard.reset();
   } catch (const std::exception& e) {
     ShowErrorDetail(kAccInfoFailed, e.what());
-    finish();
+    guard.reset();
   }
   return false;
 }

@@ -69,15 +69,10 @@ std::string TDataInfomation::IniFileName(const std::string& folder) {
 bool TDataInfomation::GetDataInfoRec(TDataInfomationRec& rec) {
   ClearInfo(rec);
   TDM& dm = DM();
-  bool connectedHere = false;
-  if (!dm.IBDatabaseDAT.Connected()) {
-    if (!dm.fnAccDatConnected(Def().HostName, Def().DataPath, 0)) return false;
-    connectedHere = true;
-  }
-  bool started = !dm.IBTransactionDAT.Active();
-  bool ok = false;
+  ConnectedHere connection = ConnectedHere::DataSet(dm, Def().HostName, Def().DataPath);
+  if (!connection.Ok()) return false;
   try {
-    if (started) dm.IBTransactionDAT.Start();
+    fb::TransactionGuard guard(dm.IBTransactionDAT);
     fb::Query q(dm.IBDatabaseDAT, dm.IBTransactionDAT);
     q.SetSQL("SELECT ENTTEXT,DATATYPE,CODETYPE,SCODE1,SKANA,SHOUGOU,TANTOU,NENDO,KISHU,KIMATU,SITEN,BUMON,DATALOCK "
              "FROM ACCDEF1 WHERE REC=1");
@@ -98,7 +93,6 @@ bool TDataInfomation::GetDataInfoRec(TDataInfomationRec& rec) {
       rec.UpdateLockFlag = q.FieldByName("DATALOCK").AsInteger();
     }
     q.Close();
-    rec.GassanKbn = static_cast<int32_t>(std::get<int64_t>(GetAccReg("基本設定", "合算データ区分", kTypeInteger, "0")));
 
     q.SetSQL("SELECT MAJOR,MINOR1,MINOR2 FROM ACCVERSION WHERE REC=1 ORDER BY MAJOR,MINOR1,MINOR2");
     q.Open();
@@ -125,26 +119,24 @@ bool TDataInfomation::GetDataInfoRec(TDataInfomationRec& rec) {
     rec.TotalSiwake =
         rec.Siwake + count("SELECT COUNT(REC) AS SWKCNT FROM SIWAKE WHERE (DELFLG IN (1,2) AND TAISHAKU=1)", "SWKCNT");
 
+    // A data set whose register refuses the combined-data kind reads as not combined.
     try {
       rec.GassanKbn = static_cast<int32_t>(std::get<int64_t>(GetAccReg("基本設定", "合算データ区分", kTypeInteger, "0")));
     } catch (const fb::EFbError&) {
       rec.GassanKbn = 0;
     }
     rec.UseMyNumber = static_cast<int32_t>(std::get<int64_t>(GetAccReg("基本設定", "＃USE", kTypeInteger, "0")));
-    if (started) dm.IBTransactionDAT.Commit();
-    ok = true;
+    guard.Commit();
+    return true;
   } catch (const fb::EFbError& e) {
-    RollbackIfStarted(dm.IBTransactionDAT, started);
-    if (connectedHere) dm.AccDatDisConnect(Def().DataPath, 0, 0);
+    connection.Disconnect();
     if (e.Status == kDynamicSqlError) throw;
     dm.ReportIBError(e, "TDataInfomation.GetDataInfoRec", kInfoReadFailed, 0);
     return false;
   } catch (const std::exception& e) {
-    RollbackIfStarted(dm.IBTransactionDAT, started);
     ShowErrorDetail(kInfoReadFailed, e.what());
   }
-  if (connectedHere) dm.AccDatDisConnect(Def().DataPath, 0, 0);
-  return ok;
+  return false;
 }
 
 void TDataInfomation::ReadIniFile(const std::string& host, const std::string& folder, TDataInfomationRec& rec) {
@@ -158,9 +150,8 @@ void TDataInfomation::ReadFromList(const std::string& host, const std::string& f
   TDM& dm = DM();
   std::string table = HasDataComponent(folder) ? "DATALIST" : "DATALIST_EX";
   bool locked = false;
-  bool started = !dm.IBTransactionDEF.Active();
   try {
-    if (started) dm.IBTransactionDEF.Start();
+    fb::TransactionGuard guard(dm.IBTransactionDEF);
     fb::Query q(dm.IBDatabaseDEF, dm.IBTransactionDEF);
     // The server cannot fold every CP932 character: the paths are compared here.
     q.SetSQL("SELECT D.DATALOCK,O.OPCODE,O.OPNAME,D.ENTTEXT,D.DATACODE,D.DATATYPE,D.CODETYPE,D.SHOUGOU,D.NENDO,"
@@ -189,9 +180,8 @@ void TDataInfomation::ReadFromList(const std::string& host, const std::string& f
       break;
     }
     q.Close();
-    if (started) dm.IBTransactionDEF.Commit();
+    guard.Commit();
   } catch (const std::exception& e) {
-    RollbackIfStarted(dm.IBTransactionDEF, started);
     dm.ReportError(e, "TDataInfomation.ReadIniFile", kLockInfoFailed, 0);
     return;
   }

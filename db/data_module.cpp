@@ -16,6 +16,7 @@
 #include "platform/folders.h"
 #include "platform/ini_file.h"
 #include "platform/messages.h"
+#include "platform/run_context.h"
 #include "platform/shell_files.h"
 #include "platform/text.h"
 
@@ -29,24 +30,19 @@ constexpr int64_t kNetworkError = 335544721;
 constexpr int64_t kIoError = 335544344;
 constexpr int64_t kBugCheck = 335544333;
 
-// Not destroyed by the runtime at exit, when the client library may already be gone: FreeDM ends it.
-// Each thread has its own: a batch worker's connections are its own.
-TDM*& Instance() {
-  static thread_local TDM* dm = nullptr;
-  return dm;
-}
-bool& Fatal() {
-  static thread_local bool fatal = false;
-  return fatal;
-}
-std::function<void()>& Terminate() {
-  static thread_local std::function<void()> fn;
-  return fn;
-}
-DataListRefreshFn& Refresh() {
-  static thread_local DataListRefreshFn fn;
-  return fn;
-}
+// The run's data module and what goes with it: a batch worker's connections are its own.
+struct DataModuleValues {
+  // Not destroyed with the context, when the client library may already be gone: FreeDM ends it.
+  TDM* dm = nullptr;
+  bool fatal = false;
+  std::function<void()> terminate;
+  DataListRefreshFn refresh;
+};
+DataModuleValues& Values() { return RunContext::Current().Part<DataModuleValues>(); }
+TDM*& Instance() { return Values().dm; }
+bool& Fatal() { return Values().fatal; }
+std::function<void()>& Terminate() { return Values().terminate; }
+DataListRefreshFn& Refresh() { return Values().refresh; }
 
 app::TSystemDef& Def() { return app::SystemDef(); }
 int Mode() { return app::App().ServerMode; }
@@ -91,12 +87,28 @@ void SetTerminateRequest(std::function<void()> fn) { Terminate() = std::move(fn)
 void SetDataListRefresh(DataListRefreshFn fn) { Refresh() = std::move(fn); }
 bool HasDataListRefresh() { return static_cast<bool>(Refresh()); }
 
-void RollbackIfStarted(fb::Transaction& t, bool started) {
-  if (!started) return;
-  try {
-    t.Rollback();
-  } catch (...) {
-  }
+ConnectedHere::ConnectedHere(std::function<bool()> connected, std::function<bool()> connect,
+                             std::function<void()> disconnect)
+    : disconnect_(std::move(disconnect)) {
+  ok_ = connected();
+  if (!ok_) here_ = ok_ = connect();
+}
+
+ConnectedHere ConnectedHere::SystemDatabase(TDM& dm) {
+  return ConnectedHere([&dm] { return dm.IBDatabaseDEF.Connected(); },
+                       [&dm] { return dm.fnAccDefConnected(Def().HostName, 1); }, [&dm] { dm.DisconnectDef(); });
+}
+
+ConnectedHere ConnectedHere::DataSet(TDM& dm, const std::string& host, const std::string& folder) {
+  return ConnectedHere([&dm] { return dm.IBDatabaseDAT.Connected(); },
+                       [&dm, host, folder] { return dm.fnAccDatConnected(host, folder, 0); },
+                       [&dm, folder] { dm.AccDatDisConnect(folder, 0, 0); });
+}
+
+void ConnectedHere::Disconnect() {
+  if (!here_) return;
+  here_ = false;
+  disconnect_();
 }
 
 void TDM::ReportError(const std::exception& e, const std::string& where, const std::string& message, int retry) {
@@ -402,17 +414,17 @@ TAuthority TDM::CheckDataAuthority() {
 }
 
 void TDM::DeleteLogonInfo() {
-  bool started = !IBTransactionDEF.Active();
+  std::optional<fb::TransactionGuard> guard;  // finished after the report, which may reconnect
   try {
-    if (started) IBTransactionDEF.Start();
+    guard.emplace(IBTransactionDEF);
     fb::Query q(IBDatabaseDEF, IBTransactionDEF);
     q.SetSQL("DELETE FROM LOGONUSERLIST WHERE OPCODE=:OPCODE");
     q.SetParam("OPCODE", int64_t{Def().OpCode});
     q.ExecSQL();
-    if (started) IBTransactionDEF.Commit();
+    guard->Commit();
   } catch (const std::exception& e) {
     ReportError(e, "TDM.DeleteLogonInfo", kDeleteLogonFailed, 1);
-    RollbackIfStarted(IBTransactionDEF, started);
+    guard.reset();
   }
 }
 
@@ -551,12 +563,12 @@ bool TDM::ServerFileOperation(const std::string& modeIn, const std::string& path
   bool fileMode = mode == "FEXIST" || mode == "FCOPY" || mode == "FDEL";
   bool dirMode = mode == "DEXIST" || mode == "MKDIR" || mode == "RMDIR";
   if ((!fileMode && !dirMode) || IsBlank(path1) || (mode == "FCOPY" && IsBlank(path2))) return false;
-  bool wasConnected = IBDatabaseDEF.Connected();
-  if (!wasConnected && !fnAccDefConnected(Def().HostName, 1)) return false;
+  ConnectedHere connection = ConnectedHere::SystemDatabase(*this);
+  if (!connection.Ok()) return false;
   bool result = false;
-  bool started = !IBTransactionDEF.Active();
+  std::optional<fb::TransactionGuard> guard;  // finished after the report, which may reconnect
   try {
-    if (started) IBTransactionDEF.Start();
+    guard.emplace(IBTransactionDEF);
     fb::Query q(IBDatabaseDEF, IBTransactionDEF);
     if (fileMode) {
       q.SetSQL("SELECT WBOOL FROM FILEOPERATION(:MODE,:FILEPATH1,:FILEPATH2)");
@@ -569,39 +581,37 @@ bool TDM::ServerFileOperation(const std::string& modeIn, const std::string& path
     q.Open();
     result = !q.Eof() && q.FieldByName("WBOOL").AsInteger() == 1;
     q.Close();
-    if (started) IBTransactionDEF.Commit();
+    guard->Commit();
   } catch (const std::exception& e) {
     std::string message = FormatS("サーバーへのファイル操作(%s)に失敗しました。", mode);
     ReportError(e, "TDM.ServerFileOperation", message, 1);
-    RollbackIfStarted(IBTransactionDEF, started);
+    guard.reset();
     result = false;
   }
-  if (!wasConnected) DisconnectDef();
   return result;
 }
 
 std::string TDM::ServerLongToShortFileName(const std::string& path) {
   if (IsBlank(path)) return {};
-  bool wasConnected = IBDatabaseDEF.Connected();
-  if (!wasConnected && !fnAccDefConnected(Def().HostName, 1)) return {};
+  ConnectedHere connection = ConnectedHere::SystemDatabase(*this);
+  if (!connection.Ok()) return {};
   std::string result;
-  bool started = !IBTransactionDEF.Active();
+  std::optional<fb::TransactionGuard> guard;  // finished after the report, which may reconnect
   try {
-    if (started) IBTransactionDEF.Start();
+    guard.emplace(IBTransactionDEF);
     fb::Query q(IBDatabaseDEF, IBTransactionDEF);
     q.SetSQL("SELECT SHORTNAME FROM LONGTOSHORTFILENAME(:LONGNAME)");
     q.SetParam("LONGNAME", path);
     q.Open();
     if (!q.Eof()) result = q.FieldByName("SHORTNAME").AsString();
     q.Close();
-    if (started) IBTransactionDEF.Commit();
+    guard->Commit();
   } catch (const std::exception& e) {
     const char* message = "サーバーからのファイル名の変換(LongToShort)に失敗しました。";
     ReportError(e, "TDM.ServerLongToShortFileName", message, 1);
-    RollbackIfStarted(IBTransactionDEF, started);
+    guard.reset();
     result.clear();
   }
-  if (!wasConnected) DisconnectDef();
   return result;
 }
 

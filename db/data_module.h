@@ -154,9 +154,28 @@ using DataListRefreshFn = std::function<void(const std::string& folder, const TD
 void SetDataListRefresh(DataListRefreshFn fn);
 bool HasDataListRefresh();
 
-// Rolls the transaction back when this operation started it; a failure to do so is left to the
-// connection's own end.
-void RollbackIfStarted(fb::Transaction& t, bool started);
+// Connects a database that is not connected and, when the scope ends or Disconnect() is called,
+// disconnects only what it connected.
+class ConnectedHere {
+ public:
+  // The system database of the logged-on host (errors shown).
+  static ConnectedHere SystemDatabase(TDM& dm);
+  // The data set of the folder, not marked in use; disconnected without its information file.
+  static ConnectedHere DataSet(TDM& dm, const std::string& host, const std::string& folder);
+  ~ConnectedHere() { Disconnect(); }
+  ConnectedHere(const ConnectedHere&) = delete;
+  ConnectedHere& operator=(const ConnectedHere&) = delete;
+
+  // Connected, before or here.
+  bool Ok() const { return ok_; }
+  void Disconnect();
+
+ private:
+  ConnectedHere(std::function<bool()> connected, std::function<bool()> connect, std::function<void()> disconnect);
+  std::function<void()> disconnect_;
+  bool ok_ = false;
+  bool here_ = false;
+};
 
 // The one process-wide data module: created by the application's initialisation.
 TDM& DM();

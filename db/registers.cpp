@@ -68,89 +68,70 @@ std::string RegisterText(const RegValue& value) {
 
 RegValue GetAccReg(const std::string& group, const std::string& key, const std::string& type, const std::string& def) {
   TDM& dm = DM();
-  bool started = !dm.IBTransactionDAT.Active();
-  try {
-    if (started) dm.IBTransactionDAT.Start();
-    auto q = dm.CreateAccQuery("ACCDAT", 0);
-    q->SetSQL("SELECT ATYPE,ATEXT FROM ACCREG WHERE AGROUP=:AGROUP AND ACODE=:ACODE ");
+  fb::TransactionGuard guard(dm.IBTransactionDAT);
+  auto q = dm.CreateAccQuery("ACCDAT", 0);
+  q->SetSQL("SELECT ATYPE,ATEXT FROM ACCREG WHERE AGROUP=:AGROUP AND ACODE=:ACODE ");
+  q->SetParam("AGROUP", group);
+  q->SetParam("ACODE", key);
+  q->Open();
+  std::string text;
+  if (q->Eof()) {
+    q->Close();
+    q->SetSQL("INSERT INTO ACCREG(AGROUP,ACODE,ATYPE,ATEXT) VALUES(:AGROUP,:ACODE,:ATYPE,:ATEXT)");
     q->SetParam("AGROUP", group);
     q->SetParam("ACODE", key);
-    q->Open();
-    std::string text;
-    if (q->Eof()) {
-      q->Close();
-      q->SetSQL("INSERT INTO ACCREG(AGROUP,ACODE,ATYPE,ATEXT) VALUES(:AGROUP,:ACODE,:ATYPE,:ATEXT)");
-      q->SetParam("AGROUP", group);
-      q->SetParam("ACODE", key);
-      q->SetParam("ATYPE", type);
-      q->SetParam("ATEXT", def);
-      q->ExecSQL();
-      text = def;
-    } else {
-      text = q->FieldByName("ATEXT").AsString();
-      q->Close();
-    }
-    if (text.empty()) text = " ";
-    RegValue v = ConvertRegisterText(text, type, true);
-    if (started) dm.IBTransactionDAT.Commit();
-    return v;
-  } catch (...) {
-    RollbackIfStarted(dm.IBTransactionDAT, started);
-    throw;
+    q->SetParam("ATYPE", type);
+    q->SetParam("ATEXT", def);
+    q->ExecSQL();
+    text = def;
+  } else {
+    text = q->FieldByName("ATEXT").AsString();
+    q->Close();
   }
+  if (text.empty()) text = " ";
+  RegValue v = ConvertRegisterText(text, type, true);
+  guard.Commit();
+  return v;
 }
 
 void PutAccReg(const std::string& group, const std::string& key, const std::string& type, const RegValue& value) {
   TDM& dm = DM();
-  bool started = !dm.IBTransactionDAT.Active();
-  try {
-    if (started) dm.IBTransactionDAT.Start();
-    auto q = dm.CreateAccQuery("ACCDAT", 0);
-    q->SetSQL("SELECT COUNT(AGROUP) AS RECCNT FROM ACCREG WHERE (AGROUP=:AGROUP) AND (ACODE=:ACODE)");
-    q->SetParam("AGROUP", group);
-    q->SetParam("ACODE", key);
-    q->Open();
-    bool exists = q->FieldByName("RECCNT").AsInteger() > 0;
-    q->Close();
-    if (exists) {
-      q->SetSQL("UPDATE ACCREG SET ATEXT=:ATEXT WHERE AGROUP=:AGROUP AND ACODE=:ACODE");
-    } else {
-      q->SetSQL("INSERT INTO ACCREG(AGROUP,ACODE,ATYPE,ATEXT) VALUES(:AGROUP,:ACODE,:ATYPE,:ATEXT)");
-      q->SetParam("ATYPE", type);
-    }
-    q->SetParam("AGROUP", group);
-    q->SetParam("ACODE", key);
-    q->SetParam("ATEXT", RegisterText(value));
-    q->ExecSQL();
-    if (started) dm.IBTransactionDAT.Commit();
-  } catch (...) {
-    RollbackIfStarted(dm.IBTransactionDAT, started);
-    throw;
+  fb::TransactionGuard guard(dm.IBTransactionDAT);
+  auto q = dm.CreateAccQuery("ACCDAT", 0);
+  q->SetSQL("SELECT COUNT(AGROUP) AS RECCNT FROM ACCREG WHERE (AGROUP=:AGROUP) AND (ACODE=:ACODE)");
+  q->SetParam("AGROUP", group);
+  q->SetParam("ACODE", key);
+  q->Open();
+  bool exists = q->FieldByName("RECCNT").AsInteger() > 0;
+  q->Close();
+  if (exists) {
+    q->SetSQL("UPDATE ACCREG SET ATEXT=:ATEXT WHERE AGROUP=:AGROUP AND ACODE=:ACODE");
+  } else {
+    q->SetSQL("INSERT INTO ACCREG(AGROUP,ACODE,ATYPE,ATEXT) VALUES(:AGROUP,:ACODE,:ATYPE,:ATEXT)");
+    q->SetParam("ATYPE", type);
   }
+  q->SetParam("AGROUP", group);
+  q->SetParam("ACODE", key);
+  q->SetParam("ATEXT", RegisterText(value));
+  q->ExecSQL();
+  guard.Commit();
 }
 
 void DeleteAccReg(const std::string& group, const std::string& key) {
   TDM& dm = DM();
-  bool started = !dm.IBTransactionDAT.Active();
-  try {
-    if (started) dm.IBTransactionDAT.Start();
-    auto q = dm.CreateAccQuery("ACCDAT", 0);
-    q->SetSQL("DELETE FROM ACCREG WHERE (AGROUP=:AGROUP) AND (ACODE=:ACODE)");
-    q->SetParam("AGROUP", group);
-    q->SetParam("ACODE", key);
-    q->ExecSQL();
-    if (started) dm.IBTransactionDAT.Commit();
-  } catch (...) {
-    RollbackIfStarted(dm.IBTransactionDAT, started);
-    throw;
-  }
+  fb::TransactionGuard guard(dm.IBTransactionDAT);
+  auto q = dm.CreateAccQuery("ACCDAT", 0);
+  q->SetSQL("DELETE FROM ACCREG WHERE (AGROUP=:AGROUP) AND (ACODE=:ACODE)");
+  q->SetParam("AGROUP", group);
+  q->SetParam("ACODE", key);
+  q->ExecSQL();
+  guard.Commit();
 }
 
 RegValue funcGetSysReg(const std::string& key, const std::string& type, int32_t opCode, const std::string& def) {
   TDM& dm = DM();
-  bool started = !dm.IBTransactionDEF.Active();
   try {
-    if (started) dm.IBTransactionDEF.Start();
+    fb::TransactionGuard guard(dm.IBTransactionDEF);
     auto q = dm.CreateAccQuery("ACCDEF", 0);
     q->SetSQL("SELECT STEXT FROM SYSREG WHERE OPCODE=:OPCODE AND SCODE=:SCODE ");
     q->SetParam("OPCODE", int64_t{opCode});
@@ -172,10 +153,9 @@ RegValue funcGetSysReg(const std::string& key, const std::string& type, int32_t 
     }
     if (text.empty()) text = " ";
     RegValue v = ConvertRegisterText(text, type, false);
-    if (started) dm.IBTransactionDEF.Commit();
+    guard.Commit();
     return v;
   } catch (const std::exception& e) {
-    RollbackIfStarted(dm.IBTransactionDEF, started);
     const char* message = "システム共通変数の取得に失敗しました。";
     dm.ReportError(e, "TDM.funcGetSysReg", message, 1);
     try {
@@ -188,9 +168,8 @@ RegValue funcGetSysReg(const std::string& key, const std::string& type, int32_t 
 
 void funcPutSysReg(const std::string& key, const std::string& type, int32_t opCode, const RegValue& value) {
   TDM& dm = DM();
-  bool started = !dm.IBTransactionDEF.Active();
   try {
-    if (started) dm.IBTransactionDEF.Start();
+    fb::TransactionGuard guard(dm.IBTransactionDEF);
     auto q = dm.CreateAccQuery("ACCDEF", 0);
     q->SetSQL("SELECT COUNT(OPCODE) AS RECCNT FROM SYSREG WHERE OPCODE=:OPCODE AND SCODE=:SCODE");
     q->SetParam("OPCODE", int64_t{opCode});
@@ -208,9 +187,8 @@ void funcPutSysReg(const std::string& key, const std::string& type, int32_t opCo
     q->SetParam("SCODE", key);
     q->SetParam("STEXT", RegisterText(value));
     q->ExecSQL();
-    if (started) dm.IBTransactionDEF.Commit();
+    guard.Commit();
   } catch (const std::exception& e) {
-    RollbackIfStarted(dm.IBTransactionDEF, started);
     const char* message = "システム共通変数の保存に失敗しました。";
     dm.ReportError(e, "TDM.funcPutSysReg", message, 1);
   }
@@ -218,9 +196,8 @@ void funcPutSysReg(const std::string& key, const std::string& type, int32_t opCo
 
 bool GetSysIni(TSysIniRec& rec) {
   TDM& dm = DM();
-  bool started = !dm.IBTransactionDEF.Active();
   try {
-    if (started) dm.IBTransactionDEF.Start();
+    fb::TransactionGuard guard(dm.IBTransactionDEF);
     auto q = dm.CreateAccQuery("ACCDEF", 0);
     q->SetSQL("SELECT RESERVE1,RESERVE2,RESERVE3,RESERVE4,RESERVE5,SSTR FROM SYSTEMINI WHERE REC=:REC");
     q->SetParam("REC", int64_t{rec.Rec});
@@ -235,10 +212,9 @@ bool GetSysIni(TSysIniRec& rec) {
       rec.SStr = q->FieldByName("SSTR").AsString();
     }
     q->Close();
-    if (started) dm.IBTransactionDEF.Commit();
+    guard.Commit();
     return found;
   } catch (const std::exception& e) {
-    RollbackIfStarted(dm.IBTransactionDEF, started);
     const char* message = "システム情報の取得に失敗しました。\rアプリケーションを終了します。";
     dm.ReportError(e, "TDM.GetSysIni", message, 1);
     return false;
@@ -247,9 +223,8 @@ bool GetSysIni(TSysIniRec& rec) {
 
 bool SetSysIni(const TSysIniRec& rec) {
   TDM& dm = DM();
-  bool started = !dm.IBTransactionDEF.Active();
   try {
-    if (started) dm.IBTransactionDEF.Start();
+    fb::TransactionGuard guard(dm.IBTransactionDEF);
     auto q = dm.CreateAccQuery("ACCDEF", 0);
     q->SetSQL("SELECT COUNT(REC) AS RECCNT FROM SYSTEMINI WHERE REC=:REC");
     q->SetParam("REC", int64_t{rec.Rec});
@@ -270,10 +245,9 @@ bool SetSysIni(const TSysIniRec& rec) {
     q->SetParam("RESERVE5", int64_t{rec.Reserve5});
     q->SetParam("SSTR", rec.SStr);
     q->ExecSQL();
-    if (started) dm.IBTransactionDEF.Commit();
+    guard.Commit();
     return true;
   } catch (const std::exception& e) {
-    RollbackIfStarted(dm.IBTransactionDEF, started);
     const char* message = "システム情報の書き込みに失敗しました。\r現在のシステム設定は保存されません。";
     dm.ReportError(e, "TDM.SetSysIni", message, 1);
     return false;

@@ -3,6 +3,7 @@
 #include "app/system_def.h"
 #include "db/data_module.h"
 #include "db/registers.h"
+#include "platform/run_context.h"
 
 namespace rendo::db {
 
@@ -13,16 +14,14 @@ constexpr int64_t kColHeader = 0xE0C8B4, kGrad1 = 0xF5EBE1, kGrad2 = 0xE0C8B4, k
 }  // namespace
 
 TSysDefRec& SysDef() {
-  static thread_local TSysDefRec rec;  // per batch worker; one in the wizard
-  return rec;
+  return RunContext::Current().Part<TSysDefRec>();
 }
 
 bool fnGetSysDef() {
   TDM& dm = DM();
   auto& def = app::SystemDef();
-  bool started = !dm.IBTransactionDEF.Active();
   try {
-    if (started) dm.IBTransactionDEF.Start();
+    fb::TransactionGuard guard(dm.IBTransactionDEF);
     auto q = dm.CreateAccQuery("ACCDEF", 0);
     q->SetSQL("SELECT * FROM SYSDEF WHERE OPCODE=:OPCODE");
     q->SetParam("OPCODE", int64_t{def.OpCode});
@@ -79,10 +78,9 @@ bool fnGetSysDef() {
     def.DataFreeSelect = GetSysIni(free) ? free.Reserve1 : 0;
     def.DataCheckEnabled = static_cast<int32_t>(
         std::get<int64_t>(funcGetSysReg("データ破損チェック区", kTypeInteger, def.GroupId * 10000 + 9999, "1")));
-    if (started) dm.IBTransactionDEF.Commit();
+    guard.Commit();
     return true;
   } catch (const std::exception& e) {
-    RollbackIfStarted(dm.IBTransactionDEF, started);
     dm.ReportError(e, "TDM.fnGetSysDef", kSysDefReadFailed, 1);
     return false;
   }
@@ -90,9 +88,8 @@ bool fnGetSysDef() {
 
 bool fnPutSysDef() {
   TDM& dm = DM();
-  bool started = !dm.IBTransactionDEF.Active();
   try {
-    if (started) dm.IBTransactionDEF.Start();
+    fb::TransactionGuard guard(dm.IBTransactionDEF);
     const TSysDefRec& rec = SysDef();
     auto q = dm.CreateAccQuery("ACCDEF", 0);
     q->SetSQL("UPDATE SYSDEF SET KingakuPlus=:KingakuPlus,SankakuPlus=:SankakuPlus,Reserve1=:Reserve1,"
@@ -111,10 +108,9 @@ bool fnPutSysDef() {
     q->SetParam("SSTR", rec.SStr);
     q->SetParam("OPCODE", int64_t{app::SystemDef().OpCode});
     q->ExecSQL();
-    if (started) dm.IBTransactionDEF.Commit();
+    guard.Commit();
     return true;
   } catch (const std::exception& e) {
-    RollbackIfStarted(dm.IBTransactionDEF, started);
     dm.ReportError(e, "TDM.fnPutSysDef", kSysDefWriteFailed, 1);
     return false;
   }

@@ -75,7 +75,7 @@ std::string SafePart(const std::string& text) {
   return EncodeUtf8(out);
 }
 
-bool Stopping(const volatile std::sig_atomic_t* stop) { return stop && *stop != 0; }
+bool Stopping(const StopFlag* stop) { return stop && stop->load() != 0; }
 
 // Gives the finished file its name unless a file has it; false then.
 bool RenameNoReplace(const std::string& temp, const std::string& path) {
@@ -280,9 +280,8 @@ void BatchOnJobs(const BatchOptions& o, TForm1Logic& form, RecordingMessages& me
            std::vector<Held>& held, const std::vector<selection::TDataListRec>& rows, std::vector<BatchItem>& items,
            std::atomic<bool>& lost)
         : recorder(std::make_shared<RecordingMessages>(nullptr)), held_(held), rows_(rows), items_(items), lost_(lost) {
-      SetThreadMessageService(recorder);
       recorder->held = &start;
-      session = std::make_unique<WorkerSession>(seed, o.logon.executablePath, number);
+      session = std::make_unique<WorkerSession>(seed, o.logon.executablePath, number, recorder);
       recorder->held = nullptr;
       if (!session->Ready()) return;
       run = std::make_unique<BatchRun>(o, session->Form(), *recorder, "-w" + std::to_string(number),
@@ -298,7 +297,6 @@ void BatchOnJobs(const BatchOptions& o, TForm1Logic& form, RecordingMessages& me
     ~Worker() override {
       run.reset();
       session.reset();
-      SetThreadMessageService(nullptr);
     }
     void Work(size_t index) override {
       current = index;

@@ -3,7 +3,6 @@
 // the boxes shown for it; a signal stops the batch after the data set being worked on.
 #pragma once
 
-#include <csignal>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -55,7 +54,7 @@ struct BatchOptions {
   BatchFilter filter;
   // Set by a signal handler: no further data set is started once it is not 0. The handler is to be
   // installed before the batch runs; the client library then leaves the attachments alone.
-  const volatile std::sig_atomic_t* stop = nullptr;
+  const StopFlag* stop = nullptr;
   // The boxes are recorded per data set and then shown through this service (none: not shown).
   std::shared_ptr<IMessageService> output;
   // When set, a PDF of the statements beside each written file, "<name>.pdf": the PDF's bytes made

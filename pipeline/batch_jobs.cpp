@@ -30,8 +30,10 @@ WorkerSeed WorkerSeed::OfThisThread() { return {app::App(), app::SystemDef(), db
 
 struct WorkerSession::Caller : SocketCallerWindow {};
 
-WorkerSession::WorkerSession(const WorkerSeed& seed, const std::string& executablePath, int number)
+WorkerSession::WorkerSession(const WorkerSeed& seed, const std::string& executablePath, int number,
+                             std::shared_ptr<IMessageService> messages)
     : caller_(std::make_unique<Caller>()) {
+  SetThreadMessageService(std::move(messages));
   form_ = std::make_unique<TForm1Logic>(executablePath, *caller_);
   if (!form_->FormCreate({})) return;
   form_->Frame->SaveSettingsOnClose = false;

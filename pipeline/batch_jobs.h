@@ -11,6 +11,8 @@
 #include "app/app_info.h"
 #include "app/system_def.h"
 #include "db/system_settings.h"
+#include "platform/messages.h"
+#include "platform/run_context.h"
 
 namespace rendo::wizard {
 
@@ -27,13 +29,15 @@ struct WorkerSeed {
   static WorkerSeed OfThisThread();
 };
 
-// A worker's own wizard without a logon of its own (the batch's logon stands for it): the main
-// window's logic created, the seed's values, a data module of its own connected to the system
-// database, and a private working folder for the files the export keeps in TEMP. Made and ended on
-// the worker's thread; its frame leaves the remembered values to the batch's.
+// A worker's own wizard without a logon of its own (the batch's logon stands for it): a run context
+// of its own installed on the thread, with the seed's values, the message service, a data module of
+// its own connected to the system database, the main window's logic created, and a private working
+// folder for the files the export keeps in TEMP. Made and ended on the worker's thread; its frame
+// leaves the remembered values to the batch's.
 class WorkerSession {
  public:
-  WorkerSession(const WorkerSeed& seed, const std::string& executablePath, int number);
+  WorkerSession(const WorkerSeed& seed, const std::string& executablePath, int number,
+                std::shared_ptr<IMessageService> messages);
   ~WorkerSession();
   WorkerSession(const WorkerSession&) = delete;
   WorkerSession& operator=(const WorkerSession&) = delete;
@@ -43,6 +47,8 @@ class WorkerSession {
   TForm1Logic& Form() { return *form_; }
 
  private:
+  RunContext context_;
+  RunContextScope installed_{context_};
   struct Caller;
   std::unique_ptr<Caller> caller_;
   std::unique_ptr<TForm1Logic> form_;

@@ -29,7 +29,7 @@ int Refuse(const std::string& text) {
 }
 
 bool Stopping(const HeadlessOptions& o) {
-  if (!o.stop || *o.stop == 0) return false;
+  if (!o.stop || o.stop->load() == 0) return false;
   std::fprintf(stderr, "%s\n", kStoppedBySignal);
   return true;
 }

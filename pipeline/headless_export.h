@@ -2,7 +2,7 @@
 // version checked, the file built through the Finish's road, everything released again.
 #pragma once
 
-#include <csignal>
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -17,6 +17,10 @@ namespace rendo::wizard {
 
 class TForm1Logic;
 
+// Set by a signal handler and read by the batch's threads: lock-free, so that a handler may set it.
+using StopFlag = std::atomic<int>;
+static_assert(StopFlag::is_always_lock_free);
+
 struct HeadlessOptions {
   std::string executablePath;  // the running program (its folder is the program folder)
   std::string operatorCode;
@@ -30,7 +34,7 @@ struct HeadlessOptions {
   // Set by a signal handler: the export stops at its next safe point (before the data set is
   // connected, before the build); a build under way is finished. The handler is to be installed
   // before the export runs; the client library then leaves the attachments alone.
-  const volatile std::sig_atomic_t* stop = nullptr;
+  const StopFlag* stop = nullptr;
 };
 
 inline constexpr const char* kStoppedBySignal = "stopped by a signal: the file was not written";

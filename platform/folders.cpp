@@ -135,7 +135,7 @@ SpecialFolders DetectFolders(const std::string& executablePath) {
   return f;
 }
 
-const SpecialFolders& Folders() {
+SpecialFolders Folders() {
   std::lock_guard lock(CurrentMutex());
   auto& current = Current();
   if (!current) current = DetectFolders(ExecutablePath());

@@ -19,8 +19,9 @@ struct SpecialFolders {
 
 // Folders for this process: under CORVIX_ROOT when it is set, else the real locations.
 SpecialFolders DetectFolders(const std::string& executablePath);
-// The process-wide folders; DetectFolders from /proc/self/exe until SetFolders is called.
-const SpecialFolders& Folders();
+// The process-wide folders; DetectFolders from /proc/self/exe until SetFolders is called. A copy:
+// another thread may set them meanwhile.
+SpecialFolders Folders();
 void SetFolders(const SpecialFolders& folders);
 
 std::string ExecutablePath();

@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <fcntl.h>
 #include <filesystem>
+#include <mutex>
 #include <set>
 #include <signal.h>
 #include <sys/file.h>
@@ -94,12 +95,21 @@ std::string ReadWholeFile(const std::string& path) { return ReadFileUpTo(path, s
 
 namespace {
 
+// Kept by any thread: read and changed under the lock.
+std::mutex& PrivateFilesMutex() {
+  static std::mutex m;
+  return m;
+}
 std::set<std::string>& PrivateFiles() {
   static std::set<std::string> files;
   return files;
 }
 
-bool IsPrivate(const std::string& path) { return PrivateFiles().count(fs::path(path).lexically_normal().string()) != 0; }
+bool IsPrivate(const std::string& path) {
+  std::string key = fs::path(path).lexically_normal().string();
+  std::lock_guard lock(PrivateFilesMutex());
+  return PrivateFiles().count(key) != 0;
+}
 
 // ".<name>.<pid>.XXXXXX" → the pid; 0 for any other name.
 long PidOfTemporaryName(const std::string& entry, const std::string& name) {
@@ -201,7 +211,11 @@ void RewriteLogFile(const std::string& path, std::string_view bytes) {
   WriteAllAndClose(fd, bytes, path);
 }
 
-void KeepFilePrivate(const std::string& path) { PrivateFiles().insert(fs::path(path).lexically_normal().string()); }
+void KeepFilePrivate(const std::string& path) {
+  std::string key = fs::path(path).lexically_normal().string();
+  std::lock_guard lock(PrivateFilesMutex());
+  PrivateFiles().insert(std::move(key));
+}
 
 bool IsStaleTemporaryFile(const std::string& path, long pid) {
   if (pid <= 0) return false;

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <mutex>
 
+#include "platform/run_context.h"
 #include "platform/text.h"
 
 namespace rendo {
@@ -13,10 +14,11 @@ std::mutex& ServiceMutex() {
   static std::mutex m;
   return m;
 }
-std::shared_ptr<IMessageService>& ThreadService() {
-  static thread_local std::shared_ptr<IMessageService> service;
-  return service;
-}
+// The run's own service in place of the process-wide one.
+struct RunMessages {
+  std::shared_ptr<IMessageService> service;
+};
+std::shared_ptr<IMessageService>& ThreadService() { return RunContext::Current().Part<RunMessages>().service; }
 std::shared_ptr<IMessageService>& Current() {
   static std::shared_ptr<IMessageService> service = std::make_shared<ScriptedMessageService>();
   return service;
@@ -42,12 +44,6 @@ std::atomic<bool>& Ending() {
 
 void SetEnding() { Ending() = true; }
 bool IsEnding() { return Ending(); }
-
-IMessageService& Messages() {
-  if (ThreadService()) return *ThreadService();
-  std::lock_guard lock(ServiceMutex());
-  return *Current();
-}
 
 std::shared_ptr<IMessageService> MessageService() {
   if (ThreadService()) return ThreadService();

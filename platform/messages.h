@@ -26,12 +26,12 @@ class IMessageService {
   }
 };
 
-// The process-wide service; a ScriptedMessageService until a real one is installed.
-IMessageService& Messages();
+// The process-wide service; a ScriptedMessageService until a real one is installed. The service in use
+// is held by the caller, so that another thread may install another one meanwhile.
 void SetMessageService(std::shared_ptr<IMessageService> service);
 std::shared_ptr<IMessageService> MessageService();
-// A service of the calling thread's own in place of the process-wide one (a batch worker keeps its
-// boxes apart); null gives the thread the process-wide one again.
+// A service of the current run context (platform/run_context.h) in place of the process-wide one (a
+// batch worker keeps its boxes apart); null gives the run the process-wide one again.
 void SetThreadMessageService(std::shared_ptr<IMessageService> service);
 
 // Set when the program is being ended from outside: boxes are answered without being shown.
@@ -40,10 +40,10 @@ bool IsEnding();
 
 // Shortcuts with the usual button sets.
 inline MsgResult ShowMessageBox(MsgType type, MsgButtons buttons, const std::string& text) {
-  return Messages().Show(type, buttons, text);
+  return MessageService()->Show(type, buttons, text);
 }
 inline MsgResult ShowTitledMessageBox(MsgType type, MsgButtons buttons, const std::string& text, const std::string& title) {
-  return Messages().ShowTitled(type, buttons, text, title);
+  return MessageService()->ShowTitled(type, buttons, text, title);
 }
 
 // The answer of a box that is not shown: the default button.

@@ -14,7 +14,7 @@ namespace {
 std::string LockPath(const std::string& name) {
   if (name.empty() || name.find('/') != std::string::npos || name == "." || name == "..")
     throw std::runtime_error("不正なミューテックス名です: " + name);
-  const std::string& dir = Folders().runDir;
+  const std::string dir = Folders().runDir;
   EnsurePrivateFolder(dir);
   return JoinPath(dir, name + ".lock");
 }

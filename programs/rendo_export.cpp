@@ -142,12 +142,11 @@ bool PromptPassword(std::string& password) {
   return true;
 }
 
-volatile std::sig_atomic_t stopRequested = 0;
+rendo::wizard::StopFlag stopRequested{0};
 const char* stopNotice = "";
 
 void OnStopSignal(int) {
-  if (!stopRequested) (void)!write(STDERR_FILENO, stopNotice, std::strlen(stopNotice));
-  stopRequested = 1;
+  if (stopRequested.exchange(1) == 0) (void)!write(STDERR_FILENO, stopNotice, std::strlen(stopNotice));
 }
 
 // Ctrl-C and SIGTERM only set the flag; interrupted system calls go on, unless restart is false (the

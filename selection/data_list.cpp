@@ -14,6 +14,7 @@
 #include "platform/cp932.h"
 #include "platform/folders.h"
 #include "platform/messages.h"
+#include "platform/run_context.h"
 #include "platform/shell_files.h"
 #include "platform/text.h"
 
@@ -143,10 +144,13 @@ std::string PeriodText(const Date& start, const Date& end) {
   return day(start) + " ～ " + day(end);
 }
 
-int32_t& CurrentDataPlace() {
-  static thread_local int32_t place = 0;
-  return place;
-}
+namespace {
+struct DataPlace {
+  int32_t place = 0;
+};
+}  // namespace
+
+int32_t& CurrentDataPlace() { return RunContext::Current().Part<DataPlace>().place; }
 
 // ---- Rows ---------------------------------------------------------------------------------------------
 
@@ -268,7 +272,6 @@ bool TDataSentakuListCtl::Execute(int32_t kyoyuLockFilter, int32_t sortKind, con
   if (!Enabled) return true;
   if (ServerMode != 0) kyoyuLockFilter = 0;
   db::TDM& dm = db::DM();
-  bool started = !dm.IBTransactionDEF.Active();
   try {
     if (sortKind < 0 || sortKind > 7) throw std::invalid_argument(kBadSortOrder);
     if (sortKind == 0) std::tie(sortKind, descending) = CheckedOrder(customOrder);
@@ -311,7 +314,7 @@ bool TDataSentakuListCtl::Execute(int32_t kyoyuLockFilter, int32_t sortKind, con
       std::move(sorted.begin(), sorted.end(), records_.begin() + static_cast<std::ptrdiff_t>(first));
     };
 
-    if (started) dm.IBTransactionDEF.Start();
+    fb::TransactionGuard guard(dm.IBTransactionDEF);
     fb::Query q(dm.IBDatabaseDEF, dm.IBTransactionDEF);
     if (ListKind == 0 || ListKind == 1) {
       std::string sql = std::string("SELECT REC,") + kColumns + " FROM " + Table() + " WHERE (GROUPID=:GROUPID)";
@@ -343,10 +346,9 @@ bool TDataSentakuListCtl::Execute(int32_t kyoyuLockFilter, int32_t sortKind, con
       for (auto& parent : records_)
         if (parent.Gassan == 1 || parent.Gassan == 2) GetDataListChildRecord(parent);
     }
-    if (started) dm.IBTransactionDEF.Commit();
+    guard.Commit();
     return true;
   } catch (const std::exception& e) {
-    db::RollbackIfStarted(dm.IBTransactionDEF, started);
     records_.clear();
     children_.clear();
     Report(e, "Execute", kListReadFailed);

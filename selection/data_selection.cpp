@@ -13,6 +13,7 @@
 #include "platform/folders.h"
 #include "platform/ini_file.h"
 #include "platform/messages.h"
+#include "platform/run_context.h"
 #include "platform/text.h"
 
 namespace rendo::selection {
@@ -155,10 +156,7 @@ struct Memory {
   TDataFilter search;  // name, person in charge, code
   int32_t place = 0;
 };
-Memory& Remembered() {
-  static thread_local Memory m;
-  return m;
-}
+Memory& Remembered() { return RunContext::Current().Part<Memory>(); }
 }  // namespace
 
 // ---- The dialog ------------------------------------------------------------------------------------------

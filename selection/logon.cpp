@@ -93,9 +93,8 @@ TLogonModel::Result TLogonModel::Ok(const std::string& codeText, const std::stri
   }
 
   int num = 0, loginCode = 0, jobLevel = 0;
-  bool started = !dm.IBTransactionDEF.Active();
   try {
-    if (started) dm.IBTransactionDEF.Start();
+    fb::TransactionGuard guard(dm.IBTransactionDEF);
     Def().OpCode = 0;
     auto q = dm.CreateAccQuery("ACCDEF", 0);
     q->SetSQL("SELECT NUM,LOGINCODE,JOBLEVEL FROM LOGONUSERTEST(:PCNAME,:GROUPID,:OPCODE,:APPVERSION,:PASWORD)");
@@ -113,14 +112,8 @@ TLogonModel::Result TLogonModel::Ok(const std::string& codeText, const std::stri
       num = -99;
     }
     q->Close();
-    if (started) dm.IBTransactionDEF.Commit();
+    guard.Commit();
   } catch (const std::exception& e) {
-    if (started) {
-      try {
-        dm.IBTransactionDEF.Rollback();
-      } catch (...) {
-      }
-    }
     std::string text = FormatS("ログイン処理に失敗しました。\r%sを終了します。", AppName());
     if (auto fe = dynamic_cast<const fb::EFbError*>(&e)) {
       dm.ReportIBError(*fe, "TLogonBox.OKBtnClick", "", 1);

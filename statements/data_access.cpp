@@ -14,23 +14,10 @@ std::unique_ptr<fb::Query> DataQuery(const std::string& sql) {
 }
 
 void InDataTransaction(const std::function<void()>& work) {
-  fb::Transaction& t = db::DM().IBTransactionDAT;
-  bool started = !t.Active();
-  if (started) t.Start();
-  try {
-    work();
-  } catch (...) {
-    if (started && t.Active()) {
-      // The first error is the one passed on; a commit that fails too is rolled back.
-      try {
-        t.Commit();
-      } catch (...) {
-        db::RollbackIfStarted(t, true);
-      }
-    }
-    throw;
-  }
-  if (started) t.Commit();
+  // The first error is the one passed on; what was done before it is committed.
+  fb::TransactionGuard guard(db::DM().IBTransactionDAT, fb::TransactionGuard::Unwind::Commit);
+  work();
+  guard.Commit();
 }
 
 }  // namespace rendo

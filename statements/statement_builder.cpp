@@ -29,39 +29,33 @@ std::string Without(std::string text, std::initializer_list<std::string_view> pa
 db::RegValue GetSisetReg(const std::string& scode, const std::string& group, const std::string& code,
                          const std::string& type, const std::string& def) {
   db::TDM& dm = db::DM();
-  bool started = !dm.IBTransactionDAT.Active();
-  try {
-    if (started) dm.IBTransactionDAT.Start();
-    fb::Query q(dm.IBDatabaseDAT, dm.IBTransactionDAT);
-    q.SetSQL("SELECT RTEXT FROM SISETREG WHERE SCODE=:SCODE AND RGROUP=:RGROUP AND RCODE=:RCODE");
+  fb::TransactionGuard guard(dm.IBTransactionDAT);
+  fb::Query q(dm.IBDatabaseDAT, dm.IBTransactionDAT);
+  q.SetSQL("SELECT RTEXT FROM SISETREG WHERE SCODE=:SCODE AND RGROUP=:RGROUP AND RCODE=:RCODE");
+  q.SetParam("SCODE", scode);
+  q.SetParam("RGROUP", group);
+  q.SetParam("RCODE", code);
+  q.Open();
+  std::string text;
+  if (q.Eof()) {
+    q.Close();
+    q.SetSQL("INSERT INTO SISETREG(SCODE,RGROUP,RCODE,RTYPE,RTEXT) VALUES(:SCODE,:RGROUP,:RCODE,:RTYPE,:RTEXT)");
     q.SetParam("SCODE", scode);
     q.SetParam("RGROUP", group);
     q.SetParam("RCODE", code);
-    q.Open();
-    std::string text;
-    if (q.Eof()) {
-      q.Close();
-      q.SetSQL("INSERT INTO SISETREG(SCODE,RGROUP,RCODE,RTYPE,RTEXT) VALUES(:SCODE,:RGROUP,:RCODE,:RTYPE,:RTEXT)");
-      q.SetParam("SCODE", scode);
-      q.SetParam("RGROUP", group);
-      q.SetParam("RCODE", code);
-      q.SetParam("RTYPE", type);
-      q.SetParam("RTEXT", def);
-      q.ExecSQL();
-      text = def;
-    } else {
-      text = q.FieldByName("RTEXT").AsString();
-      q.Close();
-    }
-    // The facility register knows no reals; booleans read as in the data set's register.
-    db::RegValue v = type == db::kTypeReal ? db::RegValue(std::string("Data Type Error"))
-                                           : db::ConvertRegisterText(text, type, true);
-    if (started) dm.IBTransactionDAT.Commit();
-    return v;
-  } catch (...) {
-    db::RollbackIfStarted(dm.IBTransactionDAT, started);
-    throw;
+    q.SetParam("RTYPE", type);
+    q.SetParam("RTEXT", def);
+    q.ExecSQL();
+    text = def;
+  } else {
+    text = q.FieldByName("RTEXT").AsString();
+    q.Close();
   }
+  // The facility register knows no reals; booleans read as in the data set's register.
+  db::RegValue v = type == db::kTypeReal ? db::RegValue(std::string("Data Type Error"))
+                                         : db::ConvertRegisterText(text, type, true);
+  guard.Commit();
+  return v;
 }
 
 std::string SisetText(const std::string& code, const std::string& def) {
@@ -288,65 +282,53 @@ void THojinZeiDataMake::MakeCostStatement() {
 
 void THojinZeiDataMake::MakeAppropriation() {
   db::TDM& dm = db::DM();
-  bool started = !dm.IBTransactionDAT.Active();
-  if (started) dm.IBTransactionDAT.Start();
-  auto commit = [&] {
-    if (started && dm.IBTransactionDAT.Active()) dm.IBTransactionDAT.Commit();
-  };
-  try {
-    TRiekiSyobunKeisansyoItemValue& a = Appropriation;
-    a = {};
-    Amount profit = Balances[19].RangeClosing;
-    bool isProfit = profit >= Amount();
-    std::string title = isProfit ? SisetText("タイトル＋(0)", "利益処分（案）") : SisetText("タイトル－(0)", "損失金処理（案）");
-    std::string heading = isProfit ? SisetText("利益金処分＋(0)", "【利益処分額】") : SisetText("利益金処分－(0)", "【損失金処理額】");
-    a.StatementTitle = Contains(title, "利益") ? "利益" : "損失";
-    a.ApprovalDate.clear();
-    a.UnappropriatedLine = {false, "当期未処分利益", FormatAmount(profit)};
+  // What was read is kept whatever happens.
+  fb::TransactionGuard guard(dm.IBTransactionDAT, fb::TransactionGuard::Unwind::Commit);
+  TRiekiSyobunKeisansyoItemValue& a = Appropriation;
+  a = {};
+  Amount profit = Balances[19].RangeClosing;
+  bool isProfit = profit >= Amount();
+  std::string title = isProfit ? SisetText("タイトル＋(0)", "利益処分（案）") : SisetText("タイトル－(0)", "損失金処理（案）");
+  std::string heading = isProfit ? SisetText("利益金処分＋(0)", "【利益処分額】") : SisetText("利益金処分－(0)", "【損失金処理額】");
+  a.StatementTitle = Contains(title, "利益") ? "利益" : "損失";
+  a.ApprovalDate.clear();
+  a.UnappropriatedLine = {false, "当期未処分利益", FormatAmount(profit)};
 
-    Amount reversals;
-    a.ReversalLines[0] = {false, "任意積立金取崩額", ""};
-    for (int k = 1; k <= 3; ++k) {
-      Amount amount = SisetAmount(std::string("積立金取崩") + kFullDigits[k] + "￥(0)");
-      a.ReversalLines[k] = {false, SisetText(std::string("積立金取崩") + kFullDigits[k] + "(0)", ""), FormatAmount(amount)};
-      reversals += amount;
-      if (!amount.IsZero()) a.ReversalLines[0].Present = true;
-    }
-    a.ReversalLines[0].LineAmount = FormatAmount(reversals);
-
-    a.AppropriationLines[0] = {false, "利益処分額", ""};
-    a.LossLines[0] = {false, "損失処理額", ""};
-    auto& lines = Contains(heading, "利益") ? a.AppropriationLines : a.LossLines;
-    Amount total;
-    for (int k = 1; k <= 7; ++k) {
-      Amount amount = SisetAmount(std::string("利益金処分") + kFullDigits[k] + "￥(0)");
-      lines[k] = {false, SisetText(std::string("利益金処分") + kFullDigits[k] + "(0)", ""), FormatAmount(amount)};
-      total += amount;
-      if (!amount.IsZero()) lines[0].Present = true;
-    }
-    lines[0].LineAmount = FormatAmount(total);
-
-    const db::TAccInfoRec& info = db::AccInfo();
-    a.DirectorsDate = HeiseiDate(StrToIntDef(AccText("総会年", "0"), 0), StrToIntDef(AccText("総会月", "0"), 0),
-                                 StrToIntDef(AccText("総会日", "0"), 0));
-    for (int k = 1; k <= 6; ++k)
-      a.DirectorList[static_cast<size_t>(k - 1)] = {info.Yakumei[k == 1 ? 0 : 1], AccText(std::string("理事") + kFullDigits[k], "")};
-    int auditYear = StrictInteger(AccText("監査年", "0"));
-    int auditMonth = StrictInteger(AccText("監査月", "0"));
-    int auditDay = StrictInteger(AccText("監査日", "0"));
-    a.AuditorsDate = HeiseiDate(auditYear, auditMonth, auditDay);
-    for (int k = 1; k <= 2; ++k)
-      a.AuditorList[static_cast<size_t>(k - 1)] = {info.Yakumei[2], AccText(std::string("監査") + kFullDigits[k], "")};
-    commit();
-    ResultCode = 1;
-  } catch (...) {
-    try {
-      commit();
-    } catch (...) {
-      db::RollbackIfStarted(dm.IBTransactionDAT, started);
-    }
-    throw;
+  Amount reversals;
+  a.ReversalLines[0] = {false, "任意積立金取崩額", ""};
+  for (int k = 1; k <= 3; ++k) {
+    Amount amount = SisetAmount(std::string("積立金取崩") + kFullDigits[k] + "￥(0)");
+    a.ReversalLines[k] = {false, SisetText(std::string("積立金取崩") + kFullDigits[k] + "(0)", ""), FormatAmount(amount)};
+    reversals += amount;
+    if (!amount.IsZero()) a.ReversalLines[0].Present = true;
   }
+  a.ReversalLines[0].LineAmount = FormatAmount(reversals);
+
+  a.AppropriationLines[0] = {false, "利益処分額", ""};
+  a.LossLines[0] = {false, "損失処理額", ""};
+  auto& lines = Contains(heading, "利益") ? a.AppropriationLines : a.LossLines;
+  Amount total;
+  for (int k = 1; k <= 7; ++k) {
+    Amount amount = SisetAmount(std::string("利益金処分") + kFullDigits[k] + "￥(0)");
+    lines[k] = {false, SisetText(std::string("利益金処分") + kFullDigits[k] + "(0)", ""), FormatAmount(amount)};
+    total += amount;
+    if (!amount.IsZero()) lines[0].Present = true;
+  }
+  lines[0].LineAmount = FormatAmount(total);
+
+  const db::TAccInfoRec& info = db::AccInfo();
+  a.DirectorsDate = HeiseiDate(StrToIntDef(AccText("総会年", "0"), 0), StrToIntDef(AccText("総会月", "0"), 0),
+                               StrToIntDef(AccText("総会日", "0"), 0));
+  for (int k = 1; k <= 6; ++k)
+    a.DirectorList[static_cast<size_t>(k - 1)] = {info.Yakumei[k == 1 ? 0 : 1], AccText(std::string("理事") + kFullDigits[k], "")};
+  int auditYear = StrictInteger(AccText("監査年", "0"));
+  int auditMonth = StrictInteger(AccText("監査月", "0"));
+  int auditDay = StrictInteger(AccText("監査日", "0"));
+  a.AuditorsDate = HeiseiDate(auditYear, auditMonth, auditDay);
+  for (int k = 1; k <= 2; ++k)
+    a.AuditorList[static_cast<size_t>(k - 1)] = {info.Yakumei[2], AccText(std::string("監査") + kFullDigits[k], "")};
+  guard.Commit();
+  ResultCode = 1;
 }
 
 // ---- Writing --------------------------------------------------------------------------------------------

@@ -183,7 +183,7 @@ TEST(PeriodSelector, TheCorporateRuleGivesFirstHalfOrFullYear) {
 }
 
 TEST(Eras, BuiltInTable) {
-  GengoArray() = BuiltInEras();
+  SetGengoArray(BuiltInEras());
   struct Case {
     Date date;
     const char* name;
@@ -202,11 +202,15 @@ TEST(Eras, BuiltInTable) {
   EXPECT_EQ(zero.name, "");
   EXPECT_EQ(zero.year, 1899);
   // A date before the oldest era of the table keeps that era with a year of 0 or below.
-  GengoArray() = {TGengoRec{"令和", "R", D(2019, 5, 1), 2019}};
+  auto held = GengoArray();
+  SetGengoArray({TGengoRec{"令和", "R", D(2019, 5, 1), 2019}});
   auto before = DateToWareki(D(2018, 4, 1));
   EXPECT_EQ(before.name, "令和");
   EXPECT_EQ(before.year, 0);
-  GengoArray() = BuiltInEras();
+  // A table taken before stays as it was (a batch worker reading it while the logon loads another).
+  ASSERT_EQ(held->size(), BuiltInEras().size());
+  EXPECT_EQ(held->front().name, "平成");
+  SetGengoArray(BuiltInEras());
 }
 
 TEST(Eras, LoadedFromTheSystemDatabase) {
@@ -225,17 +229,17 @@ TEST(Eras, LoadedFromTheSystemDatabase) {
   def.DbPassword = "tarnel";
   db::CreateDM();
   LoadEraTable();  // not connected: the built-in table
-  EXPECT_EQ(GengoArray().front().name, "平成");
+  EXPECT_EQ(GengoArray()->front().name, "平成");
   ASSERT_TRUE(db::DM().fnAccDefConnected("", 1));
   LoadEraTable();
-  EXPECT_EQ(GengoArray().front().name, "令和");
+  EXPECT_EQ(GengoArray()->front().name, "令和");
   auto w = DateToWareki(D(2024, 4, 1));
   EXPECT_EQ(w.name, "令和");
   EXPECT_EQ(w.year, 6);
   EXPECT_EQ(DateToWareki(D(2019, 4, 30)).name, "平成");
   db::FreeDM();
   SetMessageService(nullptr);
-  GengoArray() = BuiltInEras();
+  SetGengoArray(BuiltInEras());
 }
 
 }  // namespace

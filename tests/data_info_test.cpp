@@ -57,6 +57,14 @@ class DataInfo : public ::testing::Test {
     if (!DM().fnAccDatConnected("", layout_->DataFolder(rec), 0)) return false;
     return fnGetAccInfo();
   }
+  // A data set of the schema without any rows, in the folder.
+  static std::string EmptyDataSet(const std::string& folder) {
+    fs::create_directories(folder);
+    fb::Database d;
+    d.Create(folder + "/ldacc.fdb", {"LEDRA", "tarnel", "SJIS_0208", "", false});
+    d.ExecuteScript(ReadWholeFile(standin::SchemaFolder() + "/data.sql"));
+    return folder;
+  }
   std::string FirstBox() const { return boxes_->Boxes().empty() ? "" : boxes_->Boxes()[0].text; }
 
   static test::SuiteInstallation installation_;
@@ -224,13 +232,7 @@ TEST_F(DataInfo, AnOldDataSetWithoutTheNewerColumnsAndTheOldPasswordForm) {
 
 TEST_F(DataInfo, MissingRowsAndUnconvertibleRegistersFailWithTheMessage) {
   TempDir dir;
-  std::string folder = dir / "bare";
-  fs::create_directories(folder);
-  {
-    fb::Database d;
-    d.Create(folder + "/ldacc.fdb", {"LEDRA", "tarnel", "SJIS_0208", "", false});
-    d.ExecuteScript(ReadWholeFile(standin::SchemaFolder() + "/data.sql"));
-  }
+  std::string folder = EmptyDataSet(dir / "bare");
   ASSERT_TRUE(DM().fnAccDatConnected("", folder, 0));
   EXPECT_FALSE(fnGetAccInfo());
   EXPECT_EQ(FirstBox(), std::string(kAccInfoFailed) + "\r\r[詳細情報]\r" + kAccDef1Missing);
@@ -336,6 +338,37 @@ TEST_F(DataInfo, ReadingAFolderCreatesAMissingFileAndToleratesGarbage) {
   rec.Status = 42;
   info.ReadIniFile("", " ", rec);
   EXPECT_EQ(rec.Status, 42);
+}
+
+// A register that refuses the combined-data kind: the rest of the information is read, the kind reads
+// as not combined, nothing is reported and nothing is left open.
+TEST_F(DataInfo, ARefusedCombinedDataKindReadsAsNotCombined) {
+  TempDir dir;
+  std::string folder = EmptyDataSet(dir / "refusing");
+  ASSERT_TRUE(DM().fnAccDatConnected("", folder, 0));
+  DM().IBTransactionDAT.Start();
+  auto q = DM().CreateAccQuery("ACCDAT", 0);
+  q->SetSQL("INSERT INTO ACCDEF1 (REC, DATATYPE, CODETYPE, SHOUGOU) VALUES (1, 1, 1, :SHOUGOU)");
+  q->SetParam("SHOUGOU", std::string("株式会社髙橋"));
+  q->ExecSQL();
+  PutAccReg("基本設定", "＃USE", kTypeInteger, int64_t{1});
+  DM().IBTransactionDAT.Commit();
+  // From now on no register row can be added: the missing kind's default is refused.
+  DM().IBDatabaseDAT.ExecuteScript(
+      "CREATE EXCEPTION REFUSED 'refused';\n"
+      "SET TERM ^ ;\n"
+      "CREATE TRIGGER ACCREG_REFUSED FOR ACCREG BEFORE INSERT AS BEGIN EXCEPTION REFUSED; END^\n"
+      "SET TERM ; ^\n");
+
+  TDataInfomationRec rec;
+  rec.GassanKbn = 7;
+  ASSERT_TRUE(TDataInfomation(0).GetDataInfoRec(rec)) << FirstBox();
+  EXPECT_EQ(rec.GassanKbn, 0);
+  EXPECT_EQ(rec.CompanyName, "株式会社髙橋");
+  EXPECT_EQ(rec.UseMyNumber, 1);
+  EXPECT_TRUE(boxes_->Boxes().empty()) << FirstBox();
+  EXPECT_FALSE(DM().IBTransactionDAT.Active());
+  EXPECT_TRUE(DM().IBDatabaseDAT.Connected()) << "connected before, so left connected";
 }
 
 TEST_F(DataInfo, ConnectingWritesTheWholeFileAndTheDataSetsInformation) {

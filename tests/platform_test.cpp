@@ -2,6 +2,9 @@
 
 #include <filesystem>
 #include <functional>
+#include <string>
+#include <thread>
+#include <vector>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -13,6 +16,7 @@
 #include "platform/ini_file.h"
 #include "platform/named_mutex.h"
 #include "platform/registry.h"
+#include "platform/run_context.h"
 #include "platform/shell_files.h"
 #include "platform/text.h"
 #include "tests/test_support.h"
@@ -27,6 +31,45 @@ using test::WriteBytes;
 using test::WriteCp932;
 
 // ---- CP932 -----------------------------------------------------------------------------------------
+
+// A value of the run: the thread's own until a scope installs another context; a context's values
+// end with it, the last made first.
+TEST(RunContext, EachThreadWorksInItsOwnUntilAScopeInstallsAnother) {
+  struct Count {
+    int n = 0;
+  };
+  static std::vector<std::string> ended;
+  struct First {
+    ~First() { ended.push_back("first"); }
+  };
+  struct Second {
+    ~Second() { ended.push_back("second"); }
+  };
+  RunContext::Current().Part<Count>().n = 1;
+  int seen = -1;
+  std::thread([&] {
+    seen = RunContext::Current().Part<Count>().n;
+    RunContext::Current().Part<Count>().n = 2;
+  }).join();
+  EXPECT_EQ(seen, 0) << "another thread has its own";
+  EXPECT_EQ(RunContext::Current().Part<Count>().n, 1);
+  {
+    RunContext worker;
+    RunContextScope installed(worker);
+    EXPECT_EQ(RunContext::Current().Part<Count>().n, 0);
+    RunContext::Current().Part<Count>().n = 3;
+    RunContext::Current().Part<First>();
+    RunContext::Current().Part<Second>();
+    {
+      RunContext inner;
+      RunContextScope nested(inner);
+      EXPECT_EQ(RunContext::Current().Part<Count>().n, 0);
+    }
+    EXPECT_EQ(RunContext::Current().Part<Count>().n, 3) << "the scope before comes back";
+  }
+  EXPECT_EQ(RunContext::Current().Part<Count>().n, 1);
+  EXPECT_EQ(ended, (std::vector<std::string>{"second", "first"}));
+}
 
 TEST(Cp932, CharactersThatOnlyWindowsCodePage932HoldsGetTheirBytes) {
   struct Case {

@@ -81,15 +81,15 @@ TEST_F(StartupLogon, TheOperatorLogsOnAtFirstShowAndIsLoggedOffAtTheEnd) {
     selection::TLogonModel logon;
     return logon.Ok("10", "admin") == selection::TLogonModel::Result::LoggedOn ? 1 : 2;
   };
-  balance::GengoArray().clear();
+  balance::SetGengoArray({});
   ASSERT_TRUE(form.FirstShown());
   EXPECT_TRUE(form.LoggedOn);
   EXPECT_EQ(app::SystemDef().OpCode, 100000010);
   EXPECT_EQ(app::SystemDef().DataCheckEnabled, 1);
   EXPECT_EQ(app::SystemDef().DataFreeSelect, 0);
   EXPECT_EQ(db::SysDef().SankakuPlus, 1) << "a new operator's settings row";
-  ASSERT_FALSE(balance::GengoArray().empty());
-  EXPECT_EQ(balance::GengoArray().front().name, "令和") << "the era table comes from the system database";
+  ASSERT_FALSE(balance::GengoArray()->empty());
+  EXPECT_EQ(balance::GengoArray()->front().name, "令和") << "the era table comes from the system database";
   EXPECT_TRUE(db::DM().IBDatabaseDEF.Connected());
   EXPECT_EQ(LogonRows(), 1);
 

@@ -139,7 +139,7 @@ EFbError Translate(const FbException& e) {
 }
 
 // Time inside the client library, summed while the round-trip clock runs (outermost calls only).
-bool clockRunning = false;
+std::atomic<bool> clockRunning{false};
 std::atomic<int64_t> clockNanoseconds{0};
 thread_local int callDepth = 0;
 
@@ -875,21 +875,29 @@ void Transaction::Rollback() {
   }
 }
 
-TransactionGuard::TransactionGuard(Transaction& t) : t_(t), started_(!t.Active()) {
+TransactionGuard::TransactionGuard(Transaction& t, Unwind unwind) : t_(t), unwind_(unwind), started_(!t.Active()) {
   if (started_) t_.Start();
-}
-
-TransactionGuard::~TransactionGuard() {
-  if (!started_ || done_) return;
-  try {
-    t_.Rollback();
-  } catch (...) {
-  }
 }
 
 void TransactionGuard::Commit() {
   if (started_ && !done_) t_.Commit();
   done_ = true;
+}
+
+void TransactionGuard::Finish() noexcept {
+  if (!started_ || done_) return;
+  done_ = true;
+  if (unwind_ == Unwind::Commit && t_.Active()) {
+    try {
+      t_.Commit();
+      return;
+    } catch (...) {
+    }
+  }
+  try {
+    t_.Rollback();
+  } catch (...) {
+  }
 }
 
 // ---- Fields --------------------------------------------------------------------------------------------

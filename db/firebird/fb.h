@@ -184,18 +184,24 @@ class Transaction {
 };
 
 // Starts the transaction only when it is not active and finishes only what it started: Commit()
-// commits it; leaving the scope without Commit() rolls it back.
+// commits it; leaving the scope without Commit() rolls it back, or, made with Unwind::Commit, commits
+// it (rolled back when that fails): a read that keeps what it read whatever happens.
 class TransactionGuard {
  public:
-  explicit TransactionGuard(Transaction& t);
-  ~TransactionGuard();
+  enum class Unwind { Rollback, Commit };
+  explicit TransactionGuard(Transaction& t, Unwind unwind = Unwind::Rollback);
+  ~TransactionGuard() { Finish(); }
   TransactionGuard(const TransactionGuard&) = delete;
   TransactionGuard& operator=(const TransactionGuard&) = delete;
+  // Commits what it started; raises when that fails (it is then finished on leaving).
   void Commit();
+  // Finishes now what it started and has not finished, as leaving the scope does; never raises.
+  void Finish() noexcept;
   bool Started() const { return started_; }
 
  private:
   Transaction& t_;
+  Unwind unwind_;
   bool started_;
   bool done_ = false;
 };
