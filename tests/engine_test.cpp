@@ -456,6 +456,8 @@ const FreezePoint kFreezePoints[] = {
     {"LogonRemoval", "execute", "DELETE FROM LOGONUSERLIST", 1, FreezePoint::LoggingOff},
 };
 
+void PrintTo(const FreezePoint& point, std::ostream* os) { *os << point.name; }
+
 class FrozenServerBatch : public FrozenServerCommands,
                           public ::testing::WithParamInterface<std::tuple<FreezePoint, int>> {};
 
