@@ -357,6 +357,24 @@ TEST_F(FrozenServer, ARequestEndsAfterTheRequestTimeoutAsALostConnection) {
   EXPECT_LT(SecondsSince(began), 2);
 }
 
+// The server's validation is read to its end, the server being asked to answer within half the
+// request timeout even without a line: a sound database gives no line, a damaged one a failure or lines.
+TEST_F(FrozenServer, TheServersValidationIsReadToItsEnd) {
+  fb::Services services(server_.Host(), params_);
+  EXPECT_TRUE(services.Validate(dir_ / "t.fdb").empty());
+  fs::copy_file(dir_ / "t.fdb", dir_ / "damaged.fdb");
+  std::string bytes = test::ReadBytes(dir_ / "damaged.fdb");
+  for (size_t i = 8192 * 3; i < bytes.size() && i < 8192 * 6; ++i) bytes[i] = static_cast<char>(i * 7);
+  test::WriteBytes(dir_ / "damaged.fdb", bytes);
+  bool damaged = false;
+  try {
+    damaged = !services.Validate(dir_ / "damaged.fdb").empty();
+  } catch (const fb::EFbError& e) {
+    damaged = !IsConnectionLost(e);
+  }
+  EXPECT_TRUE(damaged);
+}
+
 // ---- The commands against a server that stops answering ------------------------------------------------
 
 // A client/server installation of a few corporations on a private server, whose local settings wait
