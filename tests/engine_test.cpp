@@ -4,11 +4,13 @@
 #include <pwd.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 
 #include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <thread>
+#include <tuple>
 
 #include "app/app_info.h"
 #include "app/hooks.h"
@@ -355,6 +357,24 @@ TEST_F(FrozenServer, ARequestEndsAfterTheRequestTimeoutAsALostConnection) {
   EXPECT_LT(SecondsSince(began), 2);
 }
 
+// The server's validation is read to its end, the server being asked to answer within half the
+// request timeout even without a line: a sound database gives no line, a damaged one a failure or lines.
+TEST_F(FrozenServer, TheServersValidationIsReadToItsEnd) {
+  fb::Services services(server_.Host(), params_);
+  EXPECT_TRUE(services.Validate(dir_ / "t.fdb").empty());
+  fs::copy_file(dir_ / "t.fdb", dir_ / "damaged.fdb");
+  std::string bytes = test::ReadBytes(dir_ / "damaged.fdb");
+  for (size_t i = 8192 * 3; i < bytes.size() && i < 8192 * 6; ++i) bytes[i] = static_cast<char>(i * 7);
+  test::WriteBytes(dir_ / "damaged.fdb", bytes);
+  bool damaged = false;
+  try {
+    damaged = !services.Validate(dir_ / "damaged.fdb").empty();
+  } catch (const fb::EFbError& e) {
+    damaged = !IsConnectionLost(e);
+  }
+  EXPECT_TRUE(damaged);
+}
+
 // ---- The commands against a server that stops answering ------------------------------------------------
 
 // A client/server installation of a few corporations on a private server, whose local settings wait
@@ -380,10 +400,12 @@ class FrozenServerCommands : public ::testing::Test {
   }
   void TearDown() override { server_.Thaw(); }
 
-  test::ChildRun Export(const std::vector<std::string>& args, const test::ChildStarted& started = {}) {
+  test::ChildRun Export(const std::vector<std::string>& args, const test::ChildStarted& started = {},
+                        std::vector<std::pair<std::string, std::string>> env = {}) {
     std::vector<std::string> argv = {RENDO_EXPORT_BINARY, "--server", "--operator", "10"};
     argv.insert(argv.end(), args.begin(), args.end());
-    return test::RunChild(argv, {{"CORVIX_ROOT", layout_->root}, {"RENDO_PASSWORD", "admin"}}, 120, started);
+    env.insert(env.end(), {{"CORVIX_ROOT", layout_->root}, {"RENDO_PASSWORD", "admin"}});
+    return test::RunChild(argv, env, 180, started);
   }
   // After the server answers again: no data set is marked damaged, no logon is left.
   void ExpectNothingMarked() {
@@ -416,35 +438,109 @@ TEST_F(FrozenServerCommands, TheSingleExportEndsWithTheServerReasonsAndStatusOne
   ExpectNothingMarked();
 }
 
-TEST_F(FrozenServerCommands, TheBatchEndsWhenTheServerStopsAnsweringDuringIt) {
-  TempDir out;
+// Where the batch meets the server stopped: the N-th call of a kind whose subject (the database's
+// name, then the statement's text) contains a text. The program pauses there until the test has
+// frozen the server, so the call is made to a server that no longer answers.
+struct FreezePoint {
+  const char* name;
+  const char* kind;
+  const char* text;
+  int n;
+  enum Meets { Building, Releasing, LoggingOff } meets;  // the second data set before its file is
+                                                         // written, after it, or the end of the batch
+};
+
+// The second data set's calls, in the order of its road: the state check (its data database read,
+// then the server asked which databases are attached), the connect, the reads of the build, the
+// release; and the removal of the logon at the end.
+const FreezePoint kFreezePoints[] = {
+    {"StateCheckAttach", "attach", "data/0002/", 1, FreezePoint::Building},
+    {"StateCheckDetach", "detach", "data/0002/", 1, FreezePoint::Building},
+    {"StateCheckSystemDatabase", "open", "SELECT D.DATALOCK", 2, FreezePoint::Building},
+    {"ServicesAttach", "service-attach", "service_mgr", 2, FreezePoint::Building},
+    {"ServicesQuery", "service-query", "service_mgr", 2, FreezePoint::Building},
+    {"ServicesDetach", "service-detach", "service_mgr", 2, FreezePoint::Building},
+    {"Connect", "attach", "data/0002/", 2, FreezePoint::Building},
+    {"StartTransaction", "start", "data/0002/", 2, FreezePoint::Building},
+    {"Prepare", "prepare", "data/0002/", 3, FreezePoint::Building},
+    {"Open", "open", "data/0002/", 6, FreezePoint::Building},
+    {"Fetch", "fetch", "data/0002/", 20, FreezePoint::Building},
+    {"Blob", "blob", "data/0002/", 1, FreezePoint::Building},
+    {"Execute", "execute", "data/0002/", 1, FreezePoint::Building},
+    {"Commit", "commit", "data/0002/", 4, FreezePoint::Building},
+    {"CloseCursor", "close", "data/0002/", 3, FreezePoint::Building},
+    {"FreeStatement", "free", "data/0002/", 1, FreezePoint::Building},
+    {"Release", "detach", "data/0002/", 2, FreezePoint::Releasing},
+    {"LogonRemoval", "execute", "DELETE FROM LOGONUSERLIST", 1, FreezePoint::LoggingOff},
+};
+
+void PrintTo(const FreezePoint& point, std::ostream* os) { *os << point.name; }
+
+class FrozenServerBatch : public FrozenServerCommands,
+                          public ::testing::WithParamInterface<std::tuple<FreezePoint, int>> {};
+
+TEST_P(FrozenServerBatch, EveryWaitEndsWithinItsTimeouts) {
+  const auto& [point, jobs] = GetParam();
+  TempDir out, pause;
   std::string report = out / "report.jsonl";
-  test::ChildRun run = Export({"--batch", "--output-dir", out / "files", "--report", report}, [&](pid_t, const std::string&) {
-    // Stopped as soon as the first data set is done.
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (std::chrono::steady_clock::now() < deadline) {
-      std::string text;
-      try {
-        text = test::ReadBytes(report);
-      } catch (...) {
-      }
-      if (text.find('\n') != std::string::npos) break;
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    server_.Freeze();
-  });
+  std::vector<std::pair<std::string, std::string>> env = {
+      {"RENDO_TEST_PAUSE_AT", std::string(point.kind) + "|" + point.text + "|" + std::to_string(point.n)},
+      {"RENDO_TEST_PAUSE_DIR", pause.Path()}};
+  bool frozen = false;
+  auto began = std::chrono::steady_clock::now();
+  double frozenAfter = 0;
+  test::ChildRun run = Export({"--batch", "--jobs", std::to_string(jobs), "--output-dir", out / "files", "--report", report},
+                              [&](pid_t child, const std::string&) {
+                                // Until the call is reached, or the batch has ended without it.
+                                siginfo_t ended{};
+                                while (!fs::exists(pause / "reached") &&
+                                       (::waitid(P_PID, child, &ended, WEXITED | WNOHANG | WNOWAIT) != 0 || ended.si_pid == 0))
+                                  std::this_thread::sleep_for(std::chrono::milliseconds(5));
+                                if (fs::exists(pause / "reached")) frozen = server_.Freeze();
+                                frozenAfter = SecondsSince(began);
+                                test::WriteBytes(pause / "resume", "");
+                              },
+                              env);
+  std::string calls;
+  try {
+    calls = test::ReadBytes(pause / "calls");
+  } catch (...) {
+  }
+  ASSERT_TRUE(frozen) << "the batch never made the call\n" << calls << run.err;
   EXPECT_FALSE(run.timedOut) << run.err;
-  EXPECT_EQ(run.status, 1) << run.err;
+  // Each thread meets the silent server a few times (its request, the reconnect, the release of the
+  // data set, the end of its connections), each wait bounded by two seconds.
+  EXPECT_LT(run.seconds - frozenAfter, 60) << run.err;
+  EXPECT_NE(run.err.find(kNetworkLostText), std::string::npos) << run.err;
   std::string lines = test::ReadBytes(report);
-  // Done, then the one that met the server gone with the lost-connection message, then nothing more.
   auto reports = SplitLines(lines);
-  ASSERT_EQ(reports.size(), 8u) << lines;
-  EXPECT_NE(reports[0].find("\"status\":\"ok\""), std::string::npos) << reports[0];
-  EXPECT_NE(lines.find(kNetworkLostText), std::string::npos) << lines;
-  EXPECT_NE(reports.back().find("\"status\":\"stopped\""), std::string::npos) << reports.back();
-  EXPECT_LT(run.seconds, 60);
+  ASSERT_EQ(reports.size(), 8u) << lines << run.err;
+  auto ok = [](const std::string& line) { return line.find("\"status\":\"ok\"") != std::string::npos; };
+  // Every data set is written, or not done for the lost connection (never skipped as in use, never
+  // failed for another reason).
+  for (const auto& line : reports) EXPECT_TRUE(ok(line) || line.find(kNetworkLostText) != std::string::npos) << line;
+  // One job: the first data set was done before the server stopped (with two, the other job's data
+  // set may meet it as well).
+  if (jobs == 1) {
+    EXPECT_TRUE(ok(reports[0])) << reports[0];
+  }
+  if (point.meets == FreezePoint::LoggingOff) {
+    for (const auto& line : reports) EXPECT_TRUE(ok(line)) << line;
+  } else {
+    // The second data set met the server gone (its file was written when only its release did); the
+    // rest were stopped.
+    EXPECT_EQ(run.status, 1) << run.err;
+    EXPECT_EQ(ok(reports[1]), point.meets == FreezePoint::Releasing) << reports[1];
+    EXPECT_NE(reports.back().find("\"status\":\"stopped\""), std::string::npos) << reports.back();
+  }
   ExpectNothingMarked();
 }
+
+INSTANTIATE_TEST_SUITE_P(EachCall, FrozenServerBatch, ::testing::Combine(::testing::ValuesIn(kFreezePoints), ::testing::Values(1, 2)),
+                         [](const auto& info) {
+                           return std::string(std::get<0>(info.param).name) + "_" +
+                                  std::to_string(std::get<1>(info.param)) + "jobs";
+                         });
 
 // What a killed, crashed or stopped program of ours left in the lock folder is removed by the next
 // one that finds the folder unused.

@@ -12,6 +12,8 @@
 #include <clocale>
 #include <cmath>
 #include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <firebird/Interface.h>
@@ -138,6 +140,66 @@ EFbError Translate(const FbException& e) {
   return EFbError(utf8, first, sqlCode, std::move(codes));
 }
 
+// ---- Pauses for tests ---------------------------------------------------------------------------------
+// A test that stops a server at a given call names it in RENDO_TEST_PAUSE_AT, "KIND|TEXT|N": the N-th
+// call of that kind (attach, prepare, fetch, service-query ...) whose subject (the database's name,
+// then the statement's text) contains TEXT; and a folder of its own in RENDO_TEST_PAUSE_DIR. At that
+// call the program writes the file "reached" there and waits, at most a minute, for the file "resume".
+// Every call is listed in the file "calls" there. Nothing of this happens without both variables.
+class TestPauses {
+ public:
+  static TestPauses& Get() {
+    static TestPauses* pauses = new TestPauses();
+    return *pauses;
+  }
+  bool On() const { return on_; }
+  void At(const char* kind, const std::string& subject) {
+    if (!on_) return;
+    {
+      std::lock_guard lock(mutex_);
+      if (calls_) {
+        std::string line = std::string(kind) + " " + subject;
+        std::replace(line.begin(), line.end(), '\n', ' ');
+        std::fprintf(calls_, "%s\n", line.c_str());
+        std::fflush(calls_);
+      }
+      if (kind_ != kind || subject.find(text_) == std::string::npos || ++seen_ != count_) return;
+    }
+    std::string reached = dir_ + "/reached";
+    if (FILE* f = std::fopen((reached + ".part").c_str(), "w")) {
+      std::fprintf(f, "%s %s\n", kind, subject.c_str());
+      std::fclose(f);
+      std::rename((reached + ".part").c_str(), reached.c_str());
+    }
+    auto until = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+    while (::access((dir_ + "/resume").c_str(), F_OK) != 0 && std::chrono::steady_clock::now() < until)
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+
+ private:
+  TestPauses() {
+    const char* at = std::getenv("RENDO_TEST_PAUSE_AT");
+    const char* dir = std::getenv("RENDO_TEST_PAUSE_DIR");
+    if (!at || !dir || !*dir) return;
+    std::string rule = at;
+    size_t bar1 = rule.find('|'), bar2 = bar1 == std::string::npos ? bar1 : rule.find('|', bar1 + 1);
+    if (bar2 == std::string::npos) return;
+    kind_ = rule.substr(0, bar1);
+    text_ = rule.substr(bar1 + 1, bar2 - bar1 - 1);
+    count_ = std::atol(rule.c_str() + bar2 + 1);
+    dir_ = dir;
+    calls_ = std::fopen((dir_ + "/calls").c_str(), "ae");
+    on_ = true;
+  }
+  bool on_ = false;
+  std::string kind_, text_, dir_;
+  long count_ = 0, seen_ = 0;
+  FILE* calls_ = nullptr;
+  std::mutex mutex_;
+};
+
+void PauseForTest(const char* kind, const std::string& subject) { TestPauses::Get().At(kind, subject); }
+
 // Time inside the client library, summed while the round-trip clock runs (outermost calls only).
 std::atomic<bool> clockRunning{false};
 std::atomic<int64_t> clockNanoseconds{0};
@@ -261,13 +323,15 @@ class Watchdog {
 
 }  // namespace
 
-// One call on a database, watched when the database is reached through a server.
+// One call on a database, watched when the database is reached through a server. The attachment is
+// held while watched: a detach or drop that ends it cannot leave the watchdog a handle let go.
 class CallWatch {
  public:
   explicit CallWatch(const Database& db) : CallWatch(db.attachment_, db.RequestTimeout()) {}
-  CallWatch(IAttachment* attachment, int timeout) : timeout_(timeout) {
-    if (timeout_ > 0 && attachment) {
-      ticket_ = Watchdog::Get().Add(attachment, std::chrono::seconds(timeout_));
+  CallWatch(IAttachment* attachment, int timeout) : timeout_(timeout), attachment_(attachment) {
+    if (timeout_ > 0 && attachment_) {
+      attachment_->addRef();
+      ticket_ = Watchdog::Get().Add(attachment_, std::chrono::seconds(timeout_));
       watching_ = true;
     }
   }
@@ -279,6 +343,7 @@ class CallWatch {
     if (watching_) {
       fired_ = Watchdog::Get().Remove(ticket_);
       watching_ = false;
+      attachment_->release();
     }
     return fired_;
   }
@@ -286,6 +351,7 @@ class CallWatch {
 
  private:
   int timeout_;
+  IAttachment* attachment_;
   bool watching_ = false;
   bool fired_ = false;
   Watchdog::Ticket ticket_;
@@ -308,10 +374,17 @@ auto Watched(CallWatch& watch, F&& f) -> decltype(f()) {
   }
 }
 
+// A call to the database's server of the kind (for the pauses of tests), watched.
 template <typename F>
-auto CallOn(const Database& db, F&& f) -> decltype(f()) {
+auto CallOn(const Database& db, const char* kind, const std::string& what, F&& f) -> decltype(f()) {
+  if (TestPauses::Get().On()) PauseForTest(kind, what.empty() ? db.Name() : db.Name() + " " + what);
   CallWatch watch(db);
   return Watched(watch, std::forward<F>(f));
+}
+
+template <typename F>
+auto CallOn(const Database& db, const char* kind, F&& f) -> decltype(f()) {
+  return CallOn(db, kind, std::string(), std::forward<F>(f));
 }
 
 std::vector<unsigned char> BuildDpb(const ConnectParams& p, bool create, int pageSize, bool remote) {
@@ -479,10 +552,15 @@ void Database::KeepPreparedStatements(bool on) {
   if (!on) LetPreparedGo();
 }
 
-// Statements in the store belong to the current attachment: they go with it.
+// Statements in the store belong to the current attachment: they go with it. Letting a statement go
+// may wait for the server's answers still on their way (the rows another cursor asked for): watched.
 void Database::LetPreparedGo() {
-  for (auto& [text, statement] : prepared_) statement->release();
+  if (prepared_.empty()) return;
+  auto statements = std::move(prepared_);
   prepared_.clear();
+  CallOn(*this, "free", [&] {
+    for (auto& [text, statement] : statements) statement->release();
+  });
 }
 
 IStatement* Database::TakePrepared(const std::string& wireSql) {
@@ -499,12 +577,14 @@ void Database::GivePrepared(const std::string& wireSql, IStatement* statement) {
     prepared_.emplace(wireSql, statement);
     return;
   }
-  try {
-    Status st;
-    statement->free(&st);
-  } catch (...) {
-    statement->release();
-  }
+  CallOn(*this, "free", [&] {
+    try {
+      Status st;
+      statement->free(&st);
+    } catch (...) {
+      statement->release();
+    }
+  });
 }
 
 bool IsRemoteName(const std::string& name, bool forceServer) {
@@ -639,6 +719,7 @@ IAttachment* Database::Open(const std::string& name, const ConnectParams& params
   bool remote = IsRemoteName(name, params.forceServer);
   auto dpb = BuildDpb(params, create, pageSize, remote);
   std::function<IAttachment*()> open = [name, dpb, create] { return AttachNow(name, dpb, create); };
+  PauseForTest(create ? "create" : "attach", name);
   return remote ? OpenRemote(std::move(open), params.connectTimeout) : OpenLocal(std::move(open), params.openTimeout);
 }
 
@@ -674,6 +755,7 @@ void Database::Disconnect() {
   }
   IAttachment* a = attachment_;
   attachment_ = nullptr;
+  PauseForTest("detach", name_);
   try {
     CallWatch watch(a, RequestTimeout());
     Watched(watch, [&] {
@@ -681,7 +763,14 @@ void Database::Disconnect() {
       a->detach(&st);
     });
   } catch (...) {
-    a->release();  // a lost connection: drop the handle anyway
+    // A lost connection: the handle is dropped anyway, without asking the server again.
+    if (remote_) {
+      IStatus* status = Master()->getStatus();
+      CheckStatusWrapper wrapper(status);
+      a->cancelOperation(&wrapper, fb_cancel_abort);
+      status->dispose();
+    }
+    a->release();
     throw;
   }
 }
@@ -713,7 +802,7 @@ void Database::ForceClose() {
 void Database::Drop() {
   IAttachment* a = Handle();
   LetPreparedGo();
-  CallOn(*this, [&] {
+  CallOn(*this, "drop", [&] {
     Status st;
     a->dropDatabase(&st);
   });
@@ -725,7 +814,7 @@ void Database::ExecuteImmediate(const std::string& sql) {
   Transaction t(*this, TransactionKind::ReadCommitted);
   t.Start();
   std::string wire = ToCp932(sql);
-  CallOn(*this, [&] {
+  CallOn(*this, "execute", sql, [&] {
     Status st;
     Handle()->execute(&st, t.Handle(), 0, wire.c_str(), 3, nullptr, nullptr, nullptr, nullptr);
   });
@@ -798,7 +887,7 @@ ITransaction* Transaction::Handle() const {
 void Transaction::Start() {
   if (transaction_) return;
   IAttachment* att = db_.Handle();
-  transaction_ = CallOn(db_, [&] {
+  transaction_ = CallOn(db_, "start", [&] {
     Status st;
     IXpbBuilder* tpb = Master()->getUtilInterface()->getXpbBuilder(&st, IXpbBuilder::TPB, nullptr, 0);
     switch (kind_) {
@@ -840,7 +929,7 @@ void Transaction::Commit() {
     Forget();
     throw EFbUsage("接続が切れたためトランザクションを確定できません。");
   }
-  CallOn(db_, [&] {
+  CallOn(db_, "commit", [&] {
     Status st;
     transaction_->commit(&st);
   });
@@ -849,7 +938,7 @@ void Transaction::Commit() {
 }
 
 void Transaction::CommitRetaining() {
-  CallOn(db_, [&] {
+  CallOn(db_, "commit", [&] {
     Status st;
     Handle()->commitRetaining(&st);
   });
@@ -864,15 +953,17 @@ void Transaction::Rollback() {
     t->release();
     return;
   }
-  try {
-    CallOn(db_, [&] {
+  // A transaction that could not be rolled back is let go under the same watch: letting it go asks
+  // the server to roll it back once more.
+  CallOn(db_, "rollback", [&] {
+    try {
       Status st;
       t->rollback(&st);
-    });
-  } catch (...) {
-    t->release();
-    throw;
-  }
+    } catch (...) {
+      t->release();
+      throw;
+    }
+  });
 }
 
 TransactionGuard::TransactionGuard(Transaction& t, Unwind unwind) : t_(t), unwind_(unwind), started_(!t.Active()) {
@@ -1020,12 +1111,12 @@ void Query::Prepare() {
   IAttachment* att = db_.Handle();
   statement_ = db_.TakePrepared(wireSql_);
   if (!statement_)
-    statement_ = CallOn(db_, [&] {
+    statement_ = CallOn(db_, "prepare", sql_, [&] {
       Status st;
       return att->prepare(&st, transaction_.Handle(), 0, wireSql_.c_str(), 3, IStatement::PREPARE_PREFETCH_METADATA);
     });
   statementGeneration_ = db_.Generation();
-  CallOn(db_, [&] {
+  CallOn(db_, "describe", [&] {
     Status st;
     // Output: texts, numbers and dates as described; the buffer follows the statement's own layout.
     outMeta_ = statement_->getOutputMetadata(&st);
@@ -1042,7 +1133,7 @@ void Query::Prepare() {
 
 // Every parameter is sent as the type of the value given; the server converts it to the column's.
 void Query::BuildInput() {
-  CallOn(db_, [&] {
+  CallOn(db_, "input", [&] {
     Status st;
     IMessageMetadata* described = statement_->getInputMetadata(&st);
     unsigned count = described->getCount(&st);
@@ -1128,7 +1219,7 @@ void Query::BuildInput() {
 }
 
 void Query::Fetch() {
-  int rc = CallOn(db_, [&] {
+  int rc = CallOn(db_, "fetch", [&] {
     Status st;
     return cursor_->fetchNext(&st, outBuffer_.data());
   });
@@ -1139,7 +1230,7 @@ void Query::Fetch() {
   }
   eof_ = false;
   row_.assign(fieldNames_.size(), Field());
-  // Decoding the row asks the server nothing: not watched.
+  // Decoding the row asks the server nothing, except for the contents of blobs.
   Call([&] {
     Status st;
     for (unsigned i = 0; i < fieldNames_.size(); ++i) try {
@@ -1189,7 +1280,8 @@ void Query::Fetch() {
         case SQL_BLOB: {
           ISC_QUAD id;
           std::memcpy(&id, data, sizeof id);
-          std::string content = ReadBlob(db_.Handle(), transaction_.Handle(), id);
+          std::string content =
+              CallOn(db_, "blob", [&] { return ReadBlob(db_.Handle(), transaction_.Handle(), id); });
           if (outMeta_->getSubType(&st, i) == 1 && charset != 1) v = Cp932OrRaw(content, charset);
           else v = Bytes{content};
           break;
@@ -1226,7 +1318,7 @@ void Query::Open() {
   Close();
   Prepare();
   BuildInput();
-  cursor_ = CallOn(db_, [&] {
+  cursor_ = CallOn(db_, "open", sql_, [&] {
     Status st;
     return statement_->openCursor(&st, transaction_.Handle(), inMeta_, inBuffer_.data(), outMeta_, 0);
   });
@@ -1247,28 +1339,33 @@ void Query::Close() {
   if (!cursor_) return;
   IResultSet* c = cursor_;
   cursor_ = nullptr;
-  // A cursor whose transaction or connection has ended is only let go.
-  if (!transaction_.Active() || transaction_.Generation() != cursorGeneration_ || !db_.Connected() ||
-      db_.Generation() != statementGeneration_) {
+  // A cursor of a connection that has ended is only let go. Closing one, or letting go one whose
+  // transaction has ended, may wait for the rows still on their way: watched, and a cursor that could
+  // not be closed is let go under the same watch.
+  if (!db_.Connected() || db_.Generation() != statementGeneration_) {
     c->release();
     return;
   }
-  try {
-    CallOn(db_, [&] {
+  if (!transaction_.Active() || transaction_.Generation() != cursorGeneration_) {
+    CallOn(db_, "close", [&] { c->release(); });
+    return;
+  }
+  CallOn(db_, "close", [&] {
+    try {
       Status st;
       c->close(&st);
-    });
-  } catch (...) {
-    c->release();
-    throw;
-  }
+    } catch (...) {
+      c->release();
+      throw;
+    }
+  });
 }
 
 int64_t Query::ExecSQL() {
   Close();
   Prepare();
   BuildInput();
-  return CallOn(db_, [&] {
+  return CallOn(db_, "execute", sql_, [&] {
     Status st;
     unsigned type = statement_->getType(&st);
     if (type == isc_info_sql_stmt_select) {
@@ -1304,10 +1401,11 @@ std::vector<std::string> Query::FieldNames() const { return fieldNames_; }
 
 namespace {
 
+std::string ServiceName(const std::string& host) { return host.empty() ? "service_mgr" : host + ":service_mgr"; }
+
 class Service {
  public:
-  Service(const std::string& host, const ConnectParams& params) {
-    std::string name = host.empty() ? "service_mgr" : host + ":service_mgr";
+  Service(const std::string& host, const ConnectParams& params) : name_(ServiceName(host)) {
     bool remote = !host.empty() || params.forceServer;
     std::vector<unsigned char> spb = Call([&] {
       Status st;
@@ -1323,16 +1421,19 @@ class Service {
       b->dispose();
       return copy;
     });
-    auto attach = [name, spb] {
+    auto attach = [name = name_, spb] {
       return Call([&] {
         Status st;
         return Master()->getDispatcher()->attachServiceManager(&st, name.c_str(), static_cast<unsigned>(spb.size()),
                                                                spb.data());
       });
     };
+    PauseForTest("service-attach", name_);
     service_ = remote ? OpenRemote<IService>(attach, params.connectTimeout) : OpenLocal<IService>(attach, params.openTimeout);
   }
   ~Service() {
+    PauseForTest("service-detach", name_);
+    Asking();
     try {
       Status st;
       service_->detach(&st);
@@ -1340,11 +1441,102 @@ class Service {
       service_->release();
     }
   }
-  IService* operator->() { return service_; }
+  Service(const Service&) = delete;
+  Service& operator=(const Service&) = delete;
+  // Called as each request is sent and as each answer comes.
+  void OnAsking(std::function<void()> fn) { asking_ = std::move(fn); }
+  // One query; what it sends and asks for as the services manager takes them.
+  void Query(const std::vector<unsigned char>& send, const std::vector<unsigned char>& items, unsigned char* buffer,
+             unsigned size) {
+    PauseForTest("service-query", name_);
+    Asking();
+    Call([&] {
+      Status st;
+      service_->query(&st, static_cast<unsigned>(send.size()), send.empty() ? nullptr : send.data(),
+                      static_cast<unsigned>(items.size()), items.data(), size, buffer);
+    });
+    Asking();
+  }
+  void Start(const std::vector<unsigned char>& spb) {
+    PauseForTest("service-start", name_);
+    Asking();
+    Call([&] {
+      Status st;
+      service_->start(&st, static_cast<unsigned>(spb.size()), spb.data());
+    });
+    Asking();
+  }
 
  private:
+  void Asking() {
+    if (asking_) asking_();
+  }
+  std::string name_;
   IService* service_;
+  std::function<void()> asking_;
 };
+
+// The calls of a session.
+using ServiceWork = std::function<void(Service& service)>;
+
+// A session with a services manager: attach, the work, detach. The client library cannot cancel a
+// call to a services manager, so a session with a server runs on a thread of its own: the attach is
+// bounded by the connect timeout, and the session is given up when the server has not answered for
+// the request timeout (the thread is left waiting, as an attach that does not finish, and what it
+// finds later is dropped). The work must keep what it finds in storage of its own.
+void RunServiceSession(const std::string& host, const ConnectParams& params, ServiceWork work) {
+  bool remote = !host.empty() || params.forceServer;
+  int timeout = params.requestTimeout;
+  if (!remote || timeout <= 0) {
+    Service service(host, params);
+    work(service);
+    return;
+  }
+  struct Pending {
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool attached = false;
+    bool finished = false;
+    std::chrono::steady_clock::time_point answered;
+    std::exception_ptr error;
+  };
+  auto pending = std::make_shared<Pending>();
+  std::thread([pending, host, params, work = std::move(work)] {
+    std::exception_ptr error;
+    try {
+      Service service(host, params);
+      service.OnAsking([pending] {
+        std::lock_guard lock(pending->mutex);
+        pending->attached = true;
+        pending->answered = std::chrono::steady_clock::now();
+        pending->changed.notify_all();
+      });
+      work(service);
+    } catch (...) {
+      error = std::current_exception();
+    }
+    std::lock_guard lock(pending->mutex);
+    pending->error = error;
+    pending->finished = true;
+    pending->changed.notify_all();
+  }).detach();
+  std::unique_lock lock(pending->mutex);
+  // The attach bounds itself (by the connect timeout); then each request, and each answer, gives the
+  // server the request timeout again.
+  while (!pending->finished) {
+    if (!pending->attached) {
+      pending->changed.wait(lock);
+      continue;
+    }
+    auto deadline = pending->answered + std::chrono::seconds(timeout);
+    if (std::chrono::steady_clock::now() >= deadline) {
+      LeaveWaiting();
+      throw AsLostConnection(EFbError("", isc_network_error, -902, {isc_network_error}), NoAnswerText(timeout));
+    }
+    pending->changed.wait_until(lock, deadline);
+  }
+  if (pending->error) std::rethrow_exception(pending->error);
+}
 
 int ReadInt(const unsigned char*& p) {
   int v = static_cast<int>(isc_vax_integer(reinterpret_cast<const ISC_SCHAR*>(p), 4));
@@ -1365,54 +1557,67 @@ std::string ReadString(const unsigned char*& p) {
 Services::Services(const std::string& host, const ConnectParams& params) : host_(host), params_(params) {}
 
 std::vector<std::string> Services::AttachedDatabases() {
-  Service svc(host_, params_);
-  std::vector<std::string> names;
-  Call([&] {
-    Status st;
-    const unsigned char items[] = {isc_info_svc_svr_db_info};
-    unsigned char buffer[16384] = {};
-    svc->query(&st, 0, nullptr, sizeof items, items, sizeof buffer, buffer);
-    const unsigned char* p = buffer;
+  auto names = std::make_shared<std::vector<std::string>>();
+  RunServiceSession(host_, params_, [names](Service& svc) {
+    std::vector<unsigned char> buffer(16384, 0);
+    svc.Query({}, {isc_info_svc_svr_db_info}, buffer.data(), static_cast<unsigned>(buffer.size()));
+    const unsigned char* p = buffer.data();
+    const unsigned char* end = buffer.data() + buffer.size();
     if (*p++ != isc_info_svc_svr_db_info) return;
-    while (*p != isc_info_flag_end && *p != isc_info_end && p < buffer + sizeof buffer) {
+    while (p < end && *p != isc_info_flag_end && *p != isc_info_end) {
       unsigned char tag = *p++;
       if (tag == isc_spb_num_att || tag == isc_spb_num_db) ReadInt(p);
-      else if (tag == isc_spb_dbname) names.push_back(ReadString(p));
+      else if (tag == isc_spb_dbname) names->push_back(ReadString(p));
       else break;
     }
   });
-  return names;  // UTF-8, as asked for when attaching
+  return *names;  // UTF-8, as asked for when attaching
 }
 
 std::vector<std::string> Services::Validate(const std::string& databasePath) {
-  Service svc(host_, params_);
-  const std::string& wire = databasePath;  // UTF-8, as announced when attaching
-  std::vector<std::string> lines;
-  Call([&] {
-    Status st;
-    IXpbBuilder* spb = Master()->getUtilInterface()->getXpbBuilder(&st, IXpbBuilder::SPB_START, nullptr, 0);
-    spb->insertTag(&st, isc_action_svc_repair);
-    spb->insertString(&st, isc_spb_dbname, wire.c_str());
-    spb->insertInt(&st, isc_spb_options, isc_spb_rpr_validate_db | isc_spb_rpr_full | isc_spb_rpr_ignore_checksum);
-    svc->start(&st, spb->getBufferLength(&st), spb->getBuffer(&st));
-    spb->dispose();
+  auto lines = std::make_shared<std::vector<std::string>>();
+  // A server that is validating a large database may have no line to tell for long: it is asked to
+  // answer without one after half the request timeout, so that its silence means it has stopped.
+  std::vector<unsigned char> send;
+  if ((!host_.empty() || params_.forceServer) && params_.requestTimeout > 0) {
+    int wait = std::max(1, params_.requestTimeout / 2);
+    send = {isc_info_svc_timeout, 4, 0, static_cast<unsigned char>(wait & 0xFF), static_cast<unsigned char>((wait >> 8) & 0xFF),
+            static_cast<unsigned char>((wait >> 16) & 0xFF), static_cast<unsigned char>((wait >> 24) & 0xFF)};
+  }
+  const std::string wire = databasePath;  // UTF-8, as announced when attaching
+  RunServiceSession(host_, params_, [lines, send, wire](Service& svc) {
+    std::vector<unsigned char> spb = Call([&] {
+      Status st;
+      IXpbBuilder* b = Master()->getUtilInterface()->getXpbBuilder(&st, IXpbBuilder::SPB_START, nullptr, 0);
+      b->insertTag(&st, isc_action_svc_repair);
+      b->insertString(&st, isc_spb_dbname, wire.c_str());
+      b->insertInt(&st, isc_spb_options, isc_spb_rpr_validate_db | isc_spb_rpr_full | isc_spb_rpr_ignore_checksum);
+      const unsigned char* bytes = b->getBuffer(&st);
+      std::vector<unsigned char> copy(bytes, bytes + b->getBufferLength(&st));
+      b->dispose();
+      return copy;
+    });
+    svc.Start(spb);
     // Damage is reported as a failure of the action; the output lines are read to its end.
-    const unsigned char items[] = {isc_info_svc_line};
     for (;;) {
-      unsigned char buffer[4096] = {};
-      svc->query(&st, 0, nullptr, sizeof items, items, sizeof buffer, buffer);
-      const unsigned char* p = buffer;
+      std::vector<unsigned char> buffer(4096, 0);
+      svc.Query(send, {isc_info_svc_line}, buffer.data(), static_cast<unsigned>(buffer.size()));
+      const unsigned char* p = buffer.data();
       if (*p++ != isc_info_svc_line) break;
       std::string line = ReadString(p);
-      if (line.empty()) break;
+      if (line.empty()) {
+        // No line yet (the server's wait ran out, or the output is not ready): asked again.
+        if (*p == isc_info_svc_timeout || *p == isc_info_data_not_ready) continue;
+        break;
+      }
       try {
-        lines.push_back(FromCp932(line));
+        lines->push_back(FromCp932(line));
       } catch (const ECodecError&) {
-        lines.push_back(line);
+        lines->push_back(line);
       }
     }
   });
-  return lines;
+  return *lines;
 }
 
 }  // namespace rendo::fb
