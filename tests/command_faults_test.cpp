@@ -21,7 +21,7 @@
 #include "app/system_def.h"
 #include "db/data_info.h"
 #include "db/data_module.h"
-#include "linkage/inspect.h"
+#include "linkage/inspect_checks.h"
 #include "platform/folders.h"
 #include "platform/ini_file.h"
 #include "platform/text.h"

@@ -12,7 +12,6 @@
 #include "db/acc_info.h"
 #include "db/data_module.h"
 #include "db/system_settings.h"
-#include "linkage/inspect.h"  // kLargestLinkageFile
 #include "linkage/reader.h"
 #include "platform/folders.h"
 #include "platform/messages.h"
