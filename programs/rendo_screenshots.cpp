@@ -236,7 +236,7 @@ int main(int argc, char** argv) {
     status |= !preview("preview-corporation");
     // A file whose first balance sheet group no longer adds up.
     std::string bytes;
-    if (rendo::wizard::BuildLinkageBytes(frame, bytes) == rendo::wizard::kCreated) {
+    if (rendo::wizard::BuildLinkageBytes(frame, bytes).Written()) {
       std::smatch amount;
       size_t sheet = bytes.find("<BalanceSheet");
       std::string tail = bytes.substr(sheet);

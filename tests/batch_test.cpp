@@ -592,7 +592,7 @@ TEST_F(BatchExport, APdfThatCannotBeMadeFailsItsDataSetAndKeepsTheFile) {
     return wizard::StatementsPdf(wizard::MakePreview(test::ReadBytes(file)));
   };
   wizard::BatchOutcome outcome = wizard::RunBatchExport(o);
-  EXPECT_EQ(outcome.status, 1);
+  EXPECT_FALSE(outcome.allWritten);
   std::string shown;
   for (const auto& b : boxes_->Boxes()) shown += b.text + "\n";
   ASSERT_EQ(outcome.items.size(), 2u) << shown;

@@ -423,7 +423,7 @@ TEST_F(CommandFaults, AssignmentsHeldByAnotherConnectionAreAWarningOfAWrittenFil
   holding.Rollback();
   other.Disconnect();
 
-  EXPECT_EQ(outcome.status, 0) << "every file was written";
+  EXPECT_TRUE(outcome.allWritten) << "every file was written";
   ASSERT_EQ(outcome.items.size(), 2u);
   const wizard::BatchItem& held = outcome.items[0];
   EXPECT_EQ(held.status, wizard::BatchStatus::Warning);

@@ -918,8 +918,9 @@ TEST_F(WizardPages, PreviewComparesTheBuildWithTheFileAtTheOutputPath) {
 
   // Built as the Finish builds it: the page's assignments saved first, as the preview takes them.
   std::string built;
-  ASSERT_EQ(wizard::SaveAssignmentsAndBuild(*form_->Frame, [&] { return wizard::BuildLinkageBytes(*form_->Frame, built); }),
-            wizard::kCreated);
+  ASSERT_TRUE(
+      wizard::SaveAssignmentsAndBuild(*form_->Frame, [&] { return wizard::BuildLinkageBytes(*form_->Frame, built); })
+          .Written());
   // The last file had another figure for the cash, as before a correction of the books.
   std::string text = FromCp932(built);
   size_t at = text.find(">", text.find("<Item Label=\"現金\">")) + 1;
@@ -977,8 +978,9 @@ TEST_F(WizardPages, PreviewMarksEachFaultOnItsRow) {
   NextTo("page5");
   std::string bytes;
   // The working file first, as the preview and the Finish do: the build reads the assignments there.
-  ASSERT_EQ(wizard::SaveAssignmentsAndBuild(*form_->Frame, [&] { return wizard::BuildLinkageBytes(*form_->Frame, bytes); }),
-            wizard::kCreated);
+  ASSERT_TRUE(
+      wizard::SaveAssignmentsAndBuild(*form_->Frame, [&] { return wizard::BuildLinkageBytes(*form_->Frame, bytes); })
+          .Written());
   EXPECT_FALSE(fs::exists(out / "f.xml"));
   const std::string text = FromCp932(bytes);
 
@@ -1106,7 +1108,7 @@ TEST_F(WizardPages, PreviewButtonOpensTheTablesAndTheWindowShowsFaults) {
   preview->close();
 
   std::string bytes;
-  ASSERT_EQ(wizard::BuildLinkageBytes(*logic.Frame, bytes), wizard::kCreated);
+  ASSERT_TRUE(wizard::BuildLinkageBytes(*logic.Frame, bytes).Written());
   size_t at = bytes.find("Amount=\"", bytes.find("<BalanceSheet")) + 8;
   bytes.insert(at, "1");
   wizard::TPreviewWindow broken(wizard::MakePreview(bytes), &window);

@@ -599,9 +599,11 @@ NextOutcome TWizardLogic::Finish() {
   ScopedMessageService messages(std::make_shared<ProgressEndingMessages>(MessageService(), [&] {
     if (progress) progress->End();
   }));
-  form_.WizardResult = FinishExport(*form_.Frame, form_.Launched(),
-                                    [&] { progress.emplace(form_, "連動データの作成中", "連動データの作成中です…"); });
-  return form_.WizardResult == 1 ? NextOutcome::Stay : NextOutcome::Close;
+  ExportOutcome outcome = FinishExport(*form_.Frame, form_.Launched(), [&] {
+    progress.emplace(form_, "連動データの作成中", "連動データの作成中です…");
+  });
+  form_.WizardResult = CallerResult(outcome.result);
+  return outcome.result == ExportResult::Informed ? NextOutcome::Stay : NextOutcome::Close;
 }
 
 }  // namespace rendo::wizard
