@@ -121,19 +121,34 @@ std::string ReplacementQuestion(const std::string& path, const std::string& comp
 
 TWizardLogic::TWizardLogic(TForm1Logic& form) : form_(form) {}
 
+const char* PageName(WizardPage page) {
+  switch (page) {
+    case WizardPage::None: return "";
+    case WizardPage::Introduction: return "page1";
+    case WizardPage::Data: return "page2";
+    case WizardPage::Conditions: return "page3";
+    case WizardPage::OverviewForm: return "page10";
+    case WizardPage::Equity: return "page9";
+    case WizardPage::File: return "page4";
+    case WizardPage::Confirmation: return "page5";
+  }
+  return "";
+}
+
 // ---- Page set and navigation ----------------------------------------------------------------------
 
 void TWizardLogic::SetUpPages() {
-  pages_ = {"page1", "page2", "page3", "page10", "page6", "page7", "page8", "page9", "page4", "page5"};
+  // The design's page6, page7 and page8 are removed in every configuration: they are not made.
+  pages_ = {WizardPage::Introduction, WizardPage::Data,  WizardPage::Conditions,  WizardPage::OverviewForm,
+            WizardPage::Equity,       WizardPage::File, WizardPage::Confirmation};
   current_ = 0;
   nextCaption_ = kNextText;
   THojinZeiDataExport& frame = *form_.Frame;
   const std::string& kind = frame.Kind;
-  for (const char* page : {"page6", "page7", "page8"}) RemovePage(page);
-  if (!Corporate(kind)) RemovePage("page9");
-  if (WholeYearKind(kind)) RemovePage("page3");
-  if (kind != "UG_G") RemovePage("page10");
-  if (form_.Launched()) RemovePage("page4");
+  if (!Corporate(kind)) RemovePage(WizardPage::Equity);
+  if (WholeYearKind(kind)) RemovePage(WizardPage::Conditions);
+  if (kind != "UG_G") RemovePage(WizardPage::OverviewForm);
+  if (form_.Launched()) RemovePage(WizardPage::File);
 
   if (!form_.Launched()) {
     Memo1a = FormatS(FormatS("『%s』から『%s』へデータを連動させるための", frame.ProgramName), frame.TargetName) +
@@ -160,12 +175,12 @@ void TWizardLogic::SetUpPages() {
   frame.Calculator = &Calculator;
 }
 
-void TWizardLogic::RemovePage(const std::string& caption) {
-  pages_.erase(std::remove(pages_.begin(), pages_.end(), caption), pages_.end());
+void TWizardLogic::RemovePage(WizardPage page) {
+  pages_.erase(std::remove(pages_.begin(), pages_.end(), page), pages_.end());
 }
 
-bool TWizardLogic::HasPage(const std::string& caption) const {
-  return std::find(pages_.begin(), pages_.end(), caption) != pages_.end();
+bool TWizardLogic::HasPage(WizardPage page) const {
+  return std::find(pages_.begin(), pages_.end(), page) != pages_.end();
 }
 
 NextOutcome TWizardLogic::Next() {
@@ -173,7 +188,7 @@ NextOutcome TWizardLogic::Next() {
   if (OnLastPage()) return Finish();
   ++current_;
   nextCaption_ = OnLastPage() ? kFinishText : kNextText;
-  if (CurrentPage() == "page2" && DataInfo.empty() && SetFocus) SetFocus(FocusTarget::DataButton);
+  if (CurrentPage() == WizardPage::Data && DataInfo.empty() && SetFocus) SetFocus(FocusTarget::DataButton);
   return NextOutcome::Moved;
 }
 
@@ -181,15 +196,17 @@ void TWizardLogic::Back() {
   if (current_ == 0) return;
   --current_;
   nextCaption_ = kNextText;
-  if (CurrentPage() == "page2" && DataInfo.empty() && SetFocus) SetFocus(FocusTarget::DataButton);
+  if (CurrentPage() == WizardPage::Data && DataInfo.empty() && SetFocus) SetFocus(FocusTarget::DataButton);
 }
 
 bool TWizardLogic::NextClicking() {
-  const std::string page = CurrentPage();
-  if (page == "page2") return CheckDataPage();
-  if (page == "page3") return CheckPeriodPage();
-  if (page == "page4") return CheckFilePage();
-  if (page == "page9") return CheckEquityPage();
+  switch (CurrentPage()) {
+    case WizardPage::Data: return CheckDataPage();
+    case WizardPage::Conditions: return CheckPeriodPage();
+    case WizardPage::File: return CheckFilePage();
+    case WizardPage::Equity: return CheckEquityPage();
+    default: break;
+  }
   return true;
 }
 
@@ -323,7 +340,7 @@ bool TWizardLogic::CheckDataPage() {
   StartSlot = balance::MonthToSlot(a.KaisiNo);
   LastSlot = balance::ClosingSlotAfter(a.Sime, a.Kimatu, a.Kishu);
   kaisiNo_ = a.KaisiNo;
-  if (HasPage("page3")) {
+  if (HasPage(WizardPage::Conditions)) {
     Kikan.SetKikanDates(a.Sime, a.Kishu, a.Kimatu, a.Kaisi);
     Kikan.SetStno(StartSlot);
     Kikan.SetEdno(LastSlot);
