@@ -71,7 +71,7 @@ bool TDataInfomation::GetDataInfoRec(TDataInfomationRec& rec) {
   TDM& dm = DM();
   bool connectedHere = false;
   if (!dm.IBDatabaseDAT.Connected()) {
-    if (!dm.fnAccDatConnected(Def().HostName, Def().DataPath, 0)) return false;
+    if (!dm.fnAccDatConnected(Def().HostName, Def().DataPath, db::InUse::Leave)) return false;
     connectedHere = true;
   }
   bool started = !dm.IBTransactionDAT.Active();
@@ -135,7 +135,7 @@ bool TDataInfomation::GetDataInfoRec(TDataInfomationRec& rec) {
     ok = true;
   } catch (const fb::EFbError& e) {
     RollbackIfStarted(dm.IBTransactionDAT, started);
-    if (connectedHere) dm.AccDatDisConnect(Def().DataPath, 0, 0);
+    if (connectedHere) dm.AccDatDisConnect(Def().DataPath, db::OnClose::Close);
     if (e.Status == kDynamicSqlError) throw;
     dm.ReportIBError(e, "TDataInfomation.GetDataInfoRec", kInfoReadFailed, 0);
     return false;
@@ -143,7 +143,7 @@ bool TDataInfomation::GetDataInfoRec(TDataInfomationRec& rec) {
     RollbackIfStarted(dm.IBTransactionDAT, started);
     ShowErrorDetail(kInfoReadFailed, e.what());
   }
-  if (connectedHere) dm.AccDatDisConnect(Def().DataPath, 0, 0);
+  if (connectedHere) dm.AccDatDisConnect(Def().DataPath, db::OnClose::Close);
   return ok;
 }
 
@@ -196,7 +196,7 @@ void TDataInfomation::ReadFromList(const std::string& host, const std::string& f
     return;
   }
   if (locked) return;
-  if (!dm.fnAccDatConnected(host, folder, 0)) {
+  if (!dm.fnAccDatConnected(host, folder, db::InUse::Leave)) {
     rec.Status = kStateNone;
     return;
   }
@@ -205,7 +205,7 @@ void TDataInfomation::ReadFromList(const std::string& host, const std::string& f
   } catch (const fb::EFbError&) {
     // a data database without the expected tables: its state still counts
   }
-  dm.AccDatDisConnect(folder, 0, 0);
+  dm.AccDatDisConnect(folder, db::OnClose::Close);
   rec.Status = dm.AccDatInConnection(1, host, 0, folder) ? kStateInUse : kStateNormal;
 }
 
@@ -221,11 +221,11 @@ void TDataInfomation::ReadFromFile(const std::string& host, const std::string& f
   }
   if (!iniExists) {
     // The suite writes the file when it opens a data set; one that was never opened gets it now.
-    if (!dm.fnAccDatConnected(host, folder, 1)) {
+    if (!dm.fnAccDatConnected(host, folder, db::InUse::Mark)) {
       rec.Status = kStateNone;
       return;
     }
-    dm.AccDatDisConnect(folder, 1, 0);
+    dm.AccDatDisConnect(folder, db::OnClose::WriteInfo);
   }
   try {
     ReadSections(IniFile(iniPath), rec);

@@ -161,17 +161,17 @@ void TDM::DisconnectDef() {
   }
 }
 
-bool TDM::fnAccDefConnected(const std::string& hostIn, int showErrors) {
+bool TDM::fnAccDefConnected(const std::string& hostIn, ConnectErrors errors) {
   std::string host = hostIn.empty() ? Def().HostName : hostIn;
   if (IBDatabaseDEF.Connected()) return true;
   try {
     Connect(IBDatabaseDEF, host, Def().SysDir, Def().DataDefFile);
     return IBDatabaseDEF.Connected();
   } catch (const fb::EFbError& e) {
-    if (showErrors != 1) throw;
+    if (errors == ConnectErrors::Raise) throw;
     ReportIBError(e, "TDM.fnAccDefConnected", kDefConnectFailed, 0);
   } catch (const std::exception& e) {
-    if (showErrors != 1) throw;
+    if (errors == ConnectErrors::Raise) throw;
     if (!reconnecting_) ShowErrorDetail(kDefConnectFailed, e.what());
   }
   return false;
@@ -212,7 +212,7 @@ void TDM::WriteDataInfo(const std::string& folder, int state) {
   info.WriteIniFile(folder, filled ? "" : "DATASTS", rec);
 }
 
-bool TDM::fnAccDatConnected(const std::string& hostIn, const std::string& folderIn, int markInUse) {
+bool TDM::fnAccDatConnected(const std::string& hostIn, const std::string& folderIn, InUse inUse) {
   std::string host = hostIn.empty() ? Def().HostName : hostIn;
   std::string folder = folderIn.empty() ? Def().DataPath : folderIn;
   try {
@@ -224,7 +224,7 @@ bool TDM::fnAccDatConnected(const std::string& hostIn, const std::string& folder
   try {
     Connect(IBDatabaseDAT, host, folder, Def().DataFile);
     datFolder_ = folder;
-    if (markInUse && Mode() == 0) WriteDataInfo(folder, kStateInUse);
+    if (inUse == InUse::Mark && Mode() == 0) WriteDataInfo(folder, kStateInUse);
     return IBDatabaseDAT.Connected();
   } catch (const fb::EFbError& e) {
     ReportIBError(e, "TDM.fnAccDatConnected", kDatConnectFailed, 0);
@@ -243,8 +243,9 @@ bool TDM::fnAccDatConnected(const std::string& hostIn, const std::string& folder
   return false;
 }
 
-bool TDM::AccDatDisConnect(const std::string& folderIn, int writeInfo, int refreshList) {
+bool TDM::AccDatDisConnect(const std::string& folderIn, OnClose onClose) {
   std::string folder = folderIn.empty() ? Def().DataPath : folderIn;
+  bool writeInfo = onClose == OnClose::WriteInfo, refreshList = onClose == OnClose::RefreshList;
   if (writeInfo || refreshList) {
     try {
       // The information read from the still connected data set, state normal with no holder.
@@ -536,7 +537,7 @@ bool TDM::ServerFileOperation(const std::string& modeIn, const std::string& path
   bool dirMode = mode == "DEXIST" || mode == "MKDIR" || mode == "RMDIR";
   if ((!fileMode && !dirMode) || IsBlank(path1) || (mode == "FCOPY" && IsBlank(path2))) return false;
   bool wasConnected = IBDatabaseDEF.Connected();
-  if (!wasConnected && !fnAccDefConnected(Def().HostName, 1)) return false;
+  if (!wasConnected && !fnAccDefConnected(Def().HostName, db::ConnectErrors::Tell)) return false;
   bool result = false;
   bool started = !IBTransactionDEF.Active();
   try {
@@ -567,7 +568,7 @@ bool TDM::ServerFileOperation(const std::string& modeIn, const std::string& path
 std::string TDM::ServerLongToShortFileName(const std::string& path) {
   if (IsBlank(path)) return {};
   bool wasConnected = IBDatabaseDEF.Connected();
-  if (!wasConnected && !fnAccDefConnected(Def().HostName, 1)) return {};
+  if (!wasConnected && !fnAccDefConnected(Def().HostName, db::ConnectErrors::Tell)) return {};
   std::string result;
   bool started = !IBTransactionDEF.Active();
   try {
@@ -743,13 +744,13 @@ void TDM::ReportIBError(const fb::EFbError& e, const std::string& where, const s
       bool ok = true;
       // Forced closed: the server may not answer at all.
       for (int i = 0; i < 5 && IBDatabaseDEF.Connected(); ++i) IBDatabaseDEF.ForceClose();
-      if (IBDatabaseDEF.Connected() || !fnAccDefConnected(Def().HostName, 1)) ok = false;
+      if (IBDatabaseDEF.Connected() || !fnAccDefConnected(Def().HostName, db::ConnectErrors::Tell)) ok = false;
       if (ok) {
         bool dataOpen = !datFolder_.empty();
         std::string folder = Def().DataPath;
         for (int i = 0; i < 5 && IBDatabaseDAT.Connected(); ++i) IBDatabaseDAT.ForceClose();
         if (IBDatabaseDAT.Connected()) ok = false;
-        else if (dataOpen && !fnAccDatConnected(Def().HostName, folder, 0)) ok = false;
+        else if (dataOpen && !fnAccDatConnected(Def().HostName, folder, db::InUse::Leave)) ok = false;
       }
       reconnecting_ = false;
       if (!ok && !Fatal()) {

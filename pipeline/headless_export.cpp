@@ -79,7 +79,7 @@ ExportOutcome ConnectDataSet(TForm1Logic& form, const std::string& folder) {
   auto& def = app::SystemDef();
   db::TDM& dm = db::DM();
   def.DataPath = folder;
-  if (!dm.fnAccDatConnected(def.HostName, folder, 1)) return Refuse(kConnectFailed);
+  if (!dm.fnAccDatConnected(def.HostName, folder, db::InUse::Mark)) return Refuse(kConnectFailed);
   form.DataConnected = true;
   if (!db::fnGetAccInfo()) return Refuse(kConnectFailed);
   if (db::TAuthority authority = dm.CheckDataAuthority(); authority != db::TAuthority::Granted)

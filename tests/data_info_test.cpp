@@ -54,7 +54,7 @@ class DataInfo : public ::testing::Test {
   }
 
   bool Load(int rec) {
-    if (!DM().fnAccDatConnected("", layout_->DataFolder(rec), 0)) return false;
+    if (!DM().fnAccDatConnected("", layout_->DataFolder(rec), db::InUse::Leave)) return false;
     return fnGetAccInfo();
   }
   std::string FirstBox() const { return boxes_->Boxes().empty() ? "" : boxes_->Boxes()[0].text; }
@@ -139,7 +139,7 @@ TEST_F(DataInfo, KindsAreNamedAndARefusedCodeSystemFailsWithItsSuffix) {
       EXPECT_EQ(FirstBox(), std::string(kAccInfoFailed) + "\r\r[詳細情報]\r" + kCodeTypeRefused + "(CodeType=2)");
       EXPECT_FALSE(DM().IBTransactionDAT.Active());
     }
-    DM().AccDatDisConnect(layout_->DataFolder(c.rec), 0, 0);
+    DM().AccDatDisConnect(layout_->DataFolder(c.rec), db::OnClose::Close);
   }
 }
 
@@ -171,7 +171,7 @@ TEST_F(DataInfo, TheCorporationsBasicInformationRegistersAndProtectedTexts) {
   EXPECT_EQ(a.MyNumberValue, standin::kDemoMyNumberValue);
   EXPECT_EQ(a.DataPassword, standin::kDemoDataPasswordV2) << "version 10: the scrambled form, trimmed";
   EXPECT_EQ(a.SitenFlag, 1) << "no branch management";
-  DM().AccDatDisConnect(layout_->DataFolder(1), 0, 0);
+  DM().AccDatDisConnect(layout_->DataFolder(1), db::OnClose::Close);
 
   // Without the protection library or the key word the texts come out empty, the load still succeeds.
   app::SystemDef().AppDir = layout_->root;
@@ -231,7 +231,7 @@ TEST_F(DataInfo, MissingRowsAndUnconvertibleRegistersFailWithTheMessage) {
     d.Create(folder + "/ldacc.fdb", {"LEDRA", "tarnel", "SJIS_0208", "", false});
     d.ExecuteScript(ReadWholeFile(standin::SchemaFolder() + "/data.sql"));
   }
-  ASSERT_TRUE(DM().fnAccDatConnected("", folder, 0));
+  ASSERT_TRUE(DM().fnAccDatConnected("", folder, db::InUse::Leave));
   EXPECT_FALSE(fnGetAccInfo());
   EXPECT_EQ(FirstBox(), std::string(kAccInfoFailed) + "\r\r[詳細情報]\r" + kAccDef1Missing);
 
@@ -340,7 +340,7 @@ TEST_F(DataInfo, ReadingAFolderCreatesAMissingFileAndToleratesGarbage) {
 
 TEST_F(DataInfo, ConnectingWritesTheWholeFileAndTheDataSetsInformation) {
   std::string folder = layout_->DataFolder(1);
-  ASSERT_TRUE(DM().fnAccDatConnected("", folder, 1));
+  ASSERT_TRUE(DM().fnAccDatConnected("", folder, db::InUse::Mark));
   IniFile inUse(folder + "/ldacc.ini");
   EXPECT_EQ(inUse.ReadString("DATASTS", "STATUS"), "2");
   EXPECT_EQ(inUse.ReadString("DATASTS", "OPERATOR"), "経理 花子");
@@ -351,7 +351,7 @@ TEST_F(DataInfo, ConnectingWritesTheWholeFileAndTheDataSetsInformation) {
   ASSERT_TRUE(TDataInfomation(0).GetDataInfoRec(rec));
   EXPECT_EQ(std::to_string(rec.Siwake), inUse.ReadString("DATAINFO", "SIWAKE"));
   EXPECT_GT(rec.TotalSiwake, rec.Siwake) << "the books hold corrected journals";
-  ASSERT_TRUE(DM().AccDatDisConnect(folder, 1, 0));
+  ASSERT_TRUE(DM().AccDatDisConnect(folder, db::OnClose::WriteInfo));
   IniFile freed(folder + "/ldacc.ini");
   EXPECT_EQ(freed.ReadString("DATASTS", "STATUS"), "1");
   EXPECT_FALSE(freed.ValueExists("DATASTS", "OPERATOR"));
@@ -359,7 +359,7 @@ TEST_F(DataInfo, ConnectingWritesTheWholeFileAndTheDataSetsInformation) {
 }
 
 TEST_F(DataInfo, AListRowLockedByAnOperatorIsReadInClientServerMode) {
-  ASSERT_TRUE(DM().fnAccDefConnected("", 1));
+  ASSERT_TRUE(DM().fnAccDefConnected("", db::ConnectErrors::Tell));
   auto q = DM().CreateAccQuery("ACCDEF", 0);
   DM().IBTransactionDEF.Start();
   q->SetSQL("UPDATE DATALIST SET DATALOCK=11, UPDATE_LOCK=1 WHERE REC=2");

@@ -205,7 +205,7 @@ class WizardPages : public ::testing::Test {
   // The shared data set 12 back to the installation's state: kept on the share, not taken out.
   void ResetSharedDataSet() {
     db::CreateDM();
-    ASSERT_TRUE(db::DM().fnAccDefConnected("", 1));
+    ASSERT_TRUE(db::DM().fnAccDefConnected("", db::ConnectErrors::Tell));
     {
       fb::TransactionGuard g(db::DM().IBTransactionDEF);
       auto q = db::DM().CreateAccQuery("ACCDEF", 0);
@@ -228,14 +228,14 @@ class WizardPages : public ::testing::Test {
   bool DeleteStoredAssignments(int rec) {
     db::CreateDM();
     app::SystemDef().SysDir = layout_->sysDir;
-    if (!db::DM().fnAccDatConnected("", layout_->DataFolder(rec), 0)) return false;
+    if (!db::DM().fnAccDatConnected("", layout_->DataFolder(rec), db::InUse::Leave)) return false;
     fb::TransactionGuard guard(db::DM().IBTransactionDAT);
     fb::Query q(db::DM().IBDatabaseDAT, db::DM().IBTransactionDAT);
     q.SetSQL("DELETE FROM ACCREG_BLOB_BINARY WHERE FGROUP=:G");
     q.SetParam("G", std::string("カルデン連動"));
     q.ExecSQL();
     guard.Commit();
-    db::DM().AccDatDisConnect("", 0, 0);
+    db::DM().AccDatDisConnect("", db::OnClose::Close);
     db::FreeDM();
     return true;
   }
@@ -488,7 +488,7 @@ TEST_F(WizardPages, SharedDataIsReceivedBeforeTheConnectionAndStoredBackAfterIt)
   test::WriteBytes(local + "/work.txt", "closing");
   End();
   db::CreateDM();
-  ASSERT_TRUE(db::DM().fnAccDefConnected("", 1));
+  ASSERT_TRUE(db::DM().fnAccDefConnected("", db::ConnectErrors::Tell));
   EXPECT_EQ(KyoyuLock(12), "0");
   EXPECT_EQ(test::ReadBytes(SharedFolder(12) + "/work.txt"), "closing");
   EXPECT_EQ(IniFile(SharedFolder(12) + "/ldacc.ini").ReadString("DATASTS", "STATUS"), "1");
@@ -521,11 +521,11 @@ TEST_F(WizardPages, UnreachableShareAndDamagedChildrenAreNotRetriedOrStored) {
   Choose(12);
   ASSERT_TRUE(form_->DataConnected);
   app::SystemDef().DataCheckEnabled = 1;
-  db::DM().AccDatDisConnect(local, 1, 0);
+  db::DM().AccDatDisConnect(local, db::OnClose::WriteInfo);
   form_->DataConnected = false;
   test::WriteBytes(local + "/Sub01/ldacc.fdb", std::string(65536, 'G'));
   progress_.clear();
-  EXPECT_EQ(form_->StoreSharedData(), 0);
+  EXPECT_EQ(form_->StoreSharedData(), selection::ShareResult::Failed);
   EXPECT_EQ(Texts(), std::vector<std::string>{std::string(wizard::kDamagedStoreText) + "\r" + wizard::kDamagedStoreAdvice});
   EXPECT_EQ(boxes_->Boxes()[0].title, "情報");
   EXPECT_EQ(progress_, std::vector<std::string>{"共有データ送信中|共有データへ送信中…"});
@@ -534,7 +534,7 @@ TEST_F(WizardPages, UnreachableShareAndDamagedChildrenAreNotRetriedOrStored) {
   // Once damage was found in this run nothing is stored at all.
   boxes_->Clear();
   progress_.clear();
-  EXPECT_EQ(form_->StoreSharedData(), 0);
+  EXPECT_EQ(form_->StoreSharedData(), selection::ShareResult::Failed);
   EXPECT_TRUE(boxes_->Boxes().empty());
   EXPECT_TRUE(progress_.empty());
 
@@ -542,8 +542,8 @@ TEST_F(WizardPages, UnreachableShareAndDamagedChildrenAreNotRetriedOrStored) {
   db::DM().ResetDamageFound();
   app::App().ServerMode = 1;
   std::string remembered = "unchanged";
-  EXPECT_EQ(form_->ReceiveSharedData(remembered), 1);
-  EXPECT_EQ(form_->StoreSharedData(), 1);
+  EXPECT_EQ(form_->ReceiveSharedData(remembered), selection::ShareResult::Done);
+  EXPECT_EQ(form_->StoreSharedData(), selection::ShareResult::Done);
   EXPECT_EQ(remembered, "unchanged");
   EXPECT_EQ(KyoyuLock(12), "1");
   app::App().ServerMode = 0;

@@ -226,7 +226,7 @@ std::vector<std::pair<std::string, std::string>> TWizardLogic::DataInfoRows() {
 void TWizardLogic::DataSentakuClick() {
   auto& def = app::SystemDef();
   if (form_.DataConnected) {
-    db::DM().AccDatDisConnect(def.DataPath, 1, 0);
+    db::DM().AccDatDisConnect(def.DataPath, db::OnClose::WriteInfo);
     form_.DataConnected = false;
     form_.StoreSharedData();
   }
@@ -280,7 +280,7 @@ int TWizardLogic::SelectAndConnectData() {
       continue;
     }
     const std::string chosen = def.DataPath;
-    if (form_.ReceiveSharedData(remembered_) != 1) {
+    if (form_.ReceiveSharedData(remembered_) != selection::ShareResult::Done) {
       notReceived = chosen;
       def.DataPath = remembered_;
       continue;
@@ -290,25 +290,25 @@ int TWizardLogic::SelectAndConnectData() {
     ProgressScope progress(form_, "接続中", "会計データに接続中です…");
     MsgResult answer = MsgResult::Ok;
     bool failed = true;
-    form_.DataConnected = dm.fnAccDatConnected(def.HostName, def.DataPath, 1);
+    form_.DataConnected = dm.fnAccDatConnected(def.HostName, def.DataPath, db::InUse::Mark);
     if (!form_.DataConnected) {
       answer = ShowMessageBox(MsgType::Confirmation, MsgButtons::OkCancel, kConnectRetryText);
     } else if (!db::fnGetAccInfo()) {
       answer = ShowMessageBox(MsgType::Confirmation, MsgButtons::OkCancel, kConnectRetryText);
       // Not left open and marked in use behind the user's back.
-      dm.AccDatDisConnect(def.DataPath, 1, 0);
+      dm.AccDatDisConnect(def.DataPath, db::OnClose::WriteInfo);
       form_.DataConnected = false;
     } else if (db::TAuthority authority = dm.CheckDataAuthority(); authority != db::TAuthority::Granted) {
       // A check that failed was reported as the database error it is, not as a refusal.
       answer = ShowMessageBox(MsgType::Confirmation, MsgButtons::OkCancel,
                               authority == db::TAuthority::Failed ? kConnectRetryText : kAuthorityRetryText);
-      dm.AccDatDisConnect(def.DataPath, 1, 0);
+      dm.AccDatDisConnect(def.DataPath, db::OnClose::WriteInfo);
       form_.DataConnected = false;
     } else {
       def.DataVersion = dm.fnGetDataBaseVer();
       if (!app::CheckVersion(def.DataVersion, frame.MinimumVersion)) {
         answer = ShowMessageBox(MsgType::Confirmation, MsgButtons::OkCancel, DataVersionRetryText(frame.MinimumVersion));
-        dm.AccDatDisConnect(def.DataPath, 1, 0);
+        dm.AccDatDisConnect(def.DataPath, db::OnClose::WriteInfo);
         form_.DataConnected = false;
       } else {
         failed = false;
@@ -416,7 +416,7 @@ bool TWizardLogic::PrepareEquityPage() {
   SakuseiEnabled = true;
   NoticeVisible = false;
   auto& def = app::SystemDef();
-  if (!form_.DataConnected) form_.DataConnected = db::DM().fnAccDatConnected(def.HostName, def.DataPath, 1);
+  if (!form_.DataConnected) form_.DataConnected = db::DM().fnAccDatConnected(def.HostName, def.DataPath, db::InUse::Mark);
   if (!Calculator.LoadAccountItems() || !Calculator.LoadChangeReasons()) return false;
   try {
     Calculator.LoadAssignments(AssignmentFilePath());
