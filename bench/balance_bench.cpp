@@ -78,7 +78,7 @@ LoadTiming Load(int taxMode) {
 }
 
 bool Measure(const std::string& folder, int runs, FILE* summary) {
-  if (!db::DM().fnAccDatConnected("", folder, 0) || !db::fnGetAccInfo()) return false;
+  if (!db::DM().fnAccDatConnected("", folder, db::InUse::Leave) || !db::fnGetAccInfo()) return false;
   const int taxMode = 1;
   for (int i = 0; i < 2; ++i) {  // warm the caches
     BareFetch(taxMode);
@@ -135,7 +135,7 @@ int main(int argc, char** argv) {
   int status = 0;
   try {
     bench::BenchInstallation install("rendo-bench");
-    if (!db::DM().fnAccDefConnected("", 1)) status = 1;
+    if (!db::DM().fnAccDefConnected("", db::ConnectErrors::Tell)) status = 1;
     for (int rec : {1, 2})
       if (status == 0 && !Measure(install.DataFolder(rec), runs, summary)) status = 1;
   } catch (const std::exception& e) {

@@ -69,7 +69,7 @@ struct Phases {
 bool ExportOnce(const std::string& folder, const std::string& out, Phases& p) {
   bool ok = true;
   auto [connectWall, connectDb] = Timed([&] {
-    ok = db::DM().fnAccDatConnected("", folder, 1) && db::fnGetAccInfo() && db::DM().fnCheckDataAuthority();
+    ok = db::DM().fnAccDatConnected("", folder, db::InUse::Mark) && db::fnGetAccInfo() && db::DM().fnCheckDataAuthority();
   });
   if (!ok) return false;
   const db::TAccInfoRec& a = db::AccInfo();
@@ -89,7 +89,7 @@ bool ExportOnce(const std::string& folder, const std::string& out, Phases& p) {
   int result = 0;
   auto [buildWall, buildDb] = Timed([&] { result = make.MakeData(doc); });
   auto [saveWall, saveDb] = Timed([&] { doc.SaveToFile(out); });
-  auto [releaseWall, releaseDb] = Timed([&] { db::DM().AccDatDisConnect(folder, 1, 0); });
+  auto [releaseWall, releaseDb] = Timed([&] { db::DM().AccDatDisConnect(folder, db::OnClose::WriteInfo); });
   if (result != 1) return false;
 
   p.connect.push_back(Ms(connectWall));
@@ -133,7 +133,7 @@ int main(int argc, char** argv) {
   int status = 0;
   try {
     bench::BenchInstallation install("rendo-export-bench");
-    if (!db::DM().fnAccDefConnected("", 1)) status = 1;
+    if (!db::DM().fnAccDefConnected("", db::ConnectErrors::Tell)) status = 1;
     for (int rec : {1, 2})
       if (status == 0 && !Measure(install.DataFolder(rec), install.Folder() + "/out.xml", runs)) status = 1;
   } catch (const std::exception& e) {

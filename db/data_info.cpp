@@ -186,7 +186,7 @@ void TDataInfomation::ReadFromList(const std::string& host, const std::string& f
     return;
   }
   if (locked) return;
-  if (!dm.fnAccDatConnected(host, folder, 0)) {
+  if (!dm.fnAccDatConnected(host, folder, db::InUse::Leave)) {
     rec.Status = kStateNone;
     return;
   }
@@ -195,7 +195,7 @@ void TDataInfomation::ReadFromList(const std::string& host, const std::string& f
   } catch (const fb::EFbError&) {
     // a data database without the expected tables: its state still counts
   }
-  dm.AccDatDisConnect(folder, 0, 0);
+  dm.AccDatDisConnect(folder, db::OnClose::Close);
   rec.Status = dm.AccDatInConnection(1, host, 0, folder) ? kStateInUse : kStateNormal;
 }
 
@@ -211,11 +211,11 @@ void TDataInfomation::ReadFromFile(const std::string& host, const std::string& f
   }
   if (!iniExists) {
     // The suite writes the file when it opens a data set; one that was never opened gets it now.
-    if (!dm.fnAccDatConnected(host, folder, 1)) {
+    if (!dm.fnAccDatConnected(host, folder, db::InUse::Mark)) {
       rec.Status = kStateNone;
       return;
     }
-    dm.AccDatDisConnect(folder, 1, 0);
+    dm.AccDatDisConnect(folder, db::OnClose::WriteInfo);
   }
   try {
     ReadSections(IniFile(iniPath), rec);

@@ -96,13 +96,13 @@ ConnectedHere::ConnectedHere(std::function<bool()> connected, std::function<bool
 
 ConnectedHere ConnectedHere::SystemDatabase(TDM& dm) {
   return ConnectedHere([&dm] { return dm.IBDatabaseDEF.Connected(); },
-                       [&dm] { return dm.fnAccDefConnected(Def().HostName, 1); }, [&dm] { dm.DisconnectDef(); });
+                       [&dm] { return dm.fnAccDefConnected(Def().HostName, db::ConnectErrors::Tell); }, [&dm] { dm.DisconnectDef(); });
 }
 
 ConnectedHere ConnectedHere::DataSet(TDM& dm, const std::string& host, const std::string& folder) {
   return ConnectedHere([&dm] { return dm.IBDatabaseDAT.Connected(); },
-                       [&dm, host, folder] { return dm.fnAccDatConnected(host, folder, 0); },
-                       [&dm, folder] { dm.AccDatDisConnect(folder, 0, 0); });
+                       [&dm, host, folder] { return dm.fnAccDatConnected(host, folder, db::InUse::Leave); },
+                       [&dm, folder] { dm.AccDatDisConnect(folder, db::OnClose::Close); });
 }
 
 void ConnectedHere::Disconnect() {
@@ -173,17 +173,17 @@ void TDM::DisconnectDef() {
   }
 }
 
-bool TDM::fnAccDefConnected(const std::string& hostIn, int showErrors) {
+bool TDM::fnAccDefConnected(const std::string& hostIn, ConnectErrors errors) {
   std::string host = hostIn.empty() ? Def().HostName : hostIn;
   if (IBDatabaseDEF.Connected()) return true;
   try {
     Connect(IBDatabaseDEF, host, Def().SysDir, Def().DataDefFile);
     return IBDatabaseDEF.Connected();
   } catch (const fb::EFbError& e) {
-    if (showErrors != 1) throw;
+    if (errors == ConnectErrors::Raise) throw;
     ReportIBError(e, "TDM.fnAccDefConnected", kDefConnectFailed, 0);
   } catch (const std::exception& e) {
-    if (showErrors != 1) throw;
+    if (errors == ConnectErrors::Raise) throw;
     if (!reconnecting_) ShowErrorDetail(kDefConnectFailed, e.what());
   }
   return false;
@@ -224,7 +224,7 @@ void TDM::WriteDataInfo(const std::string& folder, int state) {
   info.WriteIniFile(folder, filled ? "" : "DATASTS", rec);
 }
 
-bool TDM::fnAccDatConnected(const std::string& hostIn, const std::string& folderIn, int markInUse) {
+bool TDM::fnAccDatConnected(const std::string& hostIn, const std::string& folderIn, InUse inUse) {
   std::string host = hostIn.empty() ? Def().HostName : hostIn;
   std::string folder = folderIn.empty() ? Def().DataPath : folderIn;
   try {
@@ -236,7 +236,7 @@ bool TDM::fnAccDatConnected(const std::string& hostIn, const std::string& folder
   try {
     Connect(IBDatabaseDAT, host, folder, Def().DataFile);
     datFolder_ = folder;
-    if (markInUse && Mode() == 0) WriteDataInfo(folder, kStateInUse);
+    if (inUse == InUse::Mark && Mode() == 0) WriteDataInfo(folder, kStateInUse);
     return IBDatabaseDAT.Connected();
   } catch (const fb::EFbError& e) {
     ReportIBError(e, "TDM.fnAccDatConnected", kDatConnectFailed, 0);
@@ -255,8 +255,9 @@ bool TDM::fnAccDatConnected(const std::string& hostIn, const std::string& folder
   return false;
 }
 
-bool TDM::AccDatDisConnect(const std::string& folderIn, int writeInfo, int refreshList) {
+bool TDM::AccDatDisConnect(const std::string& folderIn, OnClose onClose) {
   std::string folder = folderIn.empty() ? Def().DataPath : folderIn;
+  bool writeInfo = onClose == OnClose::WriteInfo, refreshList = onClose == OnClose::RefreshList;
   if (writeInfo || refreshList) {
     try {
       // The information read from the still connected data set, state normal with no holder.
@@ -768,13 +769,13 @@ void TDM::ReportIBError(const fb::EFbError& e, const std::string& where, const s
       bool ok = true;
       // Forced closed: the server may not answer at all.
       for (int i = 0; i < 5 && IBDatabaseDEF.Connected(); ++i) IBDatabaseDEF.ForceClose();
-      if (IBDatabaseDEF.Connected() || !fnAccDefConnected(Def().HostName, 1)) ok = false;
+      if (IBDatabaseDEF.Connected() || !fnAccDefConnected(Def().HostName, db::ConnectErrors::Tell)) ok = false;
       if (ok) {
         bool dataOpen = !datFolder_.empty();
         std::string folder = Def().DataPath;
         for (int i = 0; i < 5 && IBDatabaseDAT.Connected(); ++i) IBDatabaseDAT.ForceClose();
         if (IBDatabaseDAT.Connected()) ok = false;
-        else if (dataOpen && !fnAccDatConnected(Def().HostName, folder, 0)) ok = false;
+        else if (dataOpen && !fnAccDatConnected(Def().HostName, folder, db::InUse::Leave)) ok = false;
       }
       reconnecting_ = false;
       if (!ok && !Fatal()) {

@@ -46,6 +46,14 @@ bool IsConnectionLost(const fb::EFbError& e);
 // taken for damage.
 bool FailedBeforeTheFile(const fb::EFbError& e);
 
+// A failed connection of the system database: raised to the caller, or told by the reporter (false).
+enum class ConnectErrors { Raise, Tell };
+// Connecting a data set stand-alone: its information file marked in use, or left as it is.
+enum class InUse { Leave, Mark };
+// Closing the data set: the connection only; also its information file written (state normal, no
+// holder); or the data list's row refreshed from its information.
+enum class OnClose { Close, WriteInfo, RefreshList };
+
 class TDM {
  public:
   TDM();
@@ -54,9 +62,9 @@ class TDM {
   TDM& operator=(const TDM&) = delete;
 
   // Connections.
-  bool fnAccDefConnected(const std::string& host, int showErrors);
-  bool fnAccDatConnected(const std::string& host, const std::string& folder, int markInUse);
-  bool AccDatDisConnect(const std::string& folder, int writeInfo, int refreshList);
+  bool fnAccDefConnected(const std::string& host, ConnectErrors errors);
+  bool fnAccDatConnected(const std::string& host, const std::string& folder, InUse inUse);
+  bool AccDatDisConnect(const std::string& folder, OnClose onClose);
   bool fnFileManConnected(const std::string& host);
   bool AccDatInConnection(int kind, const std::string& host, int keepOwn, const std::string& folder);
   bool AccDatDropDatabase(const std::string& host, const std::string& folder);
@@ -149,7 +157,7 @@ struct DataFolderParts {
 DataFolderParts SplitDataFolder(const std::string& folder);
 
 // Refreshes the data list row of a data set being closed from its information (AccDatDisConnect with
-// refreshList); installed by the data list model, empty until then.
+// OnClose::RefreshList); installed by the data list model, empty until then.
 using DataListRefreshFn = std::function<void(const std::string& folder, const TDataInfomationRec& info)>;
 void SetDataListRefresh(DataListRefreshFn fn);
 bool HasDataListRefresh();

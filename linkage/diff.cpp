@@ -11,7 +11,8 @@
 #include <set>
 #include <tuple>
 
-#include "linkage/inspect.h"
+#include "linkage/inspect_command.h"
+#include "linkage/inspect_render.h"
 #include "platform/ini_file.h"
 #include "platform/text.h"
 

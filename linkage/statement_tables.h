@@ -8,7 +8,8 @@
 #include <vector>
 
 #include "linkage/diff.h"
-#include "linkage/inspect.h"
+#include "linkage/inspect_checks.h"
+#include "linkage/inspect_render.h"
 
 namespace rendo::wizard {
 

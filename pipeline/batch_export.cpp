@@ -42,16 +42,13 @@ std::string FirstLine(const std::string& text) {
   return lines.substr(0, lines.find('\n'));
 }
 
-// Records each box for the data set being worked on, then shows it through the output service.
+// Records each box for the data set being worked on (the report lists them), then shows it through
+// the output service.
 class RecordingMessages : public IMessageService {
  public:
   explicit RecordingMessages(std::shared_ptr<IMessageService> output) : output_(std::move(output)) {}
   MsgResult Show(MsgType type, MsgButtons buttons, const std::string& text) override {
-    if (item) {
-      item->messages.push_back(BoxLines(text));
-      // A refusal or failure decides the outcome; informations do not.
-      if (item->reason.empty() && (type == MsgType::Warning || type == MsgType::Error)) item->reason = FirstLine(text);
-    }
+    if (item) item->messages.push_back(BoxLines(text));
     if (held) held->push_back({type, buttons, text});
     else if (output_) return output_->Show(type, buttons, text);
     return buttons == MsgButtons::Yes || buttons == MsgButtons::YesNo ? MsgResult::Yes : MsgResult::Ok;
@@ -159,19 +156,29 @@ std::vector<std::string> PdfSiblings(const BatchOptions& o) {
   return {};
 }
 
+// A data set that was written and then failed: the failure told, the item failed with it as its
+// reason. Returns the failure's text.
+std::string FailWritten(BatchItem& item, const std::string& text) {
+  ShowMessageBox(MsgType::Error, MsgButtons::Ok, text);
+  item.status = BatchStatus::Failed;
+  item.reason = FirstLine(text);
+  return text;
+}
+
 // The statements' PDF beside the written file, under the name kept free for it. Without it the
-// data set has not been done as asked: it fails with the reason, its linkage file stays.
-void WritePdfBeside(const BatchOptions& o, BatchItem& item, const std::string& pdfTemp) {
+// data set has not been done as asked: it fails with the reason, its linkage file stays. Returns the
+// failure's text; empty when the PDF was written.
+std::string WritePdfBeside(const BatchOptions& o, BatchItem& item, const std::string& pdfTemp) {
   try {
     WriteFileAtomically(pdfTemp, o.pdf(item.file));
     std::string path = JoinPath(o.outputDir, PdfName(ExtractFileName(item.file)));
     if (!RenameNoReplace(pdfTemp, path)) throw std::runtime_error(path + ": a file of this name was made meanwhile");
     item.pdf = path;
+    return "";
   } catch (const std::exception& e) {
     std::error_code ec;
     fs::remove(pdfTemp, ec);
-    item.status = BatchStatus::Failed;
-    ShowMessageBox(MsgType::Error, MsgButtons::Ok, std::string(kPdfFailedText) + "\r" + e.what());
+    return FailWritten(item, std::string(kPdfFailedText) + "\r" + e.what());
   }
 }
 
@@ -180,82 +187,84 @@ class BatchRun {
   // A file the batch publishes later: the built file, the name it is to have.
   using HoldFn = std::function<void(const std::string& temp, const std::string& name)>;
 
-  BatchRun(const BatchOptions& o, TForm1Logic& form, RecordingMessages& messages, const std::string& tempTag = "",
+  BatchRun(const BatchOptions& o, TForm1Logic& form, const std::string& tempTag = "",
            HoldFn hold = nullptr)
-      : o_(o), form_(form), messages_(messages), sentaku_(o.logon.serverMode), hold_(std::move(hold)) {
+      : o_(o), form_(form), sentaku_(o.logon.serverMode), hold_(std::move(hold)) {
     temp_ = BatchTemporary(o.outputDir, tempTag);
     pdfTemp_ = BatchTemporary(o.outputDir, tempTag + "-pdf");
     sentaku_.ShowState = [this](const selection::TStateNotice& notice) {
-      if (messages_.item) messages_.item->reason = FirstLine(notice.Message);
+      stateRefusal_ = notice.Message;
       ShowMessageBox(MsgType::Warning, MsgButtons::Ok, selection::StateNoticeText(notice));
     };
   }
 
   void Export(const selection::TDataListRec& row, BatchItem& item) {
+    ExportOutcome outcome;
     try {
-      ExportRow(row, item);
+      outcome = ExportRow(row, item);
     } catch (const std::exception& e) {
       ShowMessageBox(MsgType::Error, MsgButtons::Ok, e.what());
       item.status = BatchStatus::Failed;
+      outcome = {ExportResult::Failed, e.what(), ""};
     }
     std::error_code ec;
     fs::remove(temp_, ec);
     form_.ReleaseDataSet();
+    if (item.Written()) return;
     // A step that failed on a lost connection without retrying tells nothing of the loss (at most that
     // the data set could not be connected): the system database is asked, so that a loss is told, or
-    // mended, with the data set it met, and decides its outcome.
-    if (!item.Written() && !db::FatalDbError()) {
-      db::DM().SystemDatabaseAnswers();
-      if (db::FatalDbError()) item.reason = db::kNetworkLostText;
-    }
-    // The lost connection's box is shown once for the whole batch: a data set that met it after that
-    // still names it.
-    if (!item.Written() && item.reason.empty())
-      item.reason = !item.messages.empty() ? FirstLine(item.messages.front())
-                    : db::FatalDbError()   ? std::string(db::kNetworkLostText)
-                                           : "not written";
+    // mended, with the data set it met, and decides its outcome. The lost connection's box is shown
+    // once for the whole batch: a data set that met it after that still names it.
+    if (!db::FatalDbError()) db::DM().SystemDatabaseAnswers();
+    item.reason = db::FatalDbError()        ? std::string(db::kNetworkLostText)
+                  : !outcome.message.empty() ? FirstLine(outcome.message)
+                                             : "not written";
   }
 
  private:
-  void ExportRow(const selection::TDataListRec& row, BatchItem& item) {
+  // The data set's export; the item's status and files are set here, its reason from the outcome.
+  ExportOutcome ExportRow(const selection::TDataListRec& row, BatchItem& item) {
     int32_t mode = o_.logon.serverMode;
     item.status = BatchStatus::Skipped;
-    if (RefuseSharedNotTakenOut(mode, row)) {
-      item.reason = FirstLine(selection::kKyoyuNotTakenOut);
-      return;
-    }
+    if (RefuseSharedNotTakenOut(mode, row)) return {ExportResult::Refused, selection::kKyoyuNotTakenOut, ""};
     // As the data selection dialog: a damaged row cannot be chosen, nor a data set in a state that
     // refuses it (the state window's text is shown).
-    StateCheck state = CheckDataSetState(sentaku_, row.LocalPath, row.DataStatus != 0);
+    stateRefusal_.clear();
+    std::string damaged;
+    StateCheck state = CheckDataSetState(sentaku_, row.LocalPath, row.DataStatus != 0, &damaged);
     if (state == StateCheck::NoData || state == StateCheck::Lost) {
       item.status = BatchStatus::Failed;
-      return;
+      return {ExportResult::Failed, state == StateCheck::NoData ? selection::kNoFinancialData : db::kNetworkLostText, ""};
     }
-    if (state == StateCheck::Refused) return;
+    if (state == StateCheck::Refused) return {ExportResult::Refused, damaged.empty() ? stateRefusal_ : damaged, ""};
     item.status = BatchStatus::Failed;
-    if (!ConnectDataSet(form_, row.LocalPath)) return;
+    if (ExportOutcome connected = ConnectDataSet(form_, row.LocalPath); !connected.Written()) return connected;
     // The data set's own description names the file.
     const db::TAccInfoRec& a = db::AccInfo();
     if (!a.SCode1.empty()) item.dataCode = a.SCode1;
     if (!a.Shougou.empty()) item.company = a.Shougou;
     item.fiscalYear = a.Nendo;
-    std::string warning;
-    if (ExportConnectedDataSet(form_, o_.logon, row.LocalPath, temp_, &warning) != 0) return;
+    ExportOutcome outcome = ExportConnectedDataSet(form_, o_.logon, row.LocalPath, temp_);
+    if (!outcome.Written()) return outcome;
     std::string name = LinkageFileName(item.dataCode, item.company, item.fiscalYear);
-    item.status = warning.empty() ? BatchStatus::Ok : BatchStatus::Warning;
-    if (!warning.empty()) item.warnings.push_back(warning);
-    item.reason.clear();  // the boxes of a warning decide nothing
-    if (hold_) return hold_(temp_, name);  // a worker's file: named by the batch, in number order
+    item.status = outcome.warning.empty() ? BatchStatus::Ok : BatchStatus::Warning;
+    if (!outcome.warning.empty()) item.warnings.push_back(outcome.warning);
+    if (hold_) {
+      hold_(temp_, name);  // a worker's file: named by the batch, in number order
+      return outcome;
+    }
     item.file = Publish(temp_, o_.outputDir, name, taken_, PdfSiblings(o_));
     form_.Frame->OutputPath = item.file;
-    if (o_.pdf) WritePdfBeside(o_, item, pdfTemp_);
+    if (o_.pdf)
+      if (std::string failed = WritePdfBeside(o_, item, pdfTemp_); !failed.empty()) return {ExportResult::Failed, failed, ""};
+    return outcome;
   }
 
   const BatchOptions& o_;
   TForm1Logic& form_;
-  RecordingMessages& messages_;
   selection::TDataSentakuLogic sentaku_;
   std::string temp_, pdfTemp_;
+  std::string stateRefusal_;  // the state window's message of the data set at hand
   std::set<std::string> taken_;
   HoldFn hold_;
 };
@@ -284,7 +293,7 @@ void BatchOnJobs(const BatchOptions& o, TForm1Logic& form, RecordingMessages& me
       session = std::make_unique<WorkerSession>(seed, o.logon.executablePath, number, recorder);
       recorder->held = nullptr;
       if (!session->Ready()) return;
-      run = std::make_unique<BatchRun>(o, session->Form(), *recorder, "-w" + std::to_string(number),
+      run = std::make_unique<BatchRun>(o, session->Form(), "-w" + std::to_string(number),
                                        [this, &o](const std::string& temp, const std::string& name) {
                                          std::string kept =
                                              BatchTemporary(o.outputDir, "-n" + std::to_string(items_[current].number));
@@ -351,8 +360,7 @@ void BatchOnJobs(const BatchOptions& o, TForm1Logic& form, RecordingMessages& me
         item.file = Publish(h.temp, o.outputDir, h.name, taken, PdfSiblings(o));
         form.Frame->OutputPath = item.file;
       } catch (const std::exception& e) {
-        ShowMessageBox(MsgType::Error, MsgButtons::Ok, e.what());
-        item.status = BatchStatus::Failed;
+        FailWritten(item, e.what());
         std::error_code ec;
         fs::remove(h.temp, ec);
       }
@@ -369,12 +377,13 @@ void BatchOnJobs(const BatchOptions& o, TForm1Logic& form, RecordingMessages& me
     for (const auto& b : boxes) ShowMessageBox(b.type, b.buttons, b.text);
 }
 
-int Batch(const BatchOptions& o, TForm1Logic& form, RecordingMessages& messages, BatchOutcome& outcome) {
-  if (!StartAndLogOn(form, o.logon)) return 1;
+// False when it did not log on or found no data set to export.
+bool Batch(const BatchOptions& o, TForm1Logic& form, RecordingMessages& messages, BatchOutcome& outcome) {
+  if (!StartAndLogOn(form, o.logon)) return false;
   outcome.loggedOn = true;
   selection::TDataSentakuListCtl list(o.logon.serverMode);
   std::vector<selection::TDataListRec> rows;
-  if (!SelectDataSets(list, o.filter, rows)) return 1;
+  if (!SelectDataSets(list, o.filter, rows)) return false;
   for (int32_t n : o.filter.numbers) {
     bool found = std::any_of(rows.begin(), rows.end(), [&](const auto& r) { return r.Rec == n; });
     if (!found) outcome.unknownNumbers.push_back(n);
@@ -388,15 +397,15 @@ int Batch(const BatchOptions& o, TForm1Logic& form, RecordingMessages& messages,
     item.fiscalYear = row.Nendo;
     outcome.items.push_back(item);
   }
-  if (rows.empty()) return 1;
+  if (rows.empty()) return false;
 
   RemoveStaleBatchFiles(o.outputDir);
   if (o.jobs > 1) {
     BatchOnJobs(o, form, messages, rows, outcome);
     outcome.interrupted = Stopping(o.stop);
-    return 0;
+    return true;
   }
-  BatchRun run(o, form, messages);
+  BatchRun run(o, form);
   size_t done = 0;
   // A fatal database error (a server that went away for good) ends the batch as it ends the wizard.
   for (; done < rows.size() && !Stopping(o.stop) && !db::FatalDbError(); ++done) {
@@ -411,7 +420,7 @@ int Batch(const BatchOptions& o, TForm1Logic& form, RecordingMessages& messages,
   // The connection is lost for good (the reporter has told it): nothing further can be read, so the
   // rest is not tried.
   outcome.connectionLost = db::FatalDbError();
-  return 0;
+  return true;
 }
 
 }  // namespace
@@ -504,9 +513,8 @@ BatchOutcome RunBatchExport(const BatchOptions& o) {
   if (o.stop) fb::KeepAttachmentsOnSignals();
   auto messages = std::make_shared<RecordingMessages>(o.output);
   SetMessageService(messages);
-  int status = RunAsWizard(o.logon.executablePath, [&](TForm1Logic& form) {
-    return Batch(o, form, *messages, outcome);
-  });
+  bool ran = false;
+  RunAsWizard(o.logon.executablePath, [&](TForm1Logic& form) { ran = Batch(o, form, *messages, outcome); });
   SetMessageService(o.output);
   // Told once the logon is gone: the data sets the batch did not reach.
   for (auto& item : outcome.items) {
@@ -519,7 +527,7 @@ BatchOutcome RunBatchExport(const BatchOptions& o) {
   }
   bool allWritten = std::all_of(outcome.items.begin(), outcome.items.end(),
                                 [](const BatchItem& i) { return i.Written(); });
-  outcome.status = status == 0 && !outcome.items.empty() && allWritten && !outcome.interrupted && !outcome.connectionLost ? 0 : 1;
+  outcome.allWritten = ran && !outcome.items.empty() && allWritten && !outcome.interrupted && !outcome.connectionLost;
   return outcome;
 }
 

@@ -70,7 +70,7 @@ struct BatchOptions {
 };
 
 struct BatchOutcome {
-  int status = 1;                    // 0 every selected data set was written
+  bool allWritten = false;             // every selected data set was written, the batch not stopped
   bool loggedOn = false;
   bool interrupted = false;
   bool connectionLost = false;         // a fatal database error ended the batch

@@ -53,7 +53,7 @@ WorkerSession::WorkerSession(const WorkerSeed& seed, const std::string& executab
   }
   def.WinTempDir = workFolder_;
   db::CreateDM();
-  ready_ = db::DM().fnAccDefConnected(def.HostName, 1);
+  ready_ = db::DM().fnAccDefConnected(def.HostName, db::ConnectErrors::Tell);
 }
 
 WorkerSession::~WorkerSession() {

@@ -75,21 +75,26 @@ bool PrepareAssignments(THojinZeiKabunusiSihonHendouKeisansyo& calculator, int32
 
 namespace {
 
+// A failure shown as an error box, and its outcome.
+ExportOutcome ToldFailure(const std::string& text) {
+  ShowMessageBox(MsgType::Error, MsgButtons::Ok, text);
+  return {ExportResult::Failed, text, ""};
+}
+
 // One build of the file, its export errors shown (code 6 and 16 as information, any other as an
-// error; 3 or 4), any other exception shown with its message (4).
-int32_t ToldBuild(const std::function<void()>& build) {
+// error), any other exception shown with its message.
+ExportOutcome ToldBuild(const std::function<void()>& build) {
   try {
     build();
-    return kCreated;
+    return {ExportResult::Written, "", ""};
   } catch (const EDataExportError& e) {
     std::string text = std::string(e.what()) + "\r" + e.ErrorPlace + "\r";
-    bool information = e.ErrorCode == 16 || e.ErrorCode == 6;
-    ShowMessageBox(information ? MsgType::Information : MsgType::Error, MsgButtons::Ok, text);
-    return information ? kStayed : kFailed;
+    if (e.ErrorCode != 16 && e.ErrorCode != 6) return ToldFailure(text);
+    ShowMessageBox(MsgType::Information, MsgButtons::Ok, text);
+    return {ExportResult::Informed, text, ""};
   } catch (const std::exception& e) {
     // Not an export error: still a failure, told with its own message.
-    ShowMessageBox(MsgType::Error, MsgButtons::Ok, e.what());
-    return kFailed;
+    return ToldFailure(e.what());
   }
 }
 
@@ -104,11 +109,15 @@ std::unique_ptr<TXmlSaveDoc> BuildDocument(TComDataExport& frame) {
 
 }  // namespace
 
-int32_t CreateLinkageFile(TComDataExport& frame) {
+int32_t CallerResult(ExportResult result) {
+  return result == ExportResult::Written ? 0 : result == ExportResult::Informed ? 1 : 2;
+}
+
+ExportOutcome CreateLinkageFile(TComDataExport& frame) {
   return ToldBuild([&] { BuildDocument(frame)->SaveToFile(frame.OutputPath); });
 }
 
-int32_t BuildLinkageBytes(TComDataExport& frame, std::string& bytes) {
+ExportOutcome BuildLinkageBytes(TComDataExport& frame, std::string& bytes) {
   return ToldBuild([&] { bytes = BuildDocument(frame)->SaveToString(); });
 }
 
@@ -116,44 +125,38 @@ bool UsesAssignmentFile(const THojinZeiDataExport& frame) {
   return frame.Calculator && (frame.Kind == "HJ" || frame.Kind == "RC");
 }
 
-int32_t SaveAssignmentsAndBuild(THojinZeiDataExport& frame, const std::function<int32_t()>& build,
-                                const std::function<void()>& beforeBuild) {
+ExportOutcome SaveAssignmentsAndBuild(THojinZeiDataExport& frame, const std::function<ExportOutcome()>& build,
+                                      const std::function<void()>& beforeBuild) {
   try {
     if (UsesAssignmentFile(frame)) frame.Calculator->SaveAssignments(frame.AssignmentFileToRead());
     if (beforeBuild) beforeBuild();
     return build();
   } catch (const std::exception& e) {
-    ShowMessageBox(MsgType::Error, MsgButtons::Ok, e.what());
-    return kFailed;
+    return ToldFailure(e.what());
   }
 }
 
-int32_t FinishExport(THojinZeiDataExport& frame, bool launched, const std::function<void()>& beforeBuild,
-                     std::string* notStored) {
+ExportOutcome FinishExport(THojinZeiDataExport& frame, bool launched, const std::function<void()>& beforeBuild) {
   // The equity statement's assignments go to the working file before the build and back into the
   // data set after it, whatever the build's outcome.
   bool equity = UsesAssignmentFile(frame);
   std::string iniPath = equity ? AssignmentFilePath() : "";
-  int32_t result = SaveAssignmentsAndBuild(frame, [&] { return CreateLinkageFile(frame); }, beforeBuild);
+  ExportOutcome outcome = SaveAssignmentsAndBuild(frame, [&] { return CreateLinkageFile(frame); }, beforeBuild);
   if (equity) {
     try {
       SaveAssignmentFile(iniPath);
     } catch (const std::exception& e) {
       // A lock of another program is told with the system's text for it, not the server's bare words.
       db::DM().ReportError(e, "SaveAssignmentFile", kAssignmentsNotStored, 0);
-      if (notStored) *notStored = kAssignmentsNotStored;
+      outcome.warning = kAssignmentsNotStored;
     }
   }
-  switch (result) {
-    case kCreated:
-      if (!launched) ShowMessageBox(MsgType::Information, MsgButtons::Ok, kFileCreatedText);
-      return 0;
-    case kStayed:
-      return 1;
-    default:
-      ShowMessageBox(MsgType::Error, MsgButtons::Ok, kFileFailedText);
-      return 2;
+  if (outcome.result == ExportResult::Written) {
+    if (!launched) ShowMessageBox(MsgType::Information, MsgButtons::Ok, kFileCreatedText);
+  } else if (outcome.result != ExportResult::Informed) {
+    ShowMessageBox(MsgType::Error, MsgButtons::Ok, kFileFailedText);
   }
+  return outcome;
 }
 
 }  // namespace rendo::wizard

@@ -23,9 +23,9 @@ namespace rendo::wizard {
 
 namespace {
 
-int Refuse(const std::string& text) {
+ExportOutcome Refuse(const std::string& text) {
   ShowMessageBox(MsgType::Warning, MsgButtons::Ok, text);
-  return 1;
+  return {ExportResult::Refused, text, ""};
 }
 
 bool Stopping(const HeadlessOptions& o) {
@@ -34,8 +34,12 @@ bool Stopping(const HeadlessOptions& o) {
   return true;
 }
 
-int Export(TForm1Logic& form, const HeadlessOptions& o) {
-  if (Stopping(o) || !StartAndLogOn(form, o) || Stopping(o)) return 1;
+const ExportOutcome kStopped{ExportResult::Stopped, kStoppedBySignal, ""};
+
+ExportOutcome Export(TForm1Logic& form, const HeadlessOptions& o) {
+  if (Stopping(o)) return kStopped;
+  if (!StartAndLogOn(form, o)) return {ExportResult::Refused, "", ""};
+  if (Stopping(o)) return kStopped;
   std::string folder = o.dataFolder;
   bool listDamaged = false;  // the data list's damage mark, for a data set chosen by its number
   if (folder.empty()) {
@@ -43,17 +47,19 @@ int Export(TForm1Logic& form, const HeadlessOptions& o) {
     std::string problem = ListRowOfNumber(o.serverMode, o.dataNumber, row);
     if (!problem.empty()) {
       std::fprintf(stderr, "%s\n", problem.c_str());
-      return 1;
+      return {ExportResult::Refused, problem, ""};
     }
-    if (RefuseSharedNotTakenOut(o.serverMode, row)) return 1;
+    if (RefuseSharedNotTakenOut(o.serverMode, row)) return {ExportResult::Refused, selection::kKyoyuNotTakenOut, ""};
     folder = row.LocalPath;
     listDamaged = row.DataStatus != 0;
   }
   {
     selection::TDataSentakuLogic sentaku(o.serverMode);
-    if (CheckDataSetState(sentaku, folder, listDamaged) != StateCheck::Allowed) return 1;
+    if (CheckDataSetState(sentaku, folder, listDamaged) != StateCheck::Allowed) return {ExportResult::Refused, "", ""};
   }
-  if (Stopping(o) || !ConnectDataSet(form, folder) || Stopping(o)) return 1;
+  if (Stopping(o)) return kStopped;
+  if (ExportOutcome connected = ConnectDataSet(form, folder); !connected.Written()) return connected;
+  if (Stopping(o)) return kStopped;
   return ExportConnectedDataSet(form, o, folder, o.outputPath);
 }
 
@@ -69,34 +75,24 @@ bool StartAndLogOn(TForm1Logic& form, const HeadlessOptions& o) {
   return form.FirstShown();
 }
 
-bool ConnectDataSet(TForm1Logic& form, const std::string& folder) {
+ExportOutcome ConnectDataSet(TForm1Logic& form, const std::string& folder) {
   auto& def = app::SystemDef();
   db::TDM& dm = db::DM();
   def.DataPath = folder;
-  if (!dm.fnAccDatConnected(def.HostName, folder, 1)) {
-    Refuse(kConnectFailed);
-    return false;
-  }
+  if (!dm.fnAccDatConnected(def.HostName, folder, db::InUse::Mark)) return Refuse(kConnectFailed);
   form.DataConnected = true;
-  if (!db::fnGetAccInfo()) {
-    Refuse(kConnectFailed);
-    return false;
-  }
-  if (db::TAuthority authority = dm.CheckDataAuthority(); authority != db::TAuthority::Granted) {
-    Refuse(authority == db::TAuthority::Failed ? kConnectFailed : kNoAuthority);
-    return false;
-  }
+  if (!db::fnGetAccInfo()) return Refuse(kConnectFailed);
+  if (db::TAuthority authority = dm.CheckDataAuthority(); authority != db::TAuthority::Granted)
+    return Refuse(authority == db::TAuthority::Failed ? kConnectFailed : kNoAuthority);
   def.DataVersion = dm.fnGetDataBaseVer();
-  if (!app::CheckVersion(def.DataVersion, form.Frame->MinimumVersion)) {
-    Refuse("このプログラムで処理できるデータバージョンに達していません。\rデータバージョン:" + form.Frame->MinimumVersion +
-           "以降のデータを選択して下さい。\r");
-    return false;
-  }
-  return true;
+  if (!app::CheckVersion(def.DataVersion, form.Frame->MinimumVersion))
+    return Refuse("このプログラムで処理できるデータバージョンに達していません。\rデータバージョン:" +
+                  form.Frame->MinimumVersion + "以降のデータを選択して下さい。\r");
+  return {ExportResult::Written, "", ""};
 }
 
-int ExportConnectedDataSet(TForm1Logic& form, const HeadlessOptions& o, const std::string& folder,
-                           const std::string& outputPath, std::string* warning) {
+ExportOutcome ExportConnectedDataSet(TForm1Logic& form, const HeadlessOptions& o, const std::string& folder,
+                                     const std::string& outputPath) {
   // The corporate statements are built for corporations and medical corporations only.
   if (db::AccInfo().DataType != 1 && db::AccInfo().DataType != 3) return Refuse(kNotCorporateData);
 
@@ -109,7 +105,8 @@ int ExportConnectedDataSet(TForm1Logic& form, const HeadlessOptions& o, const st
 
   // The equity statement as the assignment page leaves it when Next is pressed without changes.
   THojinZeiKabunusiSihonHendouKeisansyo calculator;
-  if (!PrepareAssignments(calculator, db::AccInfo().DataType)) return 1;
+  if (!PrepareAssignments(calculator, db::AccInfo().DataType))
+    return {ExportResult::Failed, calculator.LoadFailure, ""};
   // The page's check box shows 1 as checked; leaving the page stores 1 or 0, whatever was stored.
   calculator.SakuseiKubun = calculator.SakuseiKubun == 1 ? 1 : 0;
   if (calculator.SakuseiKubun == 1) {
@@ -117,9 +114,10 @@ int ExportConnectedDataSet(TForm1Logic& form, const HeadlessOptions& o, const st
     if (!refusal.empty()) return Refuse(refusal);
   }
   frame.Calculator = &calculator;
-  form.WizardResult = FinishExport(frame, false, {}, warning);
+  ExportOutcome outcome = FinishExport(frame, false);
   frame.Calculator = nullptr;
-  return form.WizardResult == 0 ? 0 : form.WizardResult == 1 ? 3 : 1;
+  form.WizardResult = CallerResult(outcome.result);
+  return outcome;
 }
 
 std::string ListRowOfNumber(int32_t serverMode, int32_t number, selection::TDataListRec& row) {
@@ -140,7 +138,8 @@ std::string ListRowOfNumber(int32_t serverMode, int32_t number, selection::TData
   return "";
 }
 
-StateCheck CheckDataSetState(selection::TDataSentakuLogic& sentaku, const std::string& folder, bool listDamaged) {
+StateCheck CheckDataSetState(selection::TDataSentakuLogic& sentaku, const std::string& folder, bool listDamaged,
+                             std::string* told) {
   // A connection lost on the way is told by the reporter, never as a folder without data.
   if (db::FatalDbError()) return StateCheck::Lost;
   // A folder without the data database is told there as having no data.
@@ -149,8 +148,11 @@ StateCheck CheckDataSetState(selection::TDataSentakuLogic& sentaku, const std::s
   if (state == db::kStateNone) return StateCheck::NoData;
   if (sentaku.Allowed(state)) return StateCheck::Allowed;
   // The state window names the holder of other states; a damaged one is told in one line.
-  if (state == db::kStateDamaged)
-    ShowMessageBox(MsgType::Warning, MsgButtons::Ok, FormatS(selection::kStateRefused, selection::StateName(state)));
+  if (state == db::kStateDamaged) {
+    std::string text = FormatS(selection::kStateRefused, selection::StateName(state));
+    ShowMessageBox(MsgType::Warning, MsgButtons::Ok, text);
+    if (told) *told = text;
+  }
   return StateCheck::Refused;
 }
 
@@ -160,29 +162,31 @@ bool RefuseSharedNotTakenOut(int32_t serverMode, const selection::TDataListRec& 
   return true;
 }
 
-int RunAsWizard(const std::string& executablePath, const std::function<int(TForm1Logic&)>& fn) {
+bool RunAsWizard(const std::string& executablePath, const std::function<void(TForm1Logic&)>& fn) {
   auto mutex = app::AcquireWizardMutex();
-  if (!mutex) return 1;
+  if (!mutex) return false;
   SocketCallerWindow caller;
   TForm1Logic form(executablePath, caller);
-  int status = 1;
+  bool ran = false;
   try {
-    status = fn(form);
+    fn(form);
+    ran = true;
   } catch (const std::exception& e) {
     ShowMessageBox(MsgType::Error, MsgButtons::Ok, e.what());
-    status = 1;
   }
   // The data set is marked free again and the logon removed, whatever happened.
   form.CloseConnections();
   form.FormDestroy();
   db::FreeDM();
-  return status;
+  return ran;
 }
 
-int RunHeadlessExport(const HeadlessOptions& o) {
+ExportOutcome RunHeadlessExport(const HeadlessOptions& o) {
   // The data set is released after a signal: the engine must stay up for it.
   if (o.stop) fb::KeepAttachmentsOnSignals();
-  return RunAsWizard(o.executablePath, [&](TForm1Logic& form) { return Export(form, o); });
+  ExportOutcome outcome;  // failed, unless the export ran
+  RunAsWizard(o.executablePath, [&](TForm1Logic& form) { outcome = Export(form, o); });
+  return outcome;
 }
 
 }  // namespace rendo::wizard

@@ -7,6 +7,7 @@
 #include <functional>
 #include <string>
 
+#include "pipeline/export_road.h"
 #include "selection/data_list.h"
 
 namespace rendo::selection {
@@ -43,29 +44,25 @@ inline constexpr const char* kNotCorporateData = "指定された会計データ
 inline constexpr const char* kNoAuthority = "このデータを扱う権限がありません。\r";
 inline constexpr const char* kConnectFailed = "データの接続に失敗しました。\r";
 
-// Runs the export; messages go through the message-box service. Returns the process exit status:
-// 0 the file was written, 1 refused, failed or stopped by a signal, 3 stopped with an information (such
-// as inconsistent equity assignments).
-int RunHeadlessExport(const HeadlessOptions& options);
+// Runs the export; messages go through the message-box service.
+ExportOutcome RunHeadlessExport(const HeadlessOptions& options);
 
 // ---- The steps, shared with the batch ----
 
-// Runs fn with the main window's logic under the wizard's mutex (1 when another holds it). An
-// exception is shown and gives 1. Whatever happens, the data set is released, the logon removed and
-// the data module freed afterwards.
-int RunAsWizard(const std::string& executablePath, const std::function<int(TForm1Logic&)>& fn);
+// Runs fn with the main window's logic under the wizard's mutex; false when it did not run to its end
+// (another program held the mutex, or an exception, shown). Whatever happens, the data set is
+// released, the logon removed and the data module freed afterwards.
+bool RunAsWizard(const std::string& executablePath, const std::function<void(TForm1Logic&)>& fn);
 
 // The main window's creation and start-up and the operator's logon. False after the message.
 bool StartAndLogOn(TForm1Logic& form, const HeadlessOptions& options);
 // Connects the folder's data set as the wizard's connect loop does (marked in use, basic information,
-// authority, data version). False after the refusal's message.
-bool ConnectDataSet(TForm1Logic& form, const std::string& folder);
+// authority, data version). Written when connected; else Refused with the refusal told.
+ExportOutcome ConnectDataSet(TForm1Logic& form, const std::string& folder);
 // Builds and saves the connected data set's file into outputPath on the Finish's road: corporate kinds
-// only, the period and tax choices, the equity assignments as the page leaves them. 0 written,
-// 1 refused or failed, 3 stopped with an information. warning receives what went wrong after the file
-// was written (the assignments not stored back), told already.
-int ExportConnectedDataSet(TForm1Logic& form, const HeadlessOptions& options, const std::string& folder,
-                           const std::string& outputPath, std::string* warning = nullptr);
+// only, the period and tax choices, the equity assignments as the page leaves them.
+ExportOutcome ExportConnectedDataSet(TForm1Logic& form, const HeadlessOptions& options, const std::string& folder,
+                                     const std::string& outputPath);
 
 // The row of the data list's number in the system data place, its local folder computed. Empty when
 // it holds a data set; else what is wrong, for the command's user.
@@ -73,9 +70,10 @@ std::string ListRowOfNumber(int32_t serverMode, int32_t number, selection::TData
 // The data selection dialog's check of a chosen data set: one without data, marked damaged (in the
 // folder or, listDamaged, in the data list) or held in a state that refuses it is refused with the
 // dialog's message; its marks are left as they are. Lost: the connection to the database is lost for
-// good (the reporter has told it).
+// good (the reporter has told it). A damaged one's refusal is told here and its text given to told.
 enum class StateCheck { Allowed, NoData, Refused, Lost };
-StateCheck CheckDataSetState(selection::TDataSentakuLogic& sentaku, const std::string& folder, bool listDamaged);
+StateCheck CheckDataSetState(selection::TDataSentakuLogic& sentaku, const std::string& folder, bool listDamaged,
+                             std::string* told = nullptr);
 
 // Stand-alone: a shared data set kept on the share and not taken out is refused with the data
 // selection dialog's message (true after it).

@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <ostream>
 
+#include "linkage/inspect_command.h"
 #include "platform/folders.h"
 #include "platform/ini_file.h"
 

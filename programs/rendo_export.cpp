@@ -87,6 +87,13 @@ int Usage(const std::string& problem) {
   return 2;
 }
 
+// A single export's exit status: 0 written, 3 stopped with an information, 1 refused, failed or
+// stopped by a signal.
+int ExitStatus(rendo::wizard::ExportResult result) {
+  using rendo::wizard::ExportResult;
+  return result == ExportResult::Written ? 0 : result == ExportResult::Informed ? 3 : 1;
+}
+
 // A failure at run time: one line, exit status 1.
 int Fail(const std::string& problem) {
   std::fprintf(stderr, "rendo-export: %s\n", problem.c_str());
@@ -356,7 +363,7 @@ int RunBatch(const rendo::wizard::HeadlessOptions& o, const BatchArgs& b) {
                outcome.interrupted ? "; the batch was interrupted" : "",
                outcome.connectionLost ? "; the connection to the database was lost" : "",
                reported ? "" : "; the report is incomplete");
-  return reported ? outcome.status : 1;
+  return reported && outcome.allWritten ? 0 : 1;
 }
 
 // "1,2,5" → the numbers; false for anything else.
@@ -492,9 +499,9 @@ int Main(int argc, char** argv) {
   rendo::SetMessageService(std::make_shared<rendo::ConsoleMessageService>());
   stopNotice = "\nstopping: a build under way is finished, the data set released ...\n";
   o.stop = &stopRequested;
-  int status = rendo::wizard::RunHeadlessExport(o);
-  if (status == 0) std::printf("%s\n", o.outputPath.c_str());
-  return status;
+  rendo::wizard::ExportOutcome outcome = rendo::wizard::RunHeadlessExport(o);
+  if (outcome.Written()) std::printf("%s\n", o.outputPath.c_str());
+  return ExitStatus(outcome.result);
 }
 
 int main(int argc, char** argv) {

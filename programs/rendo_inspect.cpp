@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "linkage/diff.h"
-#include "linkage/inspect.h"
+#include "linkage/inspect_command.h"
 #include "print/statement_print.h"
 
 int main(int argc, char** argv) {

@@ -236,7 +236,7 @@ int main(int argc, char** argv) {
     status |= !preview("preview-corporation");
     // A file whose first balance sheet group no longer adds up.
     std::string bytes;
-    if (rendo::wizard::BuildLinkageBytes(frame, bytes) == rendo::wizard::kCreated) {
+    if (rendo::wizard::BuildLinkageBytes(frame, bytes).Written()) {
       std::smatch amount;
       size_t sheet = bytes.find("<BalanceSheet");
       std::string tail = bytes.substr(sheet);
@@ -262,13 +262,13 @@ int main(int argc, char** argv) {
     }
 
     // The medical corporation's assignment page: the notice instead of the grids; then its preview.
-    while (w.CurrentPage() != "page2") w.Back();
+    while (w.CurrentPage() != rendo::wizard::WizardPage::Data) w.Back();
     chosen = 2;
     w.DataSentakuClick();
     next();
     next();
     status |= !Save(window, folder, "page9-medical");
-    for (int i = 0; i < 8 && w.CurrentPage() != "page5"; ++i) next();
+    for (int i = 0; i < 8 && w.CurrentPage() != rendo::wizard::WizardPage::Confirmation; ++i) next();
     status |= !preview("preview-medical");
   }
   rendo::db::FreeDM();

@@ -896,19 +896,19 @@ bool WriteShareStatus(const std::vector<std::string>& folders, int32_t state, co
 
 }  // namespace
 
-int TDataSentakuListCtl::ReceiveShareData(TDataListRec& recIn, bool confirmed) {
+ShareResult TDataSentakuListCtl::ReceiveShareData(TDataListRec& recIn, bool confirmed) {
   told_ = false;
-  if (!Enabled) return 1;
-  if (ServerMode != 0) return 0;
+  if (!Enabled) return ShareResult::Done;
+  if (ServerMode != 0) return ShareResult::Failed;
   TDataListRec rec = recIn;
   TDataListArray children;
-  if (!SharedDataSet(rec, children)) return 0;
-  if (rec.KyoyuLock == 1 && HoldsData(rec.LocalPath)) return 1;  // already here
-  if (!confirmed && ShowMessageBox(MsgType::Confirmation, MsgButtons::YesNo, kKyoyuDownAsk) != MsgResult::Yes) return 2;
+  if (!SharedDataSet(rec, children)) return ShareResult::Failed;
+  if (rec.KyoyuLock == 1 && HoldsData(rec.LocalPath)) return ShareResult::Done;  // already here
+  if (!confirmed && ShowMessageBox(MsgType::Confirmation, MsgButtons::YesNo, kKyoyuDownAsk) != MsgResult::Yes) return ShareResult::Declined;
   // The share must be reachable and hold the data set; the caller says so when it does not.
-  if (!HoldsData(rec.PasName)) return 0;
-  if (!MayCopy(rec.PasName, rec.LocalPath, true)) return 0;
-  if (HoldsData(rec.LocalPath) && !MayCopy(rec.LocalPath, rec.LocalPath, false)) return 0;
+  if (!HoldsData(rec.PasName)) return ShareResult::Failed;
+  if (!MayCopy(rec.PasName, rec.LocalPath, true)) return ShareResult::Failed;
+  if (HoldsData(rec.LocalPath) && !MayCopy(rec.LocalPath, rec.LocalPath, false)) return ShareResult::Failed;
   std::vector<std::string> share = TreeFolders(rec, children, true);
   auto release = [&] {
     // Only a mark that is still ours is taken back.
@@ -918,63 +918,63 @@ int TDataSentakuListCtl::ReceiveShareData(TDataListRec& recIn, bool confirmed) {
   // carries the mark. Another computer that marked it at the same moment keeps it.
   if (!WriteShareStatus(share, 2, rec.LocalPath)) {
     release();
-    return 0;
+    return ShareResult::Failed;
   }
   db::TDataInfomationRec marked = ReadInfo(rec.PasName);
   if (!TakenOutHere(marked, rec.LocalPath)) {
     Tell(TakenOutNotice(rec.PasName, marked));
-    return 0;
+    return ShareResult::Failed;
   }
   if (!ReplaceFolder(rec.PasName, rec.LocalPath)) {
     release();
     Tell(MsgType::Error, kKyoyuCopyFailed);
-    return 0;
+    return ShareResult::Failed;
   }
   if (!SetKyoyuLock(rec.Rec, 1)) {
     release();
     WriteShareStatus(TreeFolders(rec, children, false), 1, "");
     told_ = true;  // reported by the list
-    return 0;
+    return ShareResult::Failed;
   }
   recIn.KyoyuLock = 1;
-  return 1;
+  return ShareResult::Done;
 }
 
-int TDataSentakuListCtl::SendShareData(TDataListRec& recIn, bool confirmed) {
+ShareResult TDataSentakuListCtl::SendShareData(TDataListRec& recIn, bool confirmed) {
   told_ = false;
-  if (!Enabled) return 1;
-  if (ServerMode != 0) return 0;
+  if (!Enabled) return ShareResult::Done;
+  if (ServerMode != 0) return ShareResult::Failed;
   TDataListRec rec = recIn;
   TDataListArray children;
-  if (!SharedDataSet(rec, children) || rec.KyoyuLock != 1) return 0;
-  if (!confirmed && ShowMessageBox(MsgType::Confirmation, MsgButtons::YesNo, kKyoyuUpAsk) != MsgResult::Yes) return 2;
-  if (!HoldsData(rec.LocalPath) || !MayCopy(rec.LocalPath, rec.LocalPath, false)) return 0;
+  if (!SharedDataSet(rec, children) || rec.KyoyuLock != 1) return ShareResult::Failed;
+  if (!confirmed && ShowMessageBox(MsgType::Confirmation, MsgButtons::YesNo, kKyoyuUpAsk) != MsgResult::Yes) return ShareResult::Declined;
+  if (!HoldsData(rec.LocalPath) || !MayCopy(rec.LocalPath, rec.LocalPath, false)) return ShareResult::Failed;
   if (HoldsData(rec.PasName)) {
     // Never over a share that this copy no longer holds: someone else's work would be lost.
     db::TDataInfomationRec info = ReadInfo(rec.PasName);
-    if (!MayCopy(rec.PasName, rec.LocalPath, true)) return 0;
+    if (!MayCopy(rec.PasName, rec.LocalPath, true)) return ShareResult::Failed;
     if (!TakenOutHere(info, rec.LocalPath)) {
       Tell(MsgType::Warning, kKyoyuNotHeldHere);
-      return 0;
+      return ShareResult::Failed;
     }
   }
   // The copy that goes back says "not taken out"; the share is untouched until it is replaced.
   std::vector<std::string> local = TreeFolders(rec, children, false);
   if (!WriteShareStatus(local, 1, "")) {
     WriteShareStatus(local, 2, rec.LocalPath);
-    return 0;
+    return ShareResult::Failed;
   }
   if (!ReplaceFolder(rec.LocalPath, rec.PasName)) {
     WriteShareStatus(local, 2, rec.LocalPath);
     Tell(MsgType::Error, kKyoyuCopyFailed);
-    return 0;
+    return ShareResult::Failed;
   }
   if (!SetKyoyuLock(rec.Rec, 0)) {
     told_ = true;  // reported by the list
-    return 0;
+    return ShareResult::Failed;
   }
   recIn.KyoyuLock = 0;
-  return 1;
+  return ShareResult::Done;
 }
 
 // ---- The refresh of a closed data set's row ----------------------------------------------------------

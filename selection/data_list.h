@@ -45,6 +45,10 @@ std::string StateNoticeText(const TStateNotice& notice);
 // The window's lines for a folder and the holder of its state (operator code within the group, name).
 std::vector<std::string> StateNoticeLines(const std::string& folder, int32_t opCode, const std::string& opName);
 
+// What taking a shared data set out or storing it back came to: done, failed (told, or for the
+// caller to tell), declined by the user.
+enum class ShareResult { Failed, Done, Declined };
+
 // One row of the data list.
 struct TDataListRec {
   int32_t Rec = 0;
@@ -157,14 +161,14 @@ class TDataSentakuListCtl {
 
   // Takes a shared data set out: the share is marked taken out by this operator, this computer and
   // this working copy, then copied over the local folder and KYOYULOCK set. A child stands for its
-  // parent. Unless confirmed the user is asked first. 1 done (or already taken out), 0 failed or
-  // refused, 2 declined by the user. A share taken out elsewhere is refused with the state window
-  // naming its holder; when marking or copying fails nothing is left taken out.
-  int ReceiveShareData(TDataListRec& rec, bool confirmed);
+  // parent. Unless confirmed the user is asked first. Done also when already taken out; Failed also
+  // when refused. A share taken out elsewhere is refused with the state window naming its holder;
+  // when marking or copying fails nothing is left taken out.
+  ShareResult ReceiveShareData(TDataListRec& rec, bool confirmed);
   // Stores a taken-out shared data set back: the local folder copied over the shared folder,
   // KYOYULOCK and the shared status cleared; only while the share is still taken out by this
   // operator, computer and working copy. The same results.
-  int SendShareData(TDataListRec& rec, bool confirmed);
+  ShareResult SendShareData(TDataListRec& rec, bool confirmed);
   // Whether the last take-out or store-back told the user why it did not happen.
   bool Told() const { return told_; }
   // Shows a state window; a box with its text when empty.

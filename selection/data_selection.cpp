@@ -529,39 +529,39 @@ bool TDataSentakuLogic::KyoyuUpEnabled() const {
   return r.NetDrive == 1 && r.KyoyuLock == 1;
 }
 
-int TDataSentakuLogic::KyoyuDataDown() {
-  if (!KyoyuDownEnabled()) return 0;
+ShareResult TDataSentakuLogic::KyoyuDataDown() {
+  if (!KyoyuDownEnabled()) return ShareResult::Failed;
   TDataListRec row = *Focused();
-  if (ShowMessageBox(MsgType::Confirmation, MsgButtons::YesNo, kKyoyuDownAsk) != MsgResult::Yes) return 2;
+  if (ShowMessageBox(MsgType::Confirmation, MsgButtons::YesNo, kKyoyuDownAsk) != MsgResult::Yes) return ShareResult::Declined;
   TDataSentakuRec parent = ParentRow(row);
   if (!db::DM().DataFileExists(JoinPath(parent.PasName, Def().DataFile), 0)) {
     ShowMessageBox(MsgType::Information, MsgButtons::Ok,
                    std::string(kShareUnreachable) + "\r" + kSharePathLabel + parent.PasName);
-    return 0;
+    return ShareResult::Failed;
   }
   Progress(kReceiveCaption, kReceiveText);
-  int result = list_.ReceiveShareData(row, true);
+  ShareResult result = list_.ReceiveShareData(row, true);
   EndProgress();
-  if (result == 0 && !list_.Told())
+  if (result == ShareResult::Failed && !list_.Told())
     ShowMessageBox(MsgType::Information, MsgButtons::Ok,
                    std::string(kShareUnreachable) + "\r" + kSharePathLabel + parent.PasName);
   ReloadKeepingFocus();
   return result;
 }
 
-int TDataSentakuLogic::KyoyuDataUp() {
-  if (!KyoyuUpEnabled()) return 0;
+ShareResult TDataSentakuLogic::KyoyuDataUp() {
+  if (!KyoyuUpEnabled()) return ShareResult::Failed;
   TDataListRec row = *Focused();
-  if (ShowMessageBox(MsgType::Confirmation, MsgButtons::YesNo, kKyoyuUpAsk) != MsgResult::Yes) return 2;
+  if (ShowMessageBox(MsgType::Confirmation, MsgButtons::YesNo, kKyoyuUpAsk) != MsgResult::Yes) return ShareResult::Declined;
   // Nothing damaged goes back to the share: the data set and each of its children are checked first.
   TDataSentakuRec parent = ParentRow(row);
   list_.GetDataListChildRecord(parent);
   std::vector<std::string> folders = {parent.LocalPath};
   for (const auto& child : parent.Children) folders.push_back(child.LocalPath);
   for (const auto& folder : folders)
-    if (db::DM().RunDataCheck(Def().HostName, folder, 0, 0) != 1) return 0;
+    if (db::DM().RunDataCheck(Def().HostName, folder, 0, 0) != 1) return ShareResult::Failed;
   Progress(kSendCaption, kSendText);
-  int result = list_.SendShareData(row, true);
+  ShareResult result = list_.SendShareData(row, true);
   EndProgress();
   ReloadKeepingFocus();
   return result;

@@ -175,11 +175,11 @@ class TDataSentakuLogic {
 
   // "更新": every row refreshed from its folder's information, then the list reloaded.
   bool RefreshList();
-  // "共有取得" / "共有保管" of the focused row: 1 done, 0 failed or refused, 2 declined.
+  // "共有取得" / "共有保管" of the focused row.
   bool KyoyuDownEnabled() const;
   bool KyoyuUpEnabled() const;
-  int KyoyuDataDown();
-  int KyoyuDataUp();
+  ShareResult KyoyuDataDown();
+  ShareResult KyoyuDataUp();
 
   // Data places (client/server): place 0 first.
   const std::vector<TDataPlace>& Places() const { return places_; }

@@ -71,7 +71,7 @@ TLogonModel::Result TLogonModel::Ok(const std::string& codeText, const std::stri
   try {
     // Reaching a server may take up to the connect timeout.
     BusyCursor busy;
-    dm.fnAccDefConnected(Def().HostName, 0);
+    dm.fnAccDefConnected(Def().HostName, db::ConnectErrors::Raise);
   } catch (const fb::EFbError& e) {
     std::string text;
     if (e.Status == 335544344 || db::IsConnectionLost(e)) {

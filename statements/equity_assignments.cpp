@@ -145,14 +145,15 @@ const std::array<ItemSet, ReasonNames.size()>& CombinationTable() {
 
 // Runs a load in IBTransactionDAT (started and committed here when not active, also after an
 // error). A failure is shown in its error box and gives false.
-bool RunLoad(const std::function<void()>& load) {
+// False after the error's box, whose text failure receives.
+bool RunLoad(const std::function<void()>& load, std::string& failure) {
   try {
     InDataTransaction(load);
     return true;
   } catch (const std::exception& e) {
     bool database = dynamic_cast<const fb::EFbError*>(&e) != nullptr;
-    ShowMessageBox(MsgType::Error, MsgButtons::Ok,
-                   std::string(database ? kDatabaseErrorPrefix : kExceptionErrorPrefix) + e.what() + "\r\r");
+    failure = std::string(database ? kDatabaseErrorPrefix : kExceptionErrorPrefix) + e.what() + "\r\r";
+    ShowMessageBox(MsgType::Error, MsgButtons::Ok, failure);
     return false;
   }
 }
@@ -222,7 +223,7 @@ bool THojinZeiKabunusiSihonHendouKeisansyo::LoadAccountItems() {
       AccountItems.push_back(std::move(item));
     }
     list->Close();
-  });
+  }, LoadFailure);
   if (!loaded && AccountItems.size() < kAccountListSize) AccountItems.resize(kAccountListSize);
   return loaded;
 }
@@ -252,7 +253,7 @@ bool THojinZeiKabunusiSihonHendouKeisansyo::LoadChangeReasons() {
     }
     q->Close();
     ChangeReasons.resize(i);
-  });
+  }, LoadFailure);
 }
 
 void THojinZeiKabunusiSihonHendouKeisansyo::LoadAssignments(const std::string& iniPath) {

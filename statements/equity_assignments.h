@@ -70,6 +70,8 @@ class THojinZeiKabunusiSihonHendouKeisansyo {
   bool LoadAccountItems();
   // The change reasons in use (non-empty JIYUU) in SORTKEY order; failures as above.
   bool LoadChangeReasons();
+  // The error box's text of the last load that failed.
+  std::string LoadFailure;
 
   // Reads SakuseiKubun (1 when missing or not a number) and the assigned names of KrRendo.ini; a
   // name found in its list assigns the entry, any other value is ignored. A file that cannot be read

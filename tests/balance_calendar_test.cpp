@@ -230,7 +230,7 @@ TEST(Eras, LoadedFromTheSystemDatabase) {
   db::CreateDM();
   LoadEraTable();  // not connected: the built-in table
   EXPECT_EQ(GengoArray()->front().name, "平成");
-  ASSERT_TRUE(db::DM().fnAccDefConnected("", 1));
+  ASSERT_TRUE(db::DM().fnAccDefConnected("", db::ConnectErrors::Tell));
   LoadEraTable();
   EXPECT_EQ(GengoArray()->front().name, "令和");
   auto w = DateToWareki(D(2024, 4, 1));

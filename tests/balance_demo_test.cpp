@@ -58,10 +58,10 @@ class DemoBooks : public test::EngineEnvironment {
     EngineEnvironment::SetUp();
     layout_ = std::make_unique<standin::Layout>(*root_ / "root");
     test::UseStandInInstallation(layout_->root, layout_->sysDir, layout_->appDataDir, boxes_);
-    ASSERT_TRUE(db::DM().fnAccDefConnected("", 1));
+    ASSERT_TRUE(db::DM().fnAccDefConnected("", db::ConnectErrors::Tell));
   }
   void Open(int rec) {
-    ASSERT_TRUE(db::DM().fnAccDatConnected("", layout_->DataFolder(rec), 0));
+    ASSERT_TRUE(db::DM().fnAccDatConnected("", layout_->DataFolder(rec), db::InUse::Leave));
     ASSERT_TRUE(db::fnGetAccInfo());
   }
 

@@ -492,6 +492,42 @@ TEST_F(BalanceLoad, AFourthMonthStartTakesTheFirstPeriodsFromTheCarriedFigures) 
   EXPECT_EQ(B[27].RangeClosing, Y(145));
 }
 
+// A mid-year start's openings: an account whose group code lies on a bound of the opening spans feeds
+// the first span that holds it (bounds included), never none.
+TEST_F(BalanceLoad, AMidYearOpeningOnASpansBoundFeedsTheFirstSpanThatHoldsIt) {
+  BookSettings s;
+  s.kaisiNo = 4;
+  s.kaisi = *Date::Encode(2024, 7, 1);
+  SmallBooks b(s);
+  struct Bound {
+    const char *kcode, *group;
+    int64_t yen;
+    size_t row;  // the summary row it feeds, not the next span's
+  } bounds[] = {{"0190", "1900", 1, 11},  {"0280", "2800", 2, 15},  {"0318", "3180", 4, 16},  {"0321", "3210", 8, 17},
+                {"0327", "3270", 16, 18}, {"0331", "3310", 32, 20}, {"0358", "3580", 64, 24}, {"0368", "3680", 128, 25}};
+  for (const auto& bound : bounds) {
+    b.Account(bound.kcode, std::string("境界") + bound.group, bound.group, bound.row == 11 ? 1 : 3);
+    b.Opening(bound.kcode, bound.yen);
+  }
+  b.Account("0334", "繰越利益剰余金", "3340", 3);
+  b.Open();
+
+  auto t = std::make_unique<TZaimuDataLoad>();
+  t->StartIndex = 4;
+  t->EndIndex = 15;
+  t->LastIndex = 15;
+  t->TaxMode = 1;
+  t->LoadZaimuData();
+  EXPECT_TRUE(boxes_->Boxes().empty());
+  const auto& B = t->Balances;
+  for (const auto& bound : bounds) {
+    SCOPED_TRACE(bound.group);
+    EXPECT_EQ(Leaf(*t, bound.kcode).RangeOpening, Y(bound.yen));
+    EXPECT_EQ(B[bound.row].RangeOpening, Y(bound.yen));
+  }
+  EXPECT_EQ(B[19].RangeOpening, Y(8 + 16)) << "the sum of its two spans";
+}
+
 // More accounts than the table has leaf rows: the table grows and every account is summed. It is
 // made room for once, from the chart, not doubled as it fills; its rows hold no period beyond those
 // a row can have.

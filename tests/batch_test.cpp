@@ -20,7 +20,7 @@
 #include "app/system_def.h"
 #include "db/data_info.h"
 #include "db/data_module.h"
-#include "linkage/inspect.h"
+#include "linkage/inspect_checks.h"
 #include "platform/folders.h"
 #include "platform/ini_file.h"
 #include "platform/text.h"
@@ -235,7 +235,7 @@ INSTANTIATE_TEST_SUITE_P(Jobs, BatchJobs, ::testing::Values(1, 2), [](const auto
 });
 
 TEST_F(BatchExport, FiltersSelectRowsOfTheDataList) {
-  ASSERT_TRUE(db::DM().fnAccDefConnected("", 1));
+  ASSERT_TRUE(db::DM().fnAccDefConnected("", db::ConnectErrors::Tell));
   auto numbers = [](std::vector<int32_t> n) { return wizard::BatchFilter{0, 0, "", "", std::move(n)}; };
   struct Case {
     const char* what;
@@ -592,7 +592,7 @@ TEST_F(BatchExport, APdfThatCannotBeMadeFailsItsDataSetAndKeepsTheFile) {
     return wizard::StatementsPdf(wizard::MakePreview(test::ReadBytes(file)));
   };
   wizard::BatchOutcome outcome = wizard::RunBatchExport(o);
-  EXPECT_EQ(outcome.status, 1);
+  EXPECT_FALSE(outcome.allWritten);
   std::string shown;
   for (const auto& b : boxes_->Boxes()) shown += b.text + "\n";
   ASSERT_EQ(outcome.items.size(), 2u) << shown;
@@ -619,8 +619,8 @@ TEST_P(BatchJobs, NamesAreDecidedOnceInTheListsOrder) {
   std::shared_ptr<void> restore(nullptr, [&](void*) {
     ExecOnDataSet(5, "UPDATE ACCDEF1 SET SCODE1='0005', SHOUGOU=:P WHERE REC=1", "株式会社短期決算");
     // and its information file as it was
-    ASSERT_TRUE(db::DM().fnAccDatConnected("", layout_->DataFolder(5), 1));
-    db::DM().AccDatDisConnect(layout_->DataFolder(5), 1, 0);
+    ASSERT_TRUE(db::DM().fnAccDatConnected("", layout_->DataFolder(5), db::InUse::Mark));
+    db::DM().AccDatDisConnect(layout_->DataFolder(5), db::OnClose::WriteInfo);
   });
   TempDir out;
   std::string folder = out / "files";

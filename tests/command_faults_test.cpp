@@ -21,7 +21,7 @@
 #include "app/system_def.h"
 #include "db/data_info.h"
 #include "db/data_module.h"
-#include "linkage/inspect.h"
+#include "linkage/inspect_checks.h"
 #include "platform/folders.h"
 #include "platform/ini_file.h"
 #include "platform/text.h"
@@ -176,7 +176,7 @@ TEST_F(CommandFaults, TheSingleExportRefusesADataSetHeldOrMarkedDamagedAndKeepsT
   }
   // Chosen by its number, a data set the data list marks damaged is refused as the dialog refuses it.
   auto markList = [&](int status) {
-    ASSERT_TRUE(db::DM().fnAccDefConnected("", 1));
+    ASSERT_TRUE(db::DM().fnAccDefConnected("", db::ConnectErrors::Tell));
     fb::TransactionGuard guard(db::DM().IBTransactionDEF);
     fb::Query q(db::DM().IBDatabaseDEF, db::DM().IBTransactionDEF);
     q.SetSQL("UPDATE DATALIST SET DATA_STATUS=:S WHERE REC=1");
@@ -312,19 +312,19 @@ TEST_F(CommandFaults, TheExportStoresTheEquitySettingAsTheFinishDoes) {
   // The stored working file's SakuseiKubun as the page reads it (1 checked, anything else not) and
   // what leaving the page stores.
   auto setStored = [&](const std::string& value) {
-    ASSERT_TRUE(db::DM().fnAccDatConnected("", Folder(1), 0));
+    ASSERT_TRUE(db::DM().fnAccDatConnected("", Folder(1), db::InUse::Leave));
     std::string text = ReadStoredAssignments().value_or("");
     std::string key = std::string(kSakuseiKubunKey) + "=";
     size_t at = text.find(key);
     ASSERT_NE(at, std::string::npos) << text;
     text.replace(at + key.size(), text.find("\r\n", at) - at - key.size(), value);
     StoreAssignments(text);
-    db::DM().AccDatDisConnect("", 0, 0);
+    db::DM().AccDatDisConnect("", db::OnClose::Close);
   };
   auto stored = [&]() {
-    EXPECT_TRUE(db::DM().fnAccDatConnected("", Folder(1), 0));
+    EXPECT_TRUE(db::DM().fnAccDatConnected("", Folder(1), db::InUse::Leave));
     std::string text = ReadStoredAssignments().value_or("");
-    db::DM().AccDatDisConnect("", 0, 0);
+    db::DM().AccDatDisConnect("", db::OnClose::Close);
     size_t at = text.find(std::string(kSakuseiKubunKey) + "=");
     return at == std::string::npos ? std::string("(none)") : text.substr(at, text.find("\r\n", at) - at);
   };
@@ -423,7 +423,7 @@ TEST_F(CommandFaults, AssignmentsHeldByAnotherConnectionAreAWarningOfAWrittenFil
   holding.Rollback();
   other.Disconnect();
 
-  EXPECT_EQ(outcome.status, 0) << "every file was written";
+  EXPECT_TRUE(outcome.allWritten) << "every file was written";
   ASSERT_EQ(outcome.items.size(), 2u);
   const wizard::BatchItem& held = outcome.items[0];
   EXPECT_EQ(held.status, wizard::BatchStatus::Warning);

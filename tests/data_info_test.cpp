@@ -54,7 +54,7 @@ class DataInfo : public ::testing::Test {
   }
 
   bool Load(int rec) {
-    if (!DM().fnAccDatConnected("", layout_->DataFolder(rec), 0)) return false;
+    if (!DM().fnAccDatConnected("", layout_->DataFolder(rec), db::InUse::Leave)) return false;
     return fnGetAccInfo();
   }
   // A data set of the schema without any rows, in the folder.
@@ -147,7 +147,7 @@ TEST_F(DataInfo, KindsAreNamedAndARefusedCodeSystemFailsWithItsSuffix) {
       EXPECT_EQ(FirstBox(), std::string(kAccInfoFailed) + "\r\r[詳細情報]\r" + kCodeTypeRefused + "(CodeType=2)");
       EXPECT_FALSE(DM().IBTransactionDAT.Active());
     }
-    DM().AccDatDisConnect(layout_->DataFolder(c.rec), 0, 0);
+    DM().AccDatDisConnect(layout_->DataFolder(c.rec), db::OnClose::Close);
   }
 }
 
@@ -179,7 +179,7 @@ TEST_F(DataInfo, TheCorporationsBasicInformationRegistersAndProtectedTexts) {
   EXPECT_EQ(a.MyNumberValue, standin::kDemoMyNumberValue);
   EXPECT_EQ(a.DataPassword, standin::kDemoDataPasswordV2) << "version 10: the scrambled form, trimmed";
   EXPECT_EQ(a.SitenFlag, 1) << "no branch management";
-  DM().AccDatDisConnect(layout_->DataFolder(1), 0, 0);
+  DM().AccDatDisConnect(layout_->DataFolder(1), db::OnClose::Close);
 
   // Without the protection library or the key word the texts come out empty, the load still succeeds.
   app::SystemDef().AppDir = layout_->root;
@@ -233,7 +233,7 @@ TEST_F(DataInfo, AnOldDataSetWithoutTheNewerColumnsAndTheOldPasswordForm) {
 TEST_F(DataInfo, MissingRowsAndUnconvertibleRegistersFailWithTheMessage) {
   TempDir dir;
   std::string folder = EmptyDataSet(dir / "bare");
-  ASSERT_TRUE(DM().fnAccDatConnected("", folder, 0));
+  ASSERT_TRUE(DM().fnAccDatConnected("", folder, db::InUse::Leave));
   EXPECT_FALSE(fnGetAccInfo());
   EXPECT_EQ(FirstBox(), std::string(kAccInfoFailed) + "\r\r[詳細情報]\r" + kAccDef1Missing);
 
@@ -345,7 +345,7 @@ TEST_F(DataInfo, ReadingAFolderCreatesAMissingFileAndToleratesGarbage) {
 TEST_F(DataInfo, ARefusedCombinedDataKindReadsAsNotCombined) {
   TempDir dir;
   std::string folder = EmptyDataSet(dir / "refusing");
-  ASSERT_TRUE(DM().fnAccDatConnected("", folder, 0));
+  ASSERT_TRUE(DM().fnAccDatConnected("", folder, db::InUse::Leave));
   DM().IBTransactionDAT.Start();
   auto q = DM().CreateAccQuery("ACCDAT", 0);
   q->SetSQL("INSERT INTO ACCDEF1 (REC, DATATYPE, CODETYPE, SHOUGOU) VALUES (1, 1, 1, :SHOUGOU)");
@@ -373,7 +373,7 @@ TEST_F(DataInfo, ARefusedCombinedDataKindReadsAsNotCombined) {
 
 TEST_F(DataInfo, ConnectingWritesTheWholeFileAndTheDataSetsInformation) {
   std::string folder = layout_->DataFolder(1);
-  ASSERT_TRUE(DM().fnAccDatConnected("", folder, 1));
+  ASSERT_TRUE(DM().fnAccDatConnected("", folder, db::InUse::Mark));
   IniFile inUse(folder + "/ldacc.ini");
   EXPECT_EQ(inUse.ReadString("DATASTS", "STATUS"), "2");
   EXPECT_EQ(inUse.ReadString("DATASTS", "OPERATOR"), "経理 花子");
@@ -384,7 +384,7 @@ TEST_F(DataInfo, ConnectingWritesTheWholeFileAndTheDataSetsInformation) {
   ASSERT_TRUE(TDataInfomation(0).GetDataInfoRec(rec));
   EXPECT_EQ(std::to_string(rec.Siwake), inUse.ReadString("DATAINFO", "SIWAKE"));
   EXPECT_GT(rec.TotalSiwake, rec.Siwake) << "the books hold corrected journals";
-  ASSERT_TRUE(DM().AccDatDisConnect(folder, 1, 0));
+  ASSERT_TRUE(DM().AccDatDisConnect(folder, db::OnClose::WriteInfo));
   IniFile freed(folder + "/ldacc.ini");
   EXPECT_EQ(freed.ReadString("DATASTS", "STATUS"), "1");
   EXPECT_FALSE(freed.ValueExists("DATASTS", "OPERATOR"));
@@ -392,7 +392,7 @@ TEST_F(DataInfo, ConnectingWritesTheWholeFileAndTheDataSetsInformation) {
 }
 
 TEST_F(DataInfo, AListRowLockedByAnOperatorIsReadInClientServerMode) {
-  ASSERT_TRUE(DM().fnAccDefConnected("", 1));
+  ASSERT_TRUE(DM().fnAccDefConnected("", db::ConnectErrors::Tell));
   auto q = DM().CreateAccQuery("ACCDEF", 0);
   DM().IBTransactionDEF.Start();
   q->SetSQL("UPDATE DATALIST SET DATALOCK=11, UPDATE_LOCK=1 WHERE REC=2");

@@ -74,12 +74,12 @@ TempDir* DataModule::root_ = nullptr;
 
 TEST_F(DataModule, ConnectingMarksTheDataSetInUseAndDisconnectingFreesIt) {
   test::WriteCp932(InfoFile(1), "[DATASTS]\r\nSTATUS=1\r\nSHARE_STATUS=1\r\n[DATAINFO]\r\nSHOUGOU=株式会社テスト\r\n");
-  ASSERT_TRUE(DM().fnAccDefConnected("", 1));
+  ASSERT_TRUE(DM().fnAccDefConnected("", db::ConnectErrors::Tell));
   auto generation = DM().IBDatabaseDEF.Generation();
-  EXPECT_TRUE(DM().fnAccDefConnected("", 1));  // already connected: at once
+  EXPECT_TRUE(DM().fnAccDefConnected("", db::ConnectErrors::Tell));  // already connected: at once
   EXPECT_EQ(DM().IBDatabaseDEF.Generation(), generation);
   std::string folder = layout_->DataFolder(1);
-  ASSERT_TRUE(DM().fnAccDatConnected("", folder, 1));
+  ASSERT_TRUE(DM().fnAccDatConnected("", folder, db::InUse::Mark));
   IniFile inUse(InfoFile(1));
   EXPECT_EQ(inUse.ReadString("DATASTS", "STATUS"), "2");
   EXPECT_EQ(inUse.ReadString("DATASTS", "OPCODE"), "100000010");
@@ -90,7 +90,7 @@ TEST_F(DataModule, ConnectingMarksTheDataSetInUseAndDisconnectingFreesIt) {
   EXPECT_FALSE(DM().fnExistence_Field("ACCDEF1", "NO_SUCH_COLUMN"));
   EXPECT_FALSE(DM().fnExistence_Table("NO_SUCH_TABLE"));
 
-  EXPECT_TRUE(DM().AccDatDisConnect(folder, 1, 0));
+  EXPECT_TRUE(DM().AccDatDisConnect(folder, db::OnClose::WriteInfo));
   EXPECT_FALSE(DM().IBDatabaseDAT.Connected());
   IniFile freed(InfoFile(1));
   EXPECT_EQ(freed.ReadString("DATASTS", "STATUS"), "1");
@@ -104,7 +104,7 @@ TEST_F(DataModule, ConnectingMarksTheDataSetInUseAndDisconnectingFreesIt) {
 // what its closing writes: the release reads nothing again.
 TEST_F(DataModule, AConnectionPreparesItsReadsOnceAndReadsItsInformationOnce) {
   std::string folder = layout_->DataFolder(1);
-  ASSERT_TRUE(DM().fnAccDatConnected("", folder, 1));
+  ASSERT_TRUE(DM().fnAccDatConnected("", folder, db::InUse::Mark));
   {
     fb::Database other;  // the books change while the data set is open
     other.Connect(DM().IBDatabaseDAT.Name(), {"LEDRA", "tarnel", "SJIS_0208", "", false});
@@ -122,12 +122,12 @@ TEST_F(DataModule, AConnectionPreparesItsReadsOnceAndReadsItsInformationOnce) {
   q.Close();
   t.Commit();
 
-  ASSERT_TRUE(DM().AccDatDisConnect(folder, 1, 0));
+  ASSERT_TRUE(DM().AccDatDisConnect(folder, db::OnClose::WriteInfo));
   IniFile freed(InfoFile(1));
   EXPECT_EQ(freed.ReadString("DATASTS", "STATUS"), "1");
   EXPECT_EQ(freed.ReadString("DATAINFO", "SHOUGOU"), "株式会社テスト") << "as read when it was opened";
-  ASSERT_TRUE(DM().fnAccDatConnected("", folder, 1));
-  ASSERT_TRUE(DM().AccDatDisConnect(folder, 1, 0));
+  ASSERT_TRUE(DM().fnAccDatConnected("", folder, db::InUse::Mark));
+  ASSERT_TRUE(DM().AccDatDisConnect(folder, db::OnClose::WriteInfo));
   EXPECT_EQ(IniFile(InfoFile(1)).ReadString("DATAINFO", "SHOUGOU"), "株式会社その後") << "read anew for a new connection";
   fb::Database back;
   back.Connect(folder + "/ldacc.fdb", {"LEDRA", "tarnel", "SJIS_0208", "", false});
@@ -142,9 +142,9 @@ TEST_F(DataModule, AMissingFileIsNotCheckedAndAGarbageFileIs) {
     checked.push_back(folder);
     return 0;
   };
-  ASSERT_TRUE(DM().fnAccDatConnected("", layout_->DataFolder(1), 0));
+  ASSERT_TRUE(DM().fnAccDatConnected("", layout_->DataFolder(1), db::InUse::Leave));
   // A folder without a database: the open fails with the input/output error, and no check runs.
-  EXPECT_FALSE(DM().fnAccDatConnected("", layout_->DataFolder(10), 0));
+  EXPECT_FALSE(DM().fnAccDatConnected("", layout_->DataFolder(10), db::InUse::Leave));
   EXPECT_FALSE(DM().IBDatabaseDAT.Connected()) << "the earlier data set is dropped first";
   EXPECT_TRUE(checked.empty());
   ASSERT_EQ(boxes_->Boxes().size(), 1u);
@@ -153,13 +153,13 @@ TEST_F(DataModule, AMissingFileIsNotCheckedAndAGarbageFileIs) {
 
   TempDir garbage;
   test::WriteBytes(garbage / "ldacc.fdb", std::string(65536, 'G'));
-  EXPECT_FALSE(DM().fnAccDatConnected("", garbage.Path(), 0));
+  EXPECT_FALSE(DM().fnAccDatConnected("", garbage.Path(), db::InUse::Leave));
   EXPECT_EQ(checked, std::vector<std::string>{garbage.Path()});
   EXPECT_TRUE(fs::exists(JoinPath(*root_ / "root", "FB_ERROR.LOG")));
 }
 
 TEST_F(DataModule, AVersionlessDataSetIsZero) {
-  ASSERT_TRUE(DM().fnAccDatConnected("", layout_->DataFolder(1), 0));
+  ASSERT_TRUE(DM().fnAccDatConnected("", layout_->DataFolder(1), db::InUse::Leave));
   auto run = [](const std::string& sql) {
     fb::TransactionGuard g(DM().IBTransactionDAT);
     auto q = DM().CreateAccQuery("", 0);
@@ -184,7 +184,7 @@ int ListStatus(const std::string& table, int rec, int row) {
 }
 
 TEST_F(DataModule, ADamagedDataSetIsMarkedInTheListInItsFolderAndForTheRun) {
-  ASSERT_TRUE(DM().fnAccDefConnected("", 1));
+  ASSERT_TRUE(DM().fnAccDefConnected("", db::ConnectErrors::Tell));
   app::ProcessHooks().DataCheckHook = [](const std::string& host, const std::string& folder, int quiet) {
     return DM().DataCheck(host, folder, quiet);
   };
@@ -196,7 +196,7 @@ TEST_F(DataModule, ADamagedDataSetIsMarkedInTheListInItsFolderAndForTheRun) {
   // Garbage in the free row's folder, found while connecting: only the connection error is shown.
   std::string folder = layout_->DataFolder(10);
   test::WriteBytes(folder + "/ldacc.fdb", std::string(65536, 'G'));
-  EXPECT_FALSE(DM().fnAccDatConnected("", folder, 0));
+  EXPECT_FALSE(DM().fnAccDatConnected("", folder, db::InUse::Leave));
   ASSERT_EQ(boxes_->Boxes().size(), 1u);
   EXPECT_EQ(boxes_->Boxes()[0].text.substr(0, std::string(kDatConnectFailed).size()), kDatConnectFailed);
   EXPECT_EQ(DM().DamageFound(), 1);
@@ -222,7 +222,7 @@ TEST_F(DataModule, ADamagedDataSetIsMarkedInTheListInItsFolderAndForTheRun) {
 }
 
 TEST_F(DataModule, RegistersStoreDefaultsAndConvertByTheTypeAsked) {
-  ASSERT_TRUE(DM().fnAccDatConnected("", layout_->DataFolder(1), 0));
+  ASSERT_TRUE(DM().fnAccDatConnected("", layout_->DataFolder(1), db::InUse::Leave));
   // A missing entry is stored with its default.
   EXPECT_EQ(std::get<int64_t>(GetAccReg("テスト", "件数", kTypeInteger, "5")), 5);
   PutAccReg("テスト", "件数", kTypeInteger, int64_t{7});
@@ -244,7 +244,7 @@ TEST_F(DataModule, RegistersStoreDefaultsAndConvertByTheTypeAsked) {
   EXPECT_EQ(std::get<int64_t>(GetAccReg("テスト", "件数", kTypeInteger, "3")), 3);
 
   // The system registers and rows.
-  ASSERT_TRUE(DM().fnAccDefConnected("", 1));
+  ASSERT_TRUE(DM().fnAccDefConnected("", db::ConnectErrors::Tell));
   EXPECT_EQ(std::get<int64_t>(funcGetSysReg("データ破損チェック区", kTypeInteger, 100009999, "1")), 1);
   funcPutSysReg("表示", kTypeBool, 100000010, std::string("true"));
   EXPECT_FALSE(std::get<bool>(funcGetSysReg("表示", kTypeBool, 100000010, "FALSE"))) << "TRUE exactly";
@@ -266,8 +266,8 @@ TEST_F(DataModule, RegistersStoreDefaultsAndConvertByTheTypeAsked) {
 
 TEST_F(DataModule, AuthorityVersionAndLogonRecord) {
   auto& def = app::SystemDef();
-  ASSERT_TRUE(DM().fnAccDefConnected("", 1));
-  ASSERT_TRUE(DM().fnAccDatConnected("", layout_->DataFolder(1), 0));
+  ASSERT_TRUE(DM().fnAccDefConnected("", db::ConnectErrors::Tell));
+  ASSERT_TRUE(DM().fnAccDatConnected("", layout_->DataFolder(1), db::InUse::Leave));
   EXPECT_TRUE(DM().fnCheckDataAuthority());  // an administrator
   def.JobLevel = 1;
   def.OpCode = 100000011;
@@ -315,7 +315,7 @@ TEST_F(DataModule, AFailingAuthorityCheckIsADatabaseErrorNotARefusal) {
   auto& def = app::SystemDef();
   def.JobLevel = 1;
   def.OpCode = 100000011;
-  ASSERT_TRUE(DM().fnAccDatConnected("", folder, 0));
+  ASSERT_TRUE(DM().fnAccDatConnected("", folder, db::InUse::Leave));
   EXPECT_EQ(DM().CheckDataAuthority(), TAuthority::Failed);
   ASSERT_EQ(boxes_->Boxes().size(), 1u);
   const auto box = boxes_->Boxes()[0];
@@ -326,11 +326,11 @@ TEST_F(DataModule, AFailingAuthorityCheckIsADatabaseErrorNotARefusal) {
   EXPECT_NE(latest.find("Error=TDM.fnCheckDataAuthority [335544569]"), std::string::npos) << latest;
   EXPECT_FALSE(DM().IBTransactionDAT.Active());
   EXPECT_FALSE(DM().fnCheckDataAuthority()) << "the data set is not used";
-  DM().AccDatDisConnect(folder, 0, 0);
+  DM().AccDatDisConnect(folder, db::OnClose::Close);
 }
 
 TEST_F(DataModule, ANowaitConflictIsReportedWithItsExplanationAndLogged) {
-  ASSERT_TRUE(DM().fnAccDatConnected("", layout_->DataFolder(1), 0));
+  ASSERT_TRUE(DM().fnAccDatConnected("", layout_->DataFolder(1), db::InUse::Leave));
   fb::Database other;
   other.Connect(JoinPath(layout_->DataFolder(1), "ldacc.fdb"), {"LEDRA", "tarnel", "SJIS_0208", "", false});
   fb::Transaction holder(other, fb::TransactionKind::ReadCommitted);

@@ -118,7 +118,7 @@ class Selection : public ::testing::Test {
     ASSERT_EQ(app::ReadAppInfo(layout_->appDir, info), 1);
     app::CopyAppInfo(info, false);
     db::CreateDM();
-    ASSERT_TRUE(db::DM().fnAccDefConnected("", 1));
+    ASSERT_TRUE(db::DM().fnAccDefConnected("", db::ConnectErrors::Tell));
     ASSERT_TRUE(db::fnGetSysDef());
   }
   void TearDown() override {
@@ -543,19 +543,19 @@ TEST_F(Selection, ClosingADataSetWithTheRefreshUpdatesItsRow) {
     q->ExecSQL();
     g.Commit();
   };
-  ASSERT_TRUE(dm.fnAccDatConnected("", Folder(1), 0));
+  ASSERT_TRUE(dm.fnAccDatConnected("", Folder(1), db::InUse::Leave));
   setShougou("株式会社改称");
-  ASSERT_TRUE(dm.AccDatDisConnect(Folder(1), 0, 0));
+  ASSERT_TRUE(dm.AccDatDisConnect(Folder(1), db::OnClose::Close));
   EXPECT_EQ(Column("SELECT SHOUGOU FROM DATALIST WHERE REC=1"), "会社1") << "without refreshList nothing changes";
-  ASSERT_TRUE(dm.fnAccDatConnected("", Folder(1), 0));
-  ASSERT_TRUE(dm.AccDatDisConnect(Folder(1), 0, 1));
+  ASSERT_TRUE(dm.fnAccDatConnected("", Folder(1), db::InUse::Leave));
+  ASSERT_TRUE(dm.AccDatDisConnect(Folder(1), db::OnClose::RefreshList));
   EXPECT_EQ(Column("SELECT SHOUGOU FROM DATALIST WHERE REC=1"), "株式会社改称");
   EXPECT_EQ(Column("SELECT TANTOU FROM DATALIST WHERE REC=1"), "7");
   EXPECT_EQ(Column("SELECT ENTTEXT FROM DATALIST WHERE REC=1"), "C 法人 2025年3月期");
   EXPECT_FALSE(dm.IBDatabaseDAT.Connected());
-  ASSERT_TRUE(dm.fnAccDatConnected("", Folder(1), 0));
+  ASSERT_TRUE(dm.fnAccDatConnected("", Folder(1), db::InUse::Leave));
   setShougou("会社1");
-  ASSERT_TRUE(dm.AccDatDisConnect(Folder(1), 0, 1));
+  ASSERT_TRUE(dm.AccDatDisConnect(Folder(1), db::OnClose::RefreshList));
   EXPECT_EQ(Column("SELECT SHOUGOU FROM DATALIST WHERE REC=1"), "会社1");
   EXPECT_EQ(Column("SELECT VER_TEXT FROM DATALIST WHERE REC=1"), "10.0") << "the information's version name";
   Sql("UPDATE DATALIST SET VER_TEXT='10.0.0', TANTOU=0 WHERE REC=1");
@@ -573,12 +573,12 @@ TEST_F(Selection, SharedDataIsTakenOutAndStoredBack) {
   ASSERT_FALSE(fs::exists(Folder(12)));
 
   boxes_->Answer(MsgResult::No);
-  EXPECT_EQ(list.ReceiveShareData(rec, false), 2);
+  EXPECT_EQ(list.ReceiveShareData(rec, false), ShareResult::Declined);
   EXPECT_FALSE(fs::exists(Folder(12)));
 
   boxes_->Clear();
   boxes_->Answer(MsgResult::Yes);
-  ASSERT_EQ(list.ReceiveShareData(rec, false), 1);
+  ASSERT_EQ(list.ReceiveShareData(rec, false), ShareResult::Done);
   EXPECT_EQ(Texts(), std::vector<std::string>{kKyoyuDownAsk});
   EXPECT_EQ(rec.KyoyuLock, 1);
   EXPECT_TRUE(fs::exists(Folder(12) + "/ldacc.fdb"));
@@ -591,18 +591,18 @@ TEST_F(Selection, SharedDataIsTakenOutAndStoredBack) {
     EXPECT_EQ(ini.ReadString("DATASTS", "SHARE_OPCODE"), "100000010") << folder;
   }
   // Opening and closing the working copy keeps it taken out.
-  ASSERT_TRUE(db::DM().fnAccDatConnected("", Folder(12), 1));
-  ASSERT_TRUE(db::DM().AccDatDisConnect(Folder(12), 1, 0));
+  ASSERT_TRUE(db::DM().fnAccDatConnected("", Folder(12), db::InUse::Mark));
+  ASSERT_TRUE(db::DM().AccDatDisConnect(Folder(12), db::OnClose::WriteInfo));
   EXPECT_EQ(IniFile(Folder(12) + "/ldacc.ini").ReadString("DATASTS", "SHARE_STATUS"), "2");
   EXPECT_EQ(IniFile(Folder(12) + "/ldacc.ini").ReadString("DATASTS", "STATUS"), "1");
   // Taking it out again does nothing: the local copy is the newer one.
   test::WriteBytes(Folder(12) + "/work.txt", "changed here");
-  EXPECT_EQ(list.ReceiveShareData(rec, true), 1);
+  EXPECT_EQ(list.ReceiveShareData(rec, true), ShareResult::Done);
   EXPECT_TRUE(fs::exists(Folder(12) + "/work.txt"));
 
   // Stored back: the share holds the work, nothing is left marked.
   boxes_->Clear();
-  EXPECT_EQ(list.SendShareData(rec, true), 1);
+  EXPECT_EQ(list.SendShareData(rec, true), ShareResult::Done);
   EXPECT_TRUE(boxes_->Boxes().empty());
   EXPECT_EQ(rec.KyoyuLock, 0);
   EXPECT_EQ(test::ReadBytes(Shared(12) + "/work.txt"), "changed here");
@@ -611,7 +611,7 @@ TEST_F(Selection, SharedDataIsTakenOutAndStoredBack) {
   EXPECT_EQ(Column("SELECT KYOYULOCK FROM CHILD_DATALIST WHERE REC=12"), "0");
   EXPECT_EQ(IniFile(Shared(12) + "/ldacc.ini").ReadString("DATASTS", "SHARE_STATUS"), "1");
   EXPECT_FALSE(IniFile(Shared(12) + "/ldacc.ini").ValueExists("DATASTS", "SHARE_OPCODE"));
-  EXPECT_EQ(list.SendShareData(rec, true), 0) << "nothing is taken out";
+  EXPECT_EQ(list.SendShareData(rec, true), ShareResult::Failed) << "nothing is taken out";
 
   // Someone else has it: refused, the local copy stays as it is.
   IniFile(Shared(12) + "/ldacc.ini").WriteString("DATASTS", "SHARE_STATUS", "2");
@@ -619,7 +619,7 @@ TEST_F(Selection, SharedDataIsTakenOutAndStoredBack) {
   IniFile(Shared(12) + "/ldacc.ini").WriteString("DATASTS", "SHARE_OPERATOR", "経理 花子");
   test::WriteBytes(Folder(12) + "/work.txt", "stale");
   boxes_->Clear();
-  EXPECT_EQ(list.ReceiveShareData(rec, true), 0);
+  EXPECT_EQ(list.ReceiveShareData(rec, true), ShareResult::Failed);
   EXPECT_EQ(Texts(), std::vector<std::string>{"【データフォルダ】\r　" + Shared(12) +
                                               "\r\r【オペレータ】\r　11\r\r【オペレータ名】\r　経理 花子\r"
                                               "このデータは使用中のため処理が行えません。"});
@@ -631,7 +631,7 @@ TEST_F(Selection, SharedDataIsTakenOutAndStoredBack) {
   // The share cannot be reached: 0 without touching the local copy.
   fs::rename(Shared(12), Shared(12) + ".away");
   boxes_->Clear();
-  EXPECT_EQ(list.ReceiveShareData(rec, true), 0);
+  EXPECT_EQ(list.ReceiveShareData(rec, true), ShareResult::Failed);
   EXPECT_TRUE(boxes_->Boxes().empty()) << "the caller says what the user reads";
   EXPECT_EQ(test::ReadBytes(Folder(12) + "/work.txt"), "stale");
   fs::rename(Shared(12) + ".away", Shared(12));
@@ -702,7 +702,7 @@ class SharedFolder : public ::testing::Test {
     ASSERT_EQ(app::ReadAppInfo(layout_->appDir, info), 1);
     app::CopyAppInfo(info, false);
     db::CreateDM();
-    ASSERT_TRUE(db::DM().fnAccDefConnected("", 1));
+    ASSERT_TRUE(db::DM().fnAccDefConnected("", db::ConnectErrors::Tell));
     boxes_->Clear();
   }
   TDataListRec Row12() {
@@ -753,15 +753,15 @@ TEST_F(SharedFolder, OnlyTheComputerAndCopyThatTookTheShareOutMayStoreItBack) {
   At("a", "PC-A");
   TDataSentakuListCtl a;
   TDataListRec rec = Row12();
-  ASSERT_EQ(a.ReceiveShareData(rec, true), 1);
+  ASSERT_EQ(a.ReceiveShareData(rec, true), ShareResult::Done);
   IniFile marked(Share() + "/ldacc.ini");
   EXPECT_EQ(marked.ReadString("DATASTS", "SHARE_STATUS"), "2");
   EXPECT_EQ(marked.ReadString("DATASTS", "SHARE_COMPUTER"), "PC-A");
   EXPECT_EQ(marked.ReadString("DATASTS", "SHARE_COPY"), Copy("a"));
   EXPECT_EQ(IniFile(Share() + "/Sub01/ldacc.ini").ReadString("DATASTS", "SHARE_COPY"), Copy("a"));
   // Opening and closing the working copy keeps who took it out.
-  ASSERT_TRUE(db::DM().fnAccDatConnected("", Copy("a"), 1));
-  ASSERT_TRUE(db::DM().AccDatDisConnect(Copy("a"), 1, 0));
+  ASSERT_TRUE(db::DM().fnAccDatConnected("", Copy("a"), db::InUse::Mark));
+  ASSERT_TRUE(db::DM().AccDatDisConnect(Copy("a"), db::OnClose::WriteInfo));
   EXPECT_EQ(IniFile(Copy("a") + "/ldacc.ini").ReadString("DATASTS", "SHARE_COMPUTER"), "PC-A");
 
   // The same operator elsewhere: another computer, or another installation on the same computer.
@@ -770,7 +770,7 @@ TEST_F(SharedFolder, OnlyTheComputerAndCopyThatTookTheShareOutMayStoreItBack) {
     At("b", computer);
     TDataSentakuListCtl b;
     TDataListRec other = Row12();
-    EXPECT_EQ(b.ReceiveShareData(other, true), 0);
+    EXPECT_EQ(b.ReceiveShareData(other, true), ShareResult::Failed);
     EXPECT_TRUE(b.Told());
     EXPECT_EQ(Texts(), std::vector<std::string>{HeldBy("PC-A", Copy("a"))});
     EXPECT_FALSE(fs::exists(Copy("b")));
@@ -782,12 +782,12 @@ TEST_F(SharedFolder, OnlyTheComputerAndCopyThatTookTheShareOutMayStoreItBack) {
   At("a", "PC-A");
   test::WriteBytes(Copy("a") + "/work.txt", "from A");
   rec = Row12();
-  ASSERT_EQ(TDataSentakuListCtl().SendShareData(rec, true), 1);
+  ASSERT_EQ(TDataSentakuListCtl().SendShareData(rec, true), ShareResult::Done);
   EXPECT_EQ(test::ReadBytes(Share() + "/work.txt"), "from A");
   EXPECT_FALSE(IniFile(Share() + "/ldacc.ini").ValueExists("DATASTS", "SHARE_COMPUTER"));
   At("b", "PC-B");
   TDataListRec other = Row12();
-  ASSERT_EQ(TDataSentakuListCtl().ReceiveShareData(other, true), 1);
+  ASSERT_EQ(TDataSentakuListCtl().ReceiveShareData(other, true), ShareResult::Done);
   EXPECT_EQ(test::ReadBytes(Copy("b") + "/work.txt"), "from A");
   test::WriteBytes(Copy("b") + "/work.txt", "from B");
 
@@ -795,12 +795,12 @@ TEST_F(SharedFolder, OnlyTheComputerAndCopyThatTookTheShareOutMayStoreItBack) {
   SetKyoyuLock(1);
   rec = Row12();
   TDataSentakuListCtl stale;
-  EXPECT_EQ(stale.SendShareData(rec, true), 0);
+  EXPECT_EQ(stale.SendShareData(rec, true), ShareResult::Failed);
   EXPECT_EQ(Texts(), std::vector<std::string>{HeldBy("PC-B", Copy("b"))});
   // B's take-out is cleared without B storing back: A's copy still does not go over the share.
   db::TDataInfomation(0).SetShareStatus(Share(), 1);
   boxes_->Clear();
-  EXPECT_EQ(stale.SendShareData(rec, true), 0);
+  EXPECT_EQ(stale.SendShareData(rec, true), ShareResult::Failed);
   EXPECT_EQ(Texts(), std::vector<std::string>{kKyoyuNotHeldHere});
   EXPECT_EQ(test::ReadBytes(Share() + "/work.txt"), "from A");
   EXPECT_EQ(KyoyuLock(), "1") << "A's copy is kept as the taken-out copy";
@@ -819,7 +819,7 @@ TEST_F(SharedFolder, ATakeOutWhoseMarkCannotBeWrittenFails) {
   fs::remove_all(Copy("a"));
   TDataSentakuListCtl list;
   TDataListRec rec = Row12();
-  EXPECT_EQ(list.ReceiveShareData(rec, true), 0);
+  EXPECT_EQ(list.ReceiveShareData(rec, true), ShareResult::Failed);
   EXPECT_EQ(rec.KyoyuLock, 0);
   EXPECT_EQ(KyoyuLock(), "0");
   EXPECT_FALSE(fs::exists(Copy("a")));
@@ -833,7 +833,7 @@ TEST_F(SharedFolder, ATakeOutWhoseMarkCannotBeWrittenFails) {
   logic.SetFocusedRow(0);
   ASSERT_EQ(logic.Row(0).Rec, 12);
   boxes_->Answer(MsgResult::Yes);
-  EXPECT_EQ(logic.KyoyuDataDown(), 0);
+  EXPECT_EQ(logic.KyoyuDataDown(), ShareResult::Failed);
   EXPECT_EQ(Texts().back(),
             "共有サーバーが起動していない、接続が切断されている または 共有サーバー上のデータ領域が削除された可能性があります。\r"
             "共有データパス: " + Share());
@@ -1337,7 +1337,7 @@ TEST_F(Selection, TakingOutAndStoringBackFromTheDialog) {
   // The share has gone.
   fs::rename(Shared(12), Shared(12) + ".away");
   boxes_->Answer(MsgResult::Yes);
-  EXPECT_EQ(logic.KyoyuDataDown(), 0);
+  EXPECT_EQ(logic.KyoyuDataDown(), ShareResult::Failed);
   EXPECT_EQ(Texts().back(),
             "共有サーバーが起動していない、接続が切断されている または 共有サーバー上のデータ領域が削除された可能性があります。\r"
             "共有データパス: " + Shared(12));
@@ -1345,7 +1345,7 @@ TEST_F(Selection, TakingOutAndStoringBackFromTheDialog) {
 
   boxes_->Clear();
   boxes_->Answer(MsgResult::Yes);
-  ASSERT_EQ(logic.KyoyuDataDown(), 1);
+  ASSERT_EQ(logic.KyoyuDataDown(), ShareResult::Done);
   EXPECT_EQ(Texts(), std::vector<std::string>{kKyoyuDownAsk});
   EXPECT_EQ(captions, std::vector<std::string>{"共有データ受信中/共有データから受信中…"});
   ASSERT_EQ(logic.Row(logic.FocusedRow()).Rec, 12);
@@ -1363,7 +1363,7 @@ TEST_F(Selection, TakingOutAndStoringBackFromTheDialog) {
   };
   boxes_->Clear();
   boxes_->Answer(MsgResult::Yes);
-  ASSERT_EQ(logic.KyoyuDataUp(), 1);
+  ASSERT_EQ(logic.KyoyuDataUp(), ShareResult::Done);
   EXPECT_EQ(checked, (std::vector<std::string>{Folder(12), Folder(12) + "/Sub01"}));
   EXPECT_EQ(captions.back(), "共有データ送信中/共有データへ送信中…");
   EXPECT_EQ(logic.Row(logic.FocusedRow()).KyoyuLock, 0);
@@ -1477,7 +1477,7 @@ TEST(ThroughTheServer, ALockedDataSetIsRefusedInTheSystemFolderAndInADataPlace) 
   ASSERT_EQ(app::ReadAppInfo(l.appDir, info), 1);
   app::CopyAppInfo(info, false);
   db::CreateDM();
-  ASSERT_TRUE(db::DM().fnAccDefConnected("", 1));
+  ASSERT_TRUE(db::DM().fnAccDefConnected("", db::ConnectErrors::Tell));
   auto lock = [](const char* table, int rec, int by) {
     fb::TransactionGuard g(db::DM().IBTransactionDEF);
     auto q = db::DM().CreateAccQuery("ACCDEF", 0);
@@ -1718,7 +1718,7 @@ TEST_F(Selection, TheLauncherOpensTheDialogModallyAndBringsBackItsResult) {
   EXPECT_EQ(app::LaunchProcess(kDataSentakuProcess, 1, params), -1);
   EXPECT_EQ(Texts(), std::vector<std::string>{"データ選択画面の初期化に失敗しました。\r処理を終了します。"});
   // A processing type out of range.
-  ASSERT_TRUE(db::DM().fnAccDefConnected("", 1));
+  ASSERT_TRUE(db::DM().fnAccDefConnected("", db::ConnectErrors::Tell));
   boxes_->Clear();
   EXPECT_EQ(app::LaunchProcess(kDataSentakuProcess, 1, "SyoriType=7"), -1);
   EXPECT_EQ(Texts(), std::vector<std::string>{"処理タイプに範囲外の値が設定されました。"});

@@ -125,17 +125,17 @@ class JapaneseFolders : public ::testing::TestWithParam<Where> {
 };
 
 TEST_P(JapaneseFolders, OpenMarkReleaseAndValidateWithoutAnyDamageMark) {
-  ASSERT_TRUE(DM().fnAccDefConnected(host_, 1)) << (boxes_->Boxes().empty() ? "" : boxes_->Boxes()[0].text);
+  ASSERT_TRUE(DM().fnAccDefConnected(host_, db::ConnectErrors::Tell)) << (boxes_->Boxes().empty() ? "" : boxes_->Boxes()[0].text);
   for (const std::string& folder : {layout_->DataFolder(1), japanese_}) {
     SCOPED_TRACE(folder);
-    ASSERT_TRUE(DM().fnAccDatConnected(host_, folder, 1)) << (boxes_->Boxes().empty() ? "" : boxes_->Boxes()[0].text);
+    ASSERT_TRUE(DM().fnAccDatConnected(host_, folder, db::InUse::Mark)) << (boxes_->Boxes().empty() ? "" : boxes_->Boxes()[0].text);
     EXPECT_EQ(DM().fnGetDataBaseVer(), "10.0.0");
     if (mode_ == 0) {
       EXPECT_EQ(InfoStatus(folder), "2") << "marked in use";
     } else {
       EXPECT_TRUE(DM().AccDatInConnection(1, host_, 1, folder)) << "the server lists the file by its name";
     }
-    DM().AccDatDisConnect(folder, 1, 0);
+    DM().AccDatDisConnect(folder, db::OnClose::WriteInfo);
     // A sound data set validates sound, named in Japanese too.
     bool tcp = mode_ == 1;
     EXPECT_TRUE(DM().ValidateDataBase(tcp, host_, JoinPath(folder, "ldacc.fdb")));
@@ -168,7 +168,7 @@ TEST_P(JapaneseFolders, TheCommandExportsFromThemIntoAJapaneseFolder) {
 class JapaneseFoldersOnAServer : public JapaneseFolders {};
 
 TEST_P(JapaneseFoldersOnAServer, FailuresThatAreNotDamageNeverMarkTheDataSet) {
-  ASSERT_TRUE(DM().fnAccDefConnected(host_, 1));
+  ASSERT_TRUE(DM().fnAccDefConnected(host_, db::ConnectErrors::Tell));
   // The registered folder, whose data list row a damage mark would reach.
   std::string folder = layout_->DataFolder(1);
   fb::Database holder;
@@ -187,14 +187,14 @@ TEST_P(JapaneseFoldersOnAServer, FailuresThatAreNotDamageNeverMarkTheDataSet) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     c.breakIt();
-    EXPECT_FALSE(DM().fnAccDatConnected(host_, folder, 1));
+    EXPECT_FALSE(DM().fnAccDatConnected(host_, folder, db::InUse::Mark));
     EXPECT_EQ(DM().DamageFound(), 0);
     c.mendIt();
     DM().DisconnectDef();
-    ASSERT_TRUE(DM().fnAccDefConnected(host_, 1));
+    ASSERT_TRUE(DM().fnAccDefConnected(host_, db::ConnectErrors::Tell));
     EXPECT_EQ(DataStatus(1), 0);
   }
-  EXPECT_TRUE(DM().fnAccDatConnected(host_, folder, 0)) << "still sound";
+  EXPECT_TRUE(DM().fnAccDatConnected(host_, folder, db::InUse::Leave)) << "still sound";
 }
 
 std::string WhereName(const ::testing::TestParamInfo<Where>& info) {

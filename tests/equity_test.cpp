@@ -687,7 +687,7 @@ class EquityCorporation : public ::testing::Test {
     layout_ = std::make_unique<standin::Layout>(installation_.Root());
     test::BeginOperatorSession(*layout_, 100000011, "経理 花子");
     app::SystemDef().WinTempDir = temp_.Path();
-    ASSERT_TRUE(db::DM().fnAccDatConnected("", layout_->DataFolder(1), 0));
+    ASSERT_TRUE(db::DM().fnAccDatConnected("", layout_->DataFolder(1), db::InUse::Leave));
     ASSERT_TRUE(db::fnGetAccInfo());
     loader_.StartIndex = 0;
     loader_.EndIndex = 15;
@@ -695,7 +695,7 @@ class EquityCorporation : public ::testing::Test {
     loader_.LoadZaimuData();
   }
   void TearDown() override {
-    db::DM().AccDatDisConnect(layout_->DataFolder(1), 0, 0);
+    db::DM().AccDatDisConnect(layout_->DataFolder(1), db::OnClose::Close);
     db::FreeDM();
     SetMessageService(nullptr);
   }

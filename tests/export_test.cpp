@@ -43,7 +43,7 @@ class Export : public test::DemoSuite<ExportSets> {
   // Loads the data set's balance table for its whole year and builds the statements.
   std::unique_ptr<THojinZeiDataMake> Build(int rec, LinkageElement& data) {
     std::string folder = layout_->DataFolder(rec);
-    EXPECT_TRUE(db::DM().fnAccDatConnected("", folder, 0));
+    EXPECT_TRUE(db::DM().fnAccDatConnected("", folder, db::InUse::Leave));
     EXPECT_TRUE(db::fnGetAccInfo());
     const db::TAccInfoRec& a = db::AccInfo();
     auto make = std::make_unique<THojinZeiDataMake>();
@@ -131,7 +131,7 @@ TEST_F(Export, TheDemoDataSetsBalanceAndTheirFilesAddUp) {
       EXPECT_NE(data.Child("StatementAppropriationRetainedEarnings"), nullptr);
     }
     EXPECT_TRUE(boxes_->Boxes().empty()) << boxes_->Boxes()[0].text;
-    db::DM().AccDatDisConnect("", 0, 0);
+    db::DM().AccDatDisConnect("", db::OnClose::Close);
   }
 }
 
@@ -177,7 +177,7 @@ TEST_F(Export, TheMedicalCorporationsAppropriationAndOfficers) {
 
 TEST_F(Export, AppropriationLinesGoWhereTheHeadingSaysAndBlankAuditDatesGiveNoDate) {
   std::string folder = layout_->DataFolder(2);
-  ASSERT_TRUE(db::DM().fnAccDatConnected("", folder, 0));
+  ASSERT_TRUE(db::DM().fnAccDatConnected("", folder, db::InUse::Leave));
   ASSERT_TRUE(db::fnGetAccInfo());
   auto exec = [](const std::string& sql, const std::vector<std::pair<std::string, std::string>>& params) {
     fb::TransactionGuard guard(db::DM().IBTransactionDAT);
@@ -269,7 +269,7 @@ TEST_F(Export, TheCommandWritesTheFileAndReleasesEverything) {
   ASSERT_NE(equity, nullptr) << "the stored assignments build the statement of changes in equity";
   EXPECT_FALSE(equity->Descendants("ChangesNetAssetsItem").empty());
   // The assignments went back into the data set, the matched names included.
-  ASSERT_TRUE(db::DM().fnAccDatConnected("", folder, 0));
+  ASSERT_TRUE(db::DM().fnAccDatConnected("", folder, db::InUse::Leave));
   db::DM().IBTransactionDAT.Start();
   fb::Query stored(db::DM().IBDatabaseDAT, db::DM().IBTransactionDAT);
   stored.SetSQL("SELECT FVALUE FROM ACCREG_BLOB_BINARY WHERE FGROUP='カルデン連動' AND FKEY='設定情報'");
@@ -278,13 +278,13 @@ TEST_F(Export, TheCommandWritesTheFileAndReleasesEverything) {
   std::string text = FromCp932(std::get<fb::Bytes>(stored.FieldByName("FVALUE").Raw()).data);
   stored.Close();
   db::DM().IBTransactionDAT.Commit();
-  db::DM().AccDatDisConnect("", 0, 0);
+  db::DM().AccDatDisConnect("", db::OnClose::Close);
   EXPECT_NE(text.find("SakuseiKubun=1"), std::string::npos);
   EXPECT_NE(text.find("HJ21_Kamoku_"), std::string::npos) << text;
   EXPECT_NE(text.find("=株主資本以外の項目の当期変動額(純額)"), std::string::npos) << text;
   // Released: the data set is normal again and no logon is left behind.
   EXPECT_EQ(IniFile(folder + "/ldacc.ini").ReadString("DATASTS", "STATUS"), "1");
-  ASSERT_TRUE(db::DM().fnAccDefConnected("", 1));
+  ASSERT_TRUE(db::DM().fnAccDefConnected("", db::ConnectErrors::Tell));
   fb::TransactionGuard guard(db::DM().IBTransactionDEF);
   fb::Query q(db::DM().IBDatabaseDEF, db::DM().IBTransactionDEF);
   q.SetSQL("SELECT COUNT(*) AS N FROM LOGONUSERLIST");
@@ -294,7 +294,7 @@ TEST_F(Export, TheCommandWritesTheFileAndReleasesEverything) {
 
 TEST_F(Export, InconsistentEquityAssignmentsStopWithTheirMessageAndNoFile) {
   std::string folder = layout_->DataFolder(5);
-  ASSERT_TRUE(db::DM().fnAccDatConnected("", folder, 0));
+  ASSERT_TRUE(db::DM().fnAccDatConnected("", folder, db::InUse::Leave));
   {
     fb::TransactionGuard guard(db::DM().IBTransactionDAT);
     fb::Query q(db::DM().IBDatabaseDAT, db::DM().IBTransactionDAT);
@@ -302,7 +302,7 @@ TEST_F(Export, InconsistentEquityAssignmentsStopWithTheirMessageAndNoFile) {
     q.ExecSQL();
     guard.Commit();
   }
-  db::DM().AccDatDisConnect("", 0, 0);
+  db::DM().AccDatDisConnect("", db::OnClose::Close);
   TempDir out;
   CommandRun r = RunExport(layout_->root, "--operator 10 --data " + folder + " --output " + (out / "x.xml"), "admin");
   EXPECT_EQ(r.status, 3) << r.err;

@@ -9,8 +9,10 @@
 #include <map>
 #include <sstream>
 
-#include "linkage/inspect.h"
+#include "linkage/inspect_checks.h"
+#include "linkage/inspect_command.h"
 #include "platform/cp932.h"
+#include "platform/text.h"
 #include "tests/standin_session.h"
 #include "tests/test_support.h"
 
@@ -196,6 +198,30 @@ TEST_F(Inspector, RejectsBrokenFilesNamingTheFault) {
        "/TransactionAmount/Line: amount not in the \"###0\" form followed by "
        "CR LF: \"1,000\\r\\n\""},
       {"not well-formed", 2, replace("REPORT", "DATA", "<DATA>"), "well-formed:"},
+      {"bytes that Shift_JIS cannot read, the file read in pieces", 1,
+       [](std::string t) {
+         std::string bytes = ToCp932(t);
+         bytes.insert(bytes.find("</KOMONSAKINAME>"), "\x87\xE7");
+         return bytes;
+       },
+       "well-formed: "},
+      {"a document type declaring an entity, referred to in the company name", 1,
+       [](std::string t) {
+         t.insert(t.find("?>") + 2, "\r\n<!DOCTYPE REPORT [<!ENTITY who \"株式会社ダミー\">]>");
+         t.insert(t.find("</KOMONSAKINAME>"), "&who;");
+         return ToCp932(t);
+       },
+       "DOCTYPE: a document type declaration (\"REPORT\"), which the format does not have; it declares the "
+       "entities \"who\"\nREPORT/BASIC/KOMONSAKINAME: entity reference \"&who;\", which the format does not have "
+       "(not expanded)\n"},
+      {"an attribute the statements do not have", 1,
+       [](std::string t) {
+         t.insert(t.find("<Item", t.find("<BalanceSheet")) + 5, " Colour=\"red\"");
+         return ToCp932(t);
+       },
+       "]/Item[現金]: attribute \"Colour\", which the format does not have\n"},
+      {"an attribute in the envelope", 2, replace("SYSTEM", "VERSION", "<VERSION Label=\"形式\">2</VERSION>"),
+       "REPORT/SYSTEM/VERSION[形式]: attribute \"Label\", which the format does not have\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -267,6 +293,67 @@ TEST_F(Inspector, ReadsNoMoreThanALinkageFileCanBe) {
   Outcome zero = Command({"/dev/zero"});
   EXPECT_EQ(zero.status, 2);
   EXPECT_EQ(zero.err, "rendo-inspect: /dev/zero is larger than 64 MB: not read (a linkage file is far smaller)\n");
+}
+
+// An entity of a document type is never expanded: the text keeps what the file spells out.
+TEST_F(Inspector, AnEntityIsDroppedNotExpanded) {
+  std::string t = FromCp932(files_[1]);
+  t.insert(t.find("?>") + 2, "\r\n<!DOCTYPE REPORT [<!ENTITY who \"株式会社ダミー\">]>");
+  t.insert(t.find("</KOMONSAKINAME>"), "&who;");
+  LinkageInspection r = InspectLinkage(ToCp932(t));
+  ASSERT_TRUE(r.WellFormed);
+  EXPECT_EQ(r.Root.Child("BASIC")->Child("KOMONSAKINAME")->Text, "株式会社コルヴィクス商事");
+  ASSERT_EQ(r.Faults.size(), 2u) << ::testing::PrintToString(r.Faults);
+  EXPECT_EQ(r.FaultAt[1], (LinkageLocation{1, 0})) << "at the element that holds the reference";
+}
+
+// Files made to exhaust the reader end at a limit no linkage file reaches, named with its line; the
+// parts that would take minutes or gigabytes are never read.
+TEST_F(Inspector, HostileFilesEndAtALimitThatIsNamed) {
+  const std::string head = "<?xml version=\"1.0\" encoding=\"Shift_JIS\"?>\r\n";
+  auto attributes = [&](int n) {
+    std::string t = head + "<REPORT";
+    for (int i = 0; i < n; ++i) t += " a" + std::to_string(i) + "=\"" + std::to_string(i) + "\"";
+    return t + "/>";
+  };
+  auto items = [&](int n) {
+    std::string t = head + "<REPORT><DATA><BalanceSheet Label=\"Assets\" Amount=\"1\">";
+    t.reserve(t.size() + static_cast<size_t>(n) * 27);
+    for (int i = 0; i < n; ++i) t += "<Item Label=\"AB\">1</Item>\r\n";
+    return t + "</BalanceSheet></DATA></REPORT>";
+  };
+  auto nested = [&](int n) {
+    std::string t = head;
+    for (int i = 0; i < n; ++i) t += "<E>";
+    for (int i = 0; i < n; ++i) t += "</E>";
+    return t;
+  };
+  struct Case {
+    const char* what;
+    std::string bytes;
+    std::string fault;
+  } cases[] = {
+      {"200,000 attributes on one element", attributes(200000),
+       "limit: a tag, comment or declaration longer than 65536 bytes (line 2): the file is not read further\n"},
+      {"40 attributes on one element", attributes(40),
+       "limit: an element with more than 32 attributes (line 2): the file is not read further\n"},
+      {"1.8 million items", items(1800000),
+       "limit: more than 100000 elements (line 99999): the file is not read further\n"},
+      {"elements nested 100 deep", nested(100),
+       "limit: elements nested more than 64 deep (line 2): the file is not read further\n"},
+      {"a comment longer than a tag can be", head + "<!--" + std::string(100000, 'x') + "-->\r\n<REPORT/>",
+       "limit: a tag, comment or declaration longer than 65536 bytes (line 2)"},
+  };
+  EXPECT_GT(cases[2].bytes.size(), 45u * 1024 * 1024) << "as large as the file that took minutes";
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    test::WriteBytes(dir / "hostile.xml", c.bytes);
+    Outcome run = Command({dir / "hostile.xml"});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.out, "");
+    EXPECT_NE(run.err.find(c.fault), std::string::npos) << run.err;
+  }
 }
 
 }  // namespace

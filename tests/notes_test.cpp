@@ -161,7 +161,7 @@ class NotesOfDataSet : public ::testing::Test {
     test::UseStandInInstallation(layout_->root, layout_->sysDir, layout_->appDataDir, boxes_);
     db::ResetFatalDbError();
     db::CreateDM();
-    ASSERT_TRUE(DM().fnAccDatConnected("", layout_->DataFolder(1), 0));
+    ASSERT_TRUE(DM().fnAccDatConnected("", layout_->DataFolder(1), db::InUse::Leave));
   }
   void TearDown() override {
     if (DM().IBTransactionDAT.Active()) DM().IBTransactionDAT.Rollback();
@@ -497,7 +497,7 @@ TEST_F(NotesOfDataSet, TheStandInCorporationsNotesReadBackFromTheFile) {
 // stops the build instead of leaving the notes out of a file reported as made.
 TEST_F(NotesOfDataSet, WithoutTheTableNoNotesButAnUnreadableTableFailsTheRead) {
   std::string folder = *root_ / "older";
-  ASSERT_TRUE(DM().fnAccDatConnected("", folder, 0));
+  ASSERT_TRUE(DM().fnAccDatConnected("", folder, db::InUse::Leave));
   DM().IBDatabaseDAT.ExecuteImmediate("DROP TABLE KESSAN_CHUKIHYO_RENDO");
   {
     Build b;
@@ -514,7 +514,7 @@ TEST_F(NotesOfDataSet, WithoutTheTableNoNotesButAnUnreadableTableFailsTheRead) {
   EXPECT_EQ(reader.Count, 0);
   EXPECT_TRUE(reader.Entries.empty());
   EXPECT_FALSE(DM().IBTransactionDAT.Active());
-  DM().AccDatDisConnect(folder, 0, 0);
+  DM().AccDatDisConnect(folder, db::OnClose::Close);
 }
 
 }  // namespace

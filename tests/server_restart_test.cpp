@@ -56,8 +56,8 @@ class ServerSession : public ::testing::Test {
     def.RequestTimeout = 2;
     CreateDM();
     SetTerminateRequest([this] { ++terminations_; });
-    ASSERT_TRUE(DM().fnAccDefConnected("", 1));
-    ASSERT_TRUE(DM().fnAccDatConnected("", def.DataPath, 1));
+    ASSERT_TRUE(DM().fnAccDefConnected("", db::ConnectErrors::Tell));
+    ASSERT_TRUE(DM().fnAccDatConnected("", def.DataPath, db::InUse::Mark));
   }
   void TearDown() override {
     FreeDM();
@@ -175,8 +175,8 @@ TEST_F(ServerRestart, AServerThatStaysDownEndsTheApplicationAndEveryFailedStepIs
       std::filesystem::remove(layout_->root + "/FB_ERROR.LOG");
       terminations_ = 0;
       CreateDM();
-      ASSERT_TRUE(DM().fnAccDefConnected("", 1));
-      ASSERT_TRUE(DM().fnAccDatConnected("", app::SystemDef().DataPath, 1));
+      ASSERT_TRUE(DM().fnAccDefConnected("", db::ConnectErrors::Tell));
+      ASSERT_TRUE(DM().fnAccDatConnected("", app::SystemDef().DataPath, db::InUse::Mark));
       ASSERT_TRUE(server_.Freeze());
     } else {
       ASSERT_TRUE(server_.Kill());
@@ -227,9 +227,9 @@ TEST_F(ServerFileOperations, FileOperationsAndAttachmentsGoThroughTheServer) {
   EXPECT_TRUE(DM().AccDatInConnection(0, "", 1, layout_->sysDir));
 
   // "127.0.0.1" is the local name, still reaching the server.
-  EXPECT_TRUE(DM().fnAccDatConnected("127.0.0.1", folder, 0));
+  EXPECT_TRUE(DM().fnAccDatConnected("127.0.0.1", folder, db::InUse::Leave));
   EXPECT_EQ(DM().fnGetDataBaseVer(), "10.0.0");
-  DM().AccDatDisConnect(folder, 0, 0);
+  DM().AccDatDisConnect(folder, db::OnClose::Close);
 
   // A database dropped through the server.
   std::string scratch = layout_->sysDir + "/scratch";

@@ -14,7 +14,7 @@
 
 #include "db/data_info.h"
 #include "db/data_module.h"
-#include "linkage/inspect.h"
+#include "linkage/inspect_checks.h"
 #include "platform/ini_file.h"
 #include "platform/named_mutex.h"
 #include "tests/standin_support.h"

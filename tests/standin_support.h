@@ -69,7 +69,7 @@ inline void UseStandinInstallation(const standin::Layout& l) {
 
 // The rows of LOGONUSERLIST in the system database; nothing stays connected.
 inline int LogonRows() {
-  EXPECT_TRUE(db::DM().fnAccDefConnected("", 1));
+  EXPECT_TRUE(db::DM().fnAccDefConnected("", db::ConnectErrors::Tell));
   fb::TransactionGuard guard(db::DM().IBTransactionDEF);
   fb::Query q(db::DM().IBDatabaseDEF, db::DM().IBTransactionDEF);
   q.SetSQL("SELECT COUNT(*) AS N FROM LOGONUSERLIST");
@@ -83,7 +83,7 @@ inline int LogonRows() {
 
 // Runs an update with the parameter P on the database of the data set in folder; nothing stays connected.
 inline void ExecOnDataSet(const std::string& folder, const std::string& sql, const std::string& param) {
-  ASSERT_TRUE(db::DM().fnAccDatConnected("", folder, 0));
+  ASSERT_TRUE(db::DM().fnAccDatConnected("", folder, db::InUse::Leave));
   {
     fb::TransactionGuard guard(db::DM().IBTransactionDAT);
     fb::Query q(db::DM().IBDatabaseDAT, db::DM().IBTransactionDAT);
@@ -92,7 +92,7 @@ inline void ExecOnDataSet(const std::string& folder, const std::string& sql, con
     q.ExecSQL();
     guard.Commit();
   }
-  db::DM().AccDatDisConnect("", 0, 0);
+  db::DM().AccDatDisConnect("", db::OnClose::Close);
 }
 
 // An installation made once for a test suite under a temporary root (its folder "root"): the demo's

@@ -125,7 +125,7 @@ TEST_F(StartupLogon, ARefusedLogonEndsTheApplication) {
   ASSERT_TRUE(form.InitApplication());
   bool connected = false;
   form.ShowLogonDialog = [&] {
-    connected = db::DM().fnAccDefConnected("", 1);
+    connected = db::DM().fnAccDefConnected("", db::ConnectErrors::Tell);
     return 2;
   };
   EXPECT_FALSE(form.FirstShown());
@@ -154,7 +154,7 @@ TEST_F(StartupLogon, ClosingFreesTheDataSetAndSurvivesALostSystemDatabase) {
     d.ExecuteScript(ReadWholeFile(standin::SchemaFolder() + "/data.sql"));
     d.ExecuteImmediate("INSERT INTO ACCDEF1 (REC) VALUES (1)");
   }
-  ASSERT_TRUE(db::DM().fnAccDatConnected("", def.DataPath, 1));
+  ASSERT_TRUE(db::DM().fnAccDatConnected("", def.DataPath, db::InUse::Mark));
   form.DataConnected = true;
   db::DM().IBDatabaseDAT.Disconnect();  // lost meanwhile: closing connects it again to mark it free
   // The system database has gone as well, and cannot be reached again.

@@ -51,11 +51,16 @@
 #include <QTableWidget>
 
 namespace rendo {
+namespace wizard {
+// Pages are named as the design names them in the failures' texts.
+void PrintTo(WizardPage page, std::ostream* os) { *os << PageName(page); }
+}  // namespace wizard
 namespace {
 
 namespace fs = std::filesystem;
 using test::TempDir;
 using wizard::NextOutcome;
+using wizard::WizardPage;
 
 class RecordingCaller : public ICallerWindow {
  public:
@@ -167,8 +172,8 @@ class WizardPages : public ::testing::Test {
     once_ = false;
   }
   // Next on each page up to the named one.
-  void NextTo(const std::string& page) {
-    for (int i = 0; i < 8 && w_->CurrentPage() != page; ++i) ASSERT_EQ(w_->Next(), NextOutcome::Moved) << w_->CurrentPage();
+  void NextTo(WizardPage page) {
+    for (int i = 0; i < 8 && w_->CurrentPage() != page; ++i) ASSERT_EQ(w_->Next(), NextOutcome::Moved) << wizard::PageName(w_->CurrentPage());
     ASSERT_EQ(w_->CurrentPage(), page);
   }
   std::vector<std::string> Texts() const {
@@ -200,7 +205,7 @@ class WizardPages : public ::testing::Test {
   // The shared data set 12 back to the installation's state: kept on the share, not taken out.
   void ResetSharedDataSet() {
     db::CreateDM();
-    ASSERT_TRUE(db::DM().fnAccDefConnected("", 1));
+    ASSERT_TRUE(db::DM().fnAccDefConnected("", db::ConnectErrors::Tell));
     {
       fb::TransactionGuard g(db::DM().IBTransactionDEF);
       auto q = db::DM().CreateAccQuery("ACCDEF", 0);
@@ -223,14 +228,14 @@ class WizardPages : public ::testing::Test {
   bool DeleteStoredAssignments(int rec) {
     db::CreateDM();
     app::SystemDef().SysDir = layout_->sysDir;
-    if (!db::DM().fnAccDatConnected("", layout_->DataFolder(rec), 0)) return false;
+    if (!db::DM().fnAccDatConnected("", layout_->DataFolder(rec), db::InUse::Leave)) return false;
     fb::TransactionGuard guard(db::DM().IBTransactionDAT);
     fb::Query q(db::DM().IBDatabaseDAT, db::DM().IBTransactionDAT);
     q.SetSQL("DELETE FROM ACCREG_BLOB_BINARY WHERE FGROUP=:G");
     q.SetParam("G", std::string("カルデン連動"));
     q.ExecSQL();
     guard.Commit();
-    db::DM().AccDatDisConnect("", 0, 0);
+    db::DM().AccDatDisConnect("", db::OnClose::Close);
     db::FreeDM();
     return true;
   }
@@ -253,8 +258,8 @@ test::SuiteInstallation WizardPages::suite_;
 
 TEST_F(WizardPages, StandAloneRoadOfTheConsolidatedKindWritesTheFile) {
   Start();
-  EXPECT_EQ(w_->Pages(), (std::vector<std::string>{"page1", "page2", "page3", "page9", "page4", "page5"}));
-  EXPECT_EQ(w_->CurrentPage(), "page1");
+  EXPECT_EQ(w_->Pages(), (std::vector<WizardPage>{WizardPage::Introduction, WizardPage::Data, WizardPage::Conditions, WizardPage::Equity, WizardPage::File, WizardPage::Confirmation}));
+  EXPECT_EQ(w_->CurrentPage(), WizardPage::Introduction);
   EXPECT_FALSE(w_->BackVisible());
   EXPECT_EQ(w_->Memo1a, "『Corvix財務 10』から『連結納税のカルデン』へデータを連動させるための\n中間ファイルを作成します。");
   ASSERT_EQ(w_->Next(), NextOutcome::Moved);
@@ -271,7 +276,7 @@ TEST_F(WizardPages, StandAloneRoadOfTheConsolidatedKindWritesTheFile) {
   EXPECT_EQ(w_->DataInfo[1], (std::pair<std::string, std::string>{"会社名", "株式会社コルヴィクス商事"}));
   EXPECT_EQ(w_->DataInfo[3].second, "2024/04/01 ～ 2025/03/31");
 
-  NextTo("page3");
+  NextTo(WizardPage::Conditions);
   EXPECT_TRUE(w_->KikanCommentVisible);
   EXPECT_EQ(w_->Kikan.Stno(), 0);
   EXPECT_EQ(w_->Kikan.Edno(), 15);
@@ -280,15 +285,15 @@ TEST_F(WizardPages, StandAloneRoadOfTheConsolidatedKindWritesTheFile) {
   w_->TaxExcludedChecked = true;
   ASSERT_EQ(w_->Next(), NextOutcome::Moved);
   EXPECT_EQ(w_->Kikan.Edno(), 7) << "an end in the first half becomes the interim closing";
-  EXPECT_EQ(w_->CurrentPage(), "page9");
+  EXPECT_EQ(w_->CurrentPage(), WizardPage::Equity);
   EXPECT_TRUE(w_->SakuseiChecked);
   EXPECT_FALSE(w_->Calculator.AccountItems.empty());
-  NextTo("page4");
+  NextTo(WizardPage::File);
   EXPECT_EQ(w_->Label4a, "連動先となる『連結納税のカルデン』で使用する中間ファイルを指定します。");
   TempDir out;
   w_->OutputEdit = out / "rc.xml";
   ASSERT_EQ(w_->Next(), NextOutcome::Moved);
-  EXPECT_EQ(w_->CurrentPage(), "page5");
+  EXPECT_EQ(w_->CurrentPage(), WizardPage::Confirmation);
   EXPECT_EQ(w_->NextCaption(), "完了(&F)");
   EXPECT_EQ(w_->Summary, (std::vector<std::string>{
                              "【連動元情報】", " 会社名        : 株式会社コルヴィクス商事", " 会計年度      : 21 期",
@@ -310,16 +315,16 @@ TEST_F(WizardPages, StandAloneRoadOfTheConsolidatedKindWritesTheFile) {
 TEST_F(WizardPages, LaunchedRoadHasNoFilePageAndPostsSuccessWithoutAMessage) {
   TempDir out;
   Start({"77,1100,9," + (out / "launched.xml")});
-  EXPECT_EQ(w_->Pages(), (std::vector<std::string>{"page1", "page2", "page3", "page9", "page5"}));
+  EXPECT_EQ(w_->Pages(), (std::vector<WizardPage>{WizardPage::Introduction, WizardPage::Data, WizardPage::Conditions, WizardPage::Equity, WizardPage::Confirmation}));
   EXPECT_EQ(w_->Memo1a, "『Corvix財務 10』から『連結納税のカルデン』へデータの連動をおこないます。");
-  NextTo("page2");
+  NextTo(WizardPage::Data);
   Choose(1);
-  NextTo("page3");
+  NextTo(WizardPage::Conditions);
   EXPECT_TRUE(w_->Summary.empty());
   ASSERT_EQ(w_->Next(), NextOutcome::Moved);
   EXPECT_FALSE(w_->Summary.empty()) << "built when leaving page3";
   EXPECT_EQ(std::count(w_->Summary.begin(), w_->Summary.end(), "【中間ﾌｧｲﾙ】"), 0);
-  NextTo("page5");
+  NextTo(WizardPage::Confirmation);
   boxes_->Clear();
   EXPECT_EQ(w_->Next(), NextOutcome::Close);
   EXPECT_TRUE(boxes_->Boxes().empty());
@@ -330,14 +335,14 @@ TEST_F(WizardPages, LaunchedRoadHasNoFilePageAndPostsSuccessWithoutAMessage) {
 
 TEST_F(WizardPages, PageChecksRefuseWithTheirMessages) {
   Start();
-  NextTo("page2");
+  NextTo(WizardPage::Data);
   focused_ = 0;
   EXPECT_EQ(w_->Next(), NextOutcome::Refused);
   EXPECT_EQ(Texts(), std::vector<std::string>{wizard::kNoDataSelectedText});
   EXPECT_EQ(boxes_->Boxes()[0].type, MsgType::Warning);
   EXPECT_EQ(focused_, 1);
   Choose(1);
-  NextTo("page4");
+  NextTo(WizardPage::File);
   struct Case {
     std::string path, message;
   } cases[] = {
@@ -350,7 +355,7 @@ TEST_F(WizardPages, PageChecksRefuseWithTheirMessages) {
     boxes_->Clear();
     w_->OutputEdit = c.path;
     EXPECT_EQ(w_->Next(), NextOutcome::Refused);
-    EXPECT_EQ(w_->CurrentPage(), "page4");
+    EXPECT_EQ(w_->CurrentPage(), WizardPage::File);
     EXPECT_EQ(w_->NextCaption(), "次へ(&N) >");
     EXPECT_EQ(Texts(), std::vector<std::string>{c.message});
   }
@@ -371,15 +376,15 @@ TEST_F(WizardPages, PageChecksRefuseWithTheirMessages) {
   boxes_->Clear();
   w_->Back();
   w_->Back();
-  EXPECT_EQ(w_->CurrentPage(), "page9");
+  EXPECT_EQ(w_->CurrentPage(), WizardPage::Equity);
   EXPECT_TRUE(boxes_->Boxes().empty());
 }
 
 TEST_F(WizardPages, MidYearStartIsAlwaysTheFullYearAndTellsItOnce) {
   Start();
-  NextTo("page2");
+  NextTo(WizardPage::Data);
   Choose(4);
-  NextTo("page3");
+  NextTo(WizardPage::Conditions);
   EXPECT_EQ(db::AccInfo().KaisiNo, 4);
   EXPECT_EQ(w_->Kikan.Stno(), 4);
   w_->Kikan.SetStno(6);
@@ -404,7 +409,7 @@ TEST_F(WizardPages, MidYearStartIsAlwaysTheFullYearAndTellsItOnce) {
 
 TEST_F(WizardPages, DataVersionRefusalAndCancelClearTheSelection) {
   Start();
-  NextTo("page2");
+  NextTo(WizardPage::Data);
   boxes_->Answer(MsgResult::Cancel);
   Choose(8);
   ASSERT_EQ(Texts().size(), 1u);
@@ -445,7 +450,7 @@ TEST_F(WizardPages, DataVersionRefusalAndCancelClearTheSelection) {
 // on the next selection or when the window closes.
 TEST_F(WizardPages, SharedDataIsReceivedBeforeTheConnectionAndStoredBackAfterIt) {
   Start();
-  NextTo("page2");
+  NextTo(WizardPage::Data);
   const std::string local = layout_->DataFolder(12);
   db::SysDef().Reserve4 &= ~1;
   ChooseOnce(12);
@@ -483,7 +488,7 @@ TEST_F(WizardPages, SharedDataIsReceivedBeforeTheConnectionAndStoredBackAfterIt)
   test::WriteBytes(local + "/work.txt", "closing");
   End();
   db::CreateDM();
-  ASSERT_TRUE(db::DM().fnAccDefConnected("", 1));
+  ASSERT_TRUE(db::DM().fnAccDefConnected("", db::ConnectErrors::Tell));
   EXPECT_EQ(KyoyuLock(12), "0");
   EXPECT_EQ(test::ReadBytes(SharedFolder(12) + "/work.txt"), "closing");
   EXPECT_EQ(IniFile(SharedFolder(12) + "/ldacc.ini").ReadString("DATASTS", "STATUS"), "1");
@@ -497,7 +502,7 @@ TEST_F(WizardPages, SharedDataIsReceivedBeforeTheConnectionAndStoredBackAfterIt)
 // keeps a received data set from going back to the share.
 TEST_F(WizardPages, UnreachableShareAndDamagedChildrenAreNotRetriedOrStored) {
   Start();
-  NextTo("page2");
+  NextTo(WizardPage::Data);
   db::SysDef().Reserve4 |= 1;
   const std::string local = layout_->DataFolder(12);
   fs::rename(SharedFolder(12), SharedFolder(12) + ".away");
@@ -516,11 +521,11 @@ TEST_F(WizardPages, UnreachableShareAndDamagedChildrenAreNotRetriedOrStored) {
   Choose(12);
   ASSERT_TRUE(form_->DataConnected);
   app::SystemDef().DataCheckEnabled = 1;
-  db::DM().AccDatDisConnect(local, 1, 0);
+  db::DM().AccDatDisConnect(local, db::OnClose::WriteInfo);
   form_->DataConnected = false;
   test::WriteBytes(local + "/Sub01/ldacc.fdb", std::string(65536, 'G'));
   progress_.clear();
-  EXPECT_EQ(form_->StoreSharedData(), 0);
+  EXPECT_EQ(form_->StoreSharedData(), selection::ShareResult::Failed);
   EXPECT_EQ(Texts(), std::vector<std::string>{std::string(wizard::kDamagedStoreText) + "\r" + wizard::kDamagedStoreAdvice});
   EXPECT_EQ(boxes_->Boxes()[0].title, "情報");
   EXPECT_EQ(progress_, std::vector<std::string>{"共有データ送信中|共有データへ送信中…"});
@@ -529,7 +534,7 @@ TEST_F(WizardPages, UnreachableShareAndDamagedChildrenAreNotRetriedOrStored) {
   // Once damage was found in this run nothing is stored at all.
   boxes_->Clear();
   progress_.clear();
-  EXPECT_EQ(form_->StoreSharedData(), 0);
+  EXPECT_EQ(form_->StoreSharedData(), selection::ShareResult::Failed);
   EXPECT_TRUE(boxes_->Boxes().empty());
   EXPECT_TRUE(progress_.empty());
 
@@ -537,8 +542,8 @@ TEST_F(WizardPages, UnreachableShareAndDamagedChildrenAreNotRetriedOrStored) {
   db::DM().ResetDamageFound();
   app::App().ServerMode = 1;
   std::string remembered = "unchanged";
-  EXPECT_EQ(form_->ReceiveSharedData(remembered), 1);
-  EXPECT_EQ(form_->StoreSharedData(), 1);
+  EXPECT_EQ(form_->ReceiveSharedData(remembered), selection::ShareResult::Done);
+  EXPECT_EQ(form_->StoreSharedData(), selection::ShareResult::Done);
   EXPECT_EQ(remembered, "unchanged");
   EXPECT_EQ(KyoyuLock(12), "1");
   app::App().ServerMode = 0;
@@ -557,10 +562,10 @@ TEST_F(WizardPages, OtherKindsArrangeTheirPages) {
     w_->SetUpPages();
   };
   kind("UG_G");
-  EXPECT_EQ(w_->Pages(), (std::vector<std::string>{"page1", "page2", "page3", "page10", "page4", "page5"}));
-  NextTo("page2");
+  EXPECT_EQ(w_->Pages(), (std::vector<WizardPage>{WizardPage::Introduction, WizardPage::Data, WizardPage::Conditions, WizardPage::OverviewForm, WizardPage::File, WizardPage::Confirmation}));
+  NextTo(WizardPage::Data);
   Choose(1);
-  NextTo("page3");
+  NextTo(WizardPage::Conditions);
   const int last = w_->Kikan.LastNo();
   struct Case {
     int end, expected;
@@ -573,10 +578,10 @@ TEST_F(WizardPages, OtherKindsArrangeTheirPages) {
   }
 
   kind("ST");
-  EXPECT_EQ(w_->Pages(), (std::vector<std::string>{"page1", "page2", "page3", "page4", "page5"}));
+  EXPECT_EQ(w_->Pages(), (std::vector<WizardPage>{WizardPage::Introduction, WizardPage::Data, WizardPage::Conditions, WizardPage::File, WizardPage::Confirmation}));
   EXPECT_EQ(w_->Page3Groups, (std::vector<std::string>{"計算対象期間", "消費税計算区分", "連動対象項目"}));
   EXPECT_FALSE(w_->UtiwakeChecked);
-  NextTo("page2");
+  NextTo(WizardPage::Data);
   Choose(1);
   boxes_->Clear();
   EXPECT_EQ(w_->Next(), NextOutcome::Refused) << "a corporation is not an individual's data";
@@ -594,7 +599,7 @@ TEST_F(WizardPages, OtherKindsArrangeTheirPages) {
     SCOPED_TRACE(c.codeType);
     db::AccInfo().CodeType = c.codeType;
     ASSERT_EQ(w_->Next(), NextOutcome::Moved);
-    EXPECT_EQ(w_->CurrentPage(), "page3");
+    EXPECT_EQ(w_->CurrentPage(), WizardPage::Conditions);
     EXPECT_EQ(w_->Label3a, "連動情報を指定してください。");
     EXPECT_EQ(w_->Label3b, "正しく指定されているか確認し、[次へ]をｸﾘｯｸしてください。");
     EXPECT_EQ(w_->Page3Groups, c.groups);
@@ -605,13 +610,13 @@ TEST_F(WizardPages, OtherKindsArrangeTheirPages) {
   }
   // The summary takes the page's choices into the frame.
   db::AccInfo().CodeType = 0;
-  NextTo("page3");
+  NextTo(WizardPage::Conditions);
   w_->OperatingIncomeChecked = false;
   w_->UtiwakeChecked = true;
   TempDir out;
-  NextTo("page4");
+  NextTo(WizardPage::File);
   w_->OutputEdit = out / "st.xml";
-  NextTo("page5");
+  NextTo(WizardPage::Confirmation);
   EXPECT_EQ(form_->Frame->IncomeKind, 2);
   EXPECT_TRUE(form_->Frame->IncludeBreakdown);
   EXPECT_NE(std::find(w_->Summary.begin(), w_->Summary.end(), " 所得種類      : その他所得用"), w_->Summary.end());
@@ -619,9 +624,9 @@ TEST_F(WizardPages, OtherKindsArrangeTheirPages) {
 
 TEST_F(WizardPages, EquityPageDeleteRefusesAndAnUncheckedBoxSavesZero) {
   Start();
-  NextTo("page2");
+  NextTo(WizardPage::Data);
   Choose(6);
-  NextTo("page9");
+  NextTo(WizardPage::Equity);
   auto& accounts = w_->Calculator.AccountItems;
   ASSERT_FALSE(accounts.empty());
   EXPECT_EQ(w_->GridHeader(true).first, "Corvix財務 10　印刷名称");
@@ -638,7 +643,7 @@ TEST_F(WizardPages, EquityPageDeleteRefusesAndAnUncheckedBoxSavesZero) {
   ASSERT_EQ(w_->Next(), NextOutcome::Moved);
   TempDir out;
   w_->OutputEdit = out / "no-equity.xml";
-  NextTo("page5");
+  NextTo(WizardPage::Confirmation);
   boxes_->Clear();
   EXPECT_EQ(w_->Next(), NextOutcome::Close);
   EXPECT_EQ(form_->WizardResult, 0) << ::testing::PrintToString(Texts());
@@ -649,9 +654,9 @@ TEST_F(WizardPages, EquityPageDeleteRefusesAndAnUncheckedBoxSavesZero) {
 
 TEST_F(WizardPages, MedicalCorporationShowsTheNoticeAndBuildsNoEquityStatement) {
   Start();
-  NextTo("page2");
+  NextTo(WizardPage::Data);
   Choose(2);
-  NextTo("page9");
+  NextTo(WizardPage::Equity);
   EXPECT_TRUE(w_->NoticeVisible);
   EXPECT_FALSE(w_->SakuseiChecked);
   EXPECT_FALSE(w_->SakuseiEnabled);
@@ -663,14 +668,14 @@ TEST_F(WizardPages, EquityInconsistencyKeepsTheWizardOpenOnTheLastPage) {
   ASSERT_TRUE(DeleteStoredAssignments(5));
   TempDir out;
   Start({"0,1100,9," + (out / "x.xml")});
-  NextTo("page2");
+  NextTo(WizardPage::Data);
   Choose(5);
-  NextTo("page5");
+  NextTo(WizardPage::Confirmation);
   boxes_->Clear();
   progress_.clear();
   EXPECT_EQ(w_->Next(), NextOutcome::Stay);
   EXPECT_EQ(form_->WizardResult, 1);
-  EXPECT_EQ(w_->CurrentPage(), "page5");
+  EXPECT_EQ(w_->CurrentPage(), WizardPage::Confirmation);
   EXPECT_EQ(progress_, std::vector<std::string>{"連動データの作成中|連動データの作成中です…"});
   EXPECT_EQ(boxesOverProgress_, 0);
   EXPECT_FALSE(showing_);
@@ -681,20 +686,20 @@ TEST_F(WizardPages, EquityInconsistencyKeepsTheWizardOpenOnTheLastPage) {
   EXPECT_EQ(Texts()[1].find("株主資本等変動計算書に項目の不整合がありました。"), 0u);
   EXPECT_FALSE(fs::exists(out / "x.xml"));
   w_->Back();
-  EXPECT_EQ(w_->CurrentPage(), "page9");
+  EXPECT_EQ(w_->CurrentPage(), WizardPage::Equity);
 }
 
 TEST_F(WizardPages, FinishWritesTheSameBytesAsTheHeadlessCommand) {
   TempDir out;
   Start();
-  NextTo("page2");
+  NextTo(WizardPage::Data);
   Choose(1);
-  NextTo("page3");
+  NextTo(WizardPage::Conditions);
   w_->Kikan.SetEdno(3);
   w_->TaxExcludedChecked = true;
-  NextTo("page4");
+  NextTo(WizardPage::File);
   w_->OutputEdit = out / "wizard.xml";
-  NextTo("page5");
+  NextTo(WizardPage::Confirmation);
   ASSERT_EQ(w_->Next(), NextOutcome::Close);
   End();
 
@@ -722,9 +727,9 @@ TEST_F(WizardPages, ALaunchedWizardWritesToItsCallersPathWhateverItsFunctionNumb
                                         "<KOMONSAKINAME>株式会社別会社</KOMONSAKINAME></BASIC></REPORT>");
   Start({"4242,1025,0," + (out / "呼出元①.xml")});
   EXPECT_EQ(form_->Frame->OutputPath, out / "呼出元①.xml");
-  NextTo("page2");
+  NextTo(WizardPage::Data);
   Choose(1);
-  NextTo("page5");
+  NextTo(WizardPage::Confirmation);
   boxes_->Clear();
   ASSERT_EQ(w_->Next(), NextOutcome::Close) << ::testing::PrintToString(Texts());
   EXPECT_TRUE(boxes_->Boxes().empty()) << ::testing::PrintToString(Texts());
@@ -753,9 +758,9 @@ TEST_F(WizardPages, AnotherCompanysFileIsReplacedOnlyWhenTheUserSaysSo) {
                                     "\r上書きしてもよろしいですか？\r";
   const std::string fileQuestion = "ファイル「" + (out / "notes.xml") + "」は既に存在します。\r上書きしてもよろしいですか？\r";
   Start();
-  NextTo("page2");
+  NextTo(WizardPage::Data);
   Choose(1);
-  NextTo("page4");
+  NextTo(WizardPage::File);
   struct Case {
     std::string path;
     std::vector<MsgResult> answers;  // none: the default answer
@@ -777,7 +782,7 @@ TEST_F(WizardPages, AnotherCompanysFileIsReplacedOnlyWhenTheUserSaysSo) {
     for (MsgResult a : c.answers) boxes_->Answer(a);
     w_->OutputEdit = c.path;
     EXPECT_EQ(w_->Next(), c.moves ? NextOutcome::Moved : NextOutcome::Refused);
-    EXPECT_EQ(w_->CurrentPage(), c.moves ? "page5" : "page4");
+    EXPECT_EQ(w_->CurrentPage(), c.moves ? WizardPage::Confirmation : WizardPage::File);
     if (c.question.empty()) {
       EXPECT_TRUE(boxes_->Boxes().empty()) << ::testing::PrintToString(Texts());
     } else {
@@ -790,7 +795,7 @@ TEST_F(WizardPages, AnotherCompanysFileIsReplacedOnlyWhenTheUserSaysSo) {
   }
   EXPECT_EQ(FromCp932(test::ReadBytes(other)).find("株式会社髙山商事") != std::string::npos, true) << "not replaced yet";
   w_->OutputEdit = other;
-  NextTo("page5");
+  NextTo(WizardPage::Confirmation);
   boxes_->Clear();
   ASSERT_EQ(w_->Next(), NextOutcome::Close);
   EXPECT_EQ(ReadLinkageFile(other).Child("BASIC")->Child("KOMONSAKINAME")->Text, "株式会社コルヴィクス商事");
@@ -839,11 +844,11 @@ TEST_F(WizardPages, PreviewShowsTheStatementsTheFinishThenWrites) {
     }
     TempDir out;
     Start();
-    NextTo("page2");
+    NextTo(WizardPage::Data);
     Choose(c.rec);
-    NextTo("page4");
+    NextTo(WizardPage::File);
     w_->OutputEdit = out / "f.xml";
-    NextTo("page5");
+    NextTo(WizardPage::Confirmation);
     std::optional<std::string> stored = ReadStoredAssignments();
     const std::string working = test::ReadBytes(AssignmentFilePath());
     const auto folderBefore = std::distance(fs::directory_iterator(ExtractFileDir(AssignmentFilePath())), {});
@@ -852,7 +857,7 @@ TEST_F(WizardPages, PreviewShowsTheStatementsTheFinishThenWrites) {
     std::optional<wizard::PreviewModel> preview = wizard::BuildPreview(*form_->Frame);
     ASSERT_TRUE(preview.has_value()) << ::testing::PrintToString(Texts());
     EXPECT_TRUE(boxes_->Boxes().empty()) << ::testing::PrintToString(Texts());
-    EXPECT_EQ(w_->CurrentPage(), "page5");
+    EXPECT_EQ(w_->CurrentPage(), WizardPage::Confirmation);
     EXPECT_FALSE(fs::exists(out / "f.xml"));
     EXPECT_EQ(ReadStoredAssignments(), stored);
     EXPECT_EQ(test::ReadBytes(AssignmentFilePath()), working) << "the working file is the Finish's";
@@ -879,13 +884,13 @@ TEST_F(WizardPages, PreviewShowsTheStatementsTheFinishThenWrites) {
 TEST_F(WizardPages, PreviewBuildsThePagesStateAndLeavesWhatBackRestores) {
   TempDir out;
   Start();
-  NextTo("page2");
+  NextTo(WizardPage::Data);
   Choose(1);
-  NextTo("page9");
+  NextTo(WizardPage::Equity);
   w_->SakuseiChecked = false;
   ASSERT_EQ(w_->Next(), NextOutcome::Moved);
   w_->OutputEdit = out / "f.xml";
-  NextTo("page5");
+  NextTo(WizardPage::Confirmation);
   std::string stored = ReadStoredAssignments().value();
   ASSERT_NE(stored.find("SakuseiKubun=1\r\n"), std::string::npos) << stored;
   const std::string working = test::ReadBytes(AssignmentFilePath());
@@ -897,8 +902,8 @@ TEST_F(WizardPages, PreviewBuildsThePagesStateAndLeavesWhatBackRestores) {
   EXPECT_EQ(ReadStoredAssignments().value(), stored);
   EXPECT_FALSE(fs::exists(out / "f.xml"));
 
-  while (w_->CurrentPage() != "page2") w_->Back();
-  NextTo("page9");
+  while (w_->CurrentPage() != WizardPage::Data) w_->Back();
+  NextTo(WizardPage::Equity);
   EXPECT_TRUE(w_->SakuseiChecked) << "the stored content again, as without the preview";
 }
 
@@ -907,19 +912,20 @@ TEST_F(WizardPages, PreviewBuildsThePagesStateAndLeavesWhatBackRestores) {
 TEST_F(WizardPages, PreviewComparesTheBuildWithTheFileAtTheOutputPath) {
   TempDir out;
   Start();
-  NextTo("page2");
+  NextTo(WizardPage::Data);
   Choose(1);
-  NextTo("page4");
+  NextTo(WizardPage::File);
   w_->OutputEdit = out / "f.xml";
-  NextTo("page5");
+  NextTo(WizardPage::Confirmation);
   std::optional<wizard::PreviewModel> preview = wizard::BuildPreview(*form_->Frame);
   ASSERT_TRUE(preview.has_value());
   EXPECT_FALSE(preview->Previous.has_value()) << "no file yet";
 
   // Built as the Finish builds it: the page's assignments saved first, as the preview takes them.
   std::string built;
-  ASSERT_EQ(wizard::SaveAssignmentsAndBuild(*form_->Frame, [&] { return wizard::BuildLinkageBytes(*form_->Frame, built); }),
-            wizard::kCreated);
+  ASSERT_TRUE(
+      wizard::SaveAssignmentsAndBuild(*form_->Frame, [&] { return wizard::BuildLinkageBytes(*form_->Frame, built); })
+          .Written());
   // The last file had another figure for the cash, as before a correction of the books.
   std::string text = FromCp932(built);
   size_t at = text.find(">", text.find("<Item Label=\"現金\">")) + 1;
@@ -948,14 +954,14 @@ TEST_F(WizardPages, PreviewTellsBuildErrorsAsTheFinishDoesAndStaysOnTheLastPage)
   ASSERT_TRUE(DeleteStoredAssignments(5));
   TempDir out;
   Start();
-  NextTo("page2");
+  NextTo(WizardPage::Data);
   Choose(5);
-  NextTo("page4");
+  NextTo(WizardPage::File);
   w_->OutputEdit = out / "x.xml";
-  NextTo("page5");
+  NextTo(WizardPage::Confirmation);
   boxes_->Clear();
   EXPECT_FALSE(wizard::BuildPreview(*form_->Frame).has_value());
-  EXPECT_EQ(w_->CurrentPage(), "page5");
+  EXPECT_EQ(w_->CurrentPage(), WizardPage::Confirmation);
   ASSERT_EQ(boxes_->Boxes().size(), 2u) << ::testing::PrintToString(Texts());
   EXPECT_EQ(boxes_->Boxes()[1].type, MsgType::Information);
   EXPECT_EQ(Texts()[1].find("株主資本等変動計算書に項目の不整合がありました。"), 0u);
@@ -970,15 +976,16 @@ TEST_F(WizardPages, PreviewTellsBuildErrorsAsTheFinishDoesAndStaysOnTheLastPage)
 TEST_F(WizardPages, PreviewMarksEachFaultOnItsRow) {
   TempDir out;
   Start();
-  NextTo("page2");
+  NextTo(WizardPage::Data);
   Choose(1);
-  NextTo("page4");
+  NextTo(WizardPage::File);
   w_->OutputEdit = out / "f.xml";
-  NextTo("page5");
+  NextTo(WizardPage::Confirmation);
   std::string bytes;
   // The working file first, as the preview and the Finish do: the build reads the assignments there.
-  ASSERT_EQ(wizard::SaveAssignmentsAndBuild(*form_->Frame, [&] { return wizard::BuildLinkageBytes(*form_->Frame, bytes); }),
-            wizard::kCreated);
+  ASSERT_TRUE(
+      wizard::SaveAssignmentsAndBuild(*form_->Frame, [&] { return wizard::BuildLinkageBytes(*form_->Frame, bytes); })
+          .Written());
   EXPECT_FALSE(fs::exists(out / "f.xml"));
   const std::string text = FromCp932(bytes);
 
@@ -1077,7 +1084,7 @@ TEST_F(WizardPages, PreviewButtonOpensTheTablesAndTheWindowShowsFaults) {
   ASSERT_EQ(w.Next(), NextOutcome::Moved);
   w.DataSentakuClick();
   w.OutputEdit = out / "window.xml";
-  for (int i = 0; i < 6 && w.CurrentPage() != "page5"; ++i) ASSERT_EQ(w.Next(), NextOutcome::Moved);
+  for (int i = 0; i < 6 && w.CurrentPage() != WizardPage::Confirmation; ++i) ASSERT_EQ(w.Next(), NextOutcome::Moved);
   window.Refresh();
   auto* button = window.findChild<QPushButton*>("btnPreview");
   ASSERT_NE(button, nullptr);
@@ -1087,7 +1094,7 @@ TEST_F(WizardPages, PreviewButtonOpensTheTablesAndTheWindowShowsFaults) {
   auto* preview = window.findChild<wizard::TPreviewWindow*>();
   ASSERT_NE(preview, nullptr) << ::testing::PrintToString(Texts());
   EXPECT_TRUE(preview->isVisible());
-  EXPECT_TRUE(window.Page("page5")->isVisible());
+  EXPECT_TRUE(window.Page(WizardPage::Confirmation)->isVisible());
   EXPECT_FALSE(fs::exists(out / "window.xml"));
   QStringList tabs;
   for (int i = 0; i < preview->Tabs()->count(); ++i) tabs << preview->Tabs()->tabText(i);
@@ -1106,7 +1113,7 @@ TEST_F(WizardPages, PreviewButtonOpensTheTablesAndTheWindowShowsFaults) {
   preview->close();
 
   std::string bytes;
-  ASSERT_EQ(wizard::BuildLinkageBytes(*logic.Frame, bytes), wizard::kCreated);
+  ASSERT_TRUE(wizard::BuildLinkageBytes(*logic.Frame, bytes).Written());
   size_t at = bytes.find("Amount=\"", bytes.find("<BalanceSheet")) + 8;
   bytes.insert(at, "1");
   wizard::TPreviewWindow broken(wizard::MakePreview(bytes), &window);
@@ -1219,20 +1226,20 @@ TEST_F(WizardPages, TheWindowAnswersTheKeyboardAsADialogDoes) {
   using test::PressKey;
   boxes_->Clear();
   boxes_->Answer(MsgResult::No);
-  PressKey(window.Page("page1"), Qt::Key_Escape);
+  PressKey(window.Page(WizardPage::Introduction), Qt::Key_Escape);
   EXPECT_EQ(Texts(), std::vector<std::string>{wizard::kCancelQuestionText});
   EXPECT_TRUE(window.isVisible());
-  PressKey(window.Page("page1"), Qt::Key_Return);
-  ASSERT_EQ(w.CurrentPage(), "page2");
+  PressKey(window.Page(WizardPage::Introduction), Qt::Key_Return);
+  ASSERT_EQ(w.CurrentPage(), WizardPage::Data);
 
   PressKey(window.findChild<QPushButton*>("btnDataSentaku"), Qt::Key_Return);
   EXPECT_EQ(selections, 1) << "Enter presses the focused button";
-  EXPECT_EQ(w.CurrentPage(), "page2");
+  EXPECT_EQ(w.CurrentPage(), WizardPage::Data);
   ASSERT_EQ(w.DataInfo.size(), 4u);
   PressKey(window.findChild<QTableWidget*>("listDataInfo"), Qt::Key_Enter);
-  ASSERT_EQ(w.CurrentPage(), "page3");
-  PressKey(window.Page("page3")->findChildren<QRadioButton*>().first(), Qt::Key_Return);
-  ASSERT_EQ(w.CurrentPage(), "page9");
+  ASSERT_EQ(w.CurrentPage(), WizardPage::Conditions);
+  PressKey(window.Page(WizardPage::Conditions)->findChildren<QRadioButton*>().first(), Qt::Key_Return);
+  ASSERT_EQ(w.CurrentPage(), WizardPage::Equity);
 
   auto* grid = window.findChild<QTableWidget*>("KamokuList9a");
   grid->setCurrentCell(0, 1);
@@ -1246,7 +1253,7 @@ TEST_F(WizardPages, TheWindowAnswersTheKeyboardAsADialogDoes) {
       PressKey(dialog->List(), Qt::Key_Return);  // the dialog's own Enter: 確定
     });
     PressKey(grid, key);
-    EXPECT_EQ(w.CurrentPage(), "page9") << "the grid took the key";
+    EXPECT_EQ(w.CurrentPage(), WizardPage::Equity) << "the grid took the key";
     EXPECT_EQ(w.Items(true)[0].AssignedName, "資本金");
     EXPECT_EQ(grid->item(0, 1)->text().toStdString(), "資本金");
     w.Unassign(true, 0);
@@ -1254,13 +1261,13 @@ TEST_F(WizardPages, TheWindowAnswersTheKeyboardAsADialogDoes) {
   EXPECT_EQ(opened, (std::vector<std::string>{"使用できる勘定科目", "使用できる勘定科目"}));
   w.Assign(true, 0, 0);
   PressKey(window.findChild<QCheckBox*>("SakuseiCheck9"), Qt::Key_Return);
-  ASSERT_EQ(w.CurrentPage(), "page4");
+  ASSERT_EQ(w.CurrentPage(), WizardPage::File);
 
   auto* edit = window.findChild<QLineEdit*>("Edit4a");
   edit->setText(QString::fromStdString(out / "keys.xml"));
   Q_EMIT edit->textEdited(edit->text());
   PressKey(edit, Qt::Key_Return);
-  ASSERT_EQ(w.CurrentPage(), "page5");
+  ASSERT_EQ(w.CurrentPage(), WizardPage::Confirmation);
   boxes_->Clear();
   PressKey(window.findChild<QPlainTextEdit*>("Memo5b"), Qt::Key_Return);
   EXPECT_FALSE(window.isVisible()) << ::testing::PrintToString(Texts());
@@ -1280,10 +1287,10 @@ TEST_F(WizardPages, TheWindowWalksThePagesWithItsButtons) {
   ASSERT_TRUE(next && back);
   EXPECT_FALSE(back->isVisible());
   next->click();
-  EXPECT_TRUE(window.Page("page2")->isVisible());
+  EXPECT_TRUE(window.Page(WizardPage::Data)->isVisible());
   window.findChild<QPushButton*>("btnDataSentaku")->click();
   next->click();
-  ASSERT_TRUE(window.Page("page3")->isVisible());
+  ASSERT_TRUE(window.Page(WizardPage::Conditions)->isVisible());
   auto* kikan = window.findChild<wizard::TxKikanPanelWidget*>("xKikanPanel3a");
   ASSERT_NE(kikan, nullptr);
   kikan->setFocus();
@@ -1302,13 +1309,13 @@ TEST_F(WizardPages, TheWindowWalksThePagesWithItsButtons) {
   EXPECT_EQ(window.Wizard().Kikan.Stno(), 0);
   EXPECT_EQ(window.Wizard().Kikan.Edno(), 15) << "a cell of the second half is the full year";
   next->click();
-  ASSERT_TRUE(window.Page("page9")->isVisible());
+  ASSERT_TRUE(window.Page(WizardPage::Equity)->isVisible());
   next->click();
-  ASSERT_TRUE(window.Page("page4")->isVisible());
+  ASSERT_TRUE(window.Page(WizardPage::File)->isVisible());
   window.Wizard().OutputEdit = out / "window.xml";
   window.Refresh();
   next->click();
-  ASSERT_TRUE(window.Page("page5")->isVisible());
+  ASSERT_TRUE(window.Page(WizardPage::Confirmation)->isVisible());
   EXPECT_EQ(next->text().toStdString(), "完了(&F)");
   boxes_->Clear();
   next->click();

@@ -43,7 +43,7 @@ int main(int argc, char** argv) {
       window.ShowWizard();
       // After the logon, which the window's first appearance runs.
       QTimer::singleShot(0, [&] {
-        if (!logic.LoggedOn || !rendo::wizard::ConnectDataSet(logic, folder)) {
+        if (!logic.LoggedOn || !rendo::wizard::ConnectDataSet(logic, folder).Written()) {
           QApplication::exit(4);
           return;
         }

@@ -133,8 +133,8 @@ void TForm1Logic::ReleaseDataSet() {
   if (!db::HasDM() || !DataConnected) return;
   db::TDM& dm = db::DM();
   auto& def = app::SystemDef();
-  if (!dm.IBDatabaseDAT.Connected()) dm.fnAccDatConnected(def.HostName, def.DataPath, 0);
-  dm.AccDatDisConnect("", 1, 0);
+  if (!dm.IBDatabaseDAT.Connected()) dm.fnAccDatConnected(def.HostName, def.DataPath, db::InUse::Leave);
+  dm.AccDatDisConnect("", db::OnClose::WriteInfo);
   DataConnected = false;
 }
 
@@ -144,7 +144,7 @@ void TForm1Logic::CloseConnections() {
   auto& def = app::SystemDef();
   ReleaseDataSet();
   if (LoggedOn) {
-    bool connected = dm.IBDatabaseDEF.Connected() || dm.fnAccDefConnected(def.HostName, 1);
+    bool connected = dm.IBDatabaseDEF.Connected() || dm.fnAccDefConnected(def.HostName, db::ConnectErrors::Tell);
     if (connected) dm.DeleteLogonInfo();
     // Not told apart by how the wizard was started: its launch mode is always 0.
     StoreSharedData();

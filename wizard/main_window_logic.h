@@ -15,6 +15,7 @@
 
 namespace rendo::selection {
 class TDataSentakuListCtl;
+enum class ShareResult;
 }
 
 namespace rendo::wizard {
@@ -69,12 +70,12 @@ class TForm1Logic {
   std::function<int()> ShowLogonDialog;
 
   // A shared data set's local copy received from the share before it is connected (stand-alone with
-  // the automatic setting). 1 it may be connected, 0 the selection dialog must open again; a
+  // the automatic setting). Done: it may be connected; else the selection dialog must open again; a
   // failed receive makes `remembered` the data set's local folder.
-  int ReceiveSharedData(std::string& remembered);
-  // A received shared data set stored back to the share once it is closed. 1 nothing to store or
-  // stored, 0 otherwise (the message has been shown).
-  int StoreSharedData();
+  selection::ShareResult ReceiveSharedData(std::string& remembered);
+  // A received shared data set stored back to the share once it is closed. Done: nothing to store or
+  // stored; Failed otherwise (the message has been shown).
+  selection::ShareResult StoreSharedData();
   // The window's data list controller, made on first use.
   selection::TDataSentakuListCtl& DataList();
 

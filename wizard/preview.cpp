@@ -63,12 +63,12 @@ std::optional<PreviewModel> BuildPreview(THojinZeiDataExport& frame) {
   }
   SaveAssignmentsAndBuild(frame, [&] {
     std::string bytes;
-    int32_t result = BuildLinkageBytes(frame, bytes);
-    if (result == kCreated) {
+    ExportOutcome outcome = BuildLinkageBytes(frame, bytes);
+    if (outcome.Written()) {
       model = MakePreview(bytes);
       model->Previous = CompareWithPreviousFile(frame.OutputPath, bytes);
     }
-    return result;
+    return outcome;
   });
   return model;
 }

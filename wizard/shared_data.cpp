@@ -35,21 +35,21 @@ selection::TDataSentakuListCtl& TForm1Logic::DataList() {
   return *dataList_;
 }
 
-int TForm1Logic::ReceiveSharedData(std::string& remembered) {
-  if (app::App().ServerMode != 0) return 1;
+selection::ShareResult TForm1Logic::ReceiveSharedData(std::string& remembered) {
+  if (app::App().ServerMode != 0) return selection::ShareResult::Done;
   auto& def = app::SystemDef();
   selection::TDataSentakuListCtl& list = DataList();
   std::string sharePath;
   int32_t kyoyuLock = 0;
-  if (!SharedState(list, sharePath, kyoyuLock, kSharePathReceiveText)) return 0;
-  if (kyoyuLock != 0) return 1;
+  if (!SharedState(list, sharePath, kyoyuLock, kSharePathReceiveText)) return selection::ShareResult::Failed;
+  if (kyoyuLock != 0) return selection::ShareResult::Done;
   if (!db::SysDef().AutoShared()) {
     ShowMessageBox(MsgType::Warning, MsgButtons::Ok, kNotTakenOutText);
-    return 0;
+    return selection::ShareResult::Failed;
   }
   ProgressScope progress(*this, selection::kReceiveCaption, selection::kReceiveText);
   selection::TDataListRec rec;
-  int result = 0;
+  selection::ShareResult result = selection::ShareResult::Failed;
   try {
     rec.PasName = def.DataPath;
     list.GetDataListRecord(1, rec, false);
@@ -57,32 +57,33 @@ int TForm1Logic::ReceiveSharedData(std::string& remembered) {
   } catch (const std::exception& e) {
     progress.End();
     ShowMessageBox(MsgType::Warning, MsgButtons::Ok, e.what());
-    return 0;
+    return selection::ShareResult::Failed;
   }
   progress.End();
-  if (result == 1 && db::DM().DataFileExists(JoinPath(def.DataPath, def.DataFile), 0)) return 1;
-  if (result != 0 && result != 1) return result;
+  if (result == selection::ShareResult::Done && db::DM().DataFileExists(JoinPath(def.DataPath, def.DataFile), 0))
+    return selection::ShareResult::Done;
+  if (result == selection::ShareResult::Declined) return result;
   // Refused with its own words (taken out by someone else, in use): the share was reached.
-  if (list.Told()) return 0;
+  if (list.Told()) return selection::ShareResult::Failed;
   // Paths keep their letter case here.
   remembered = rec.LocalPath;
   ShowTitledMessageBox(MsgType::Information, MsgButtons::Ok,
                        std::string(selection::kShareUnreachable) + "\r" + selection::kSharePathLabel + sharePath,
                        kInformationTitle);
-  return 0;
+  return selection::ShareResult::Failed;
 }
 
-int TForm1Logic::StoreSharedData() {
+selection::ShareResult TForm1Logic::StoreSharedData() {
   auto& def = app::SystemDef();
-  if (app::App().ServerMode != 0 || def.DataPath.empty()) return 1;
+  if (app::App().ServerMode != 0 || def.DataPath.empty()) return selection::ShareResult::Done;
   db::TDM& dm = db::DM();
-  if (dm.DamageFound()) return 0;
-  if (!db::SysDef().AutoShared()) return 1;
+  if (dm.DamageFound()) return selection::ShareResult::Failed;
+  if (!db::SysDef().AutoShared()) return selection::ShareResult::Done;
   selection::TDataSentakuListCtl& list = DataList();
   std::string sharePath;
   int32_t kyoyuLock = 0;
-  if (!SharedState(list, sharePath, kyoyuLock, kSharePathStoreText)) return 0;
-  if (kyoyuLock != 1) return 1;
+  if (!SharedState(list, sharePath, kyoyuLock, kSharePathStoreText)) return selection::ShareResult::Failed;
+  if (kyoyuLock != 1) return selection::ShareResult::Done;
   ProgressScope progress(*this, selection::kSendCaption, selection::kSendText);
   try {
     selection::TDataListRec rec;
@@ -104,18 +105,18 @@ int TForm1Logic::StoreSharedData() {
     for (const auto& folder : folders)
       if (dm.RunDataCheck(def.HostName, folder, 0, 1) != 1) damaged = true;
     if (!damaged) {
-      int result = list.SendShareData(rec, true);
+      selection::ShareResult result = list.SendShareData(rec, true);
       progress.End();
       return result;
     }
     progress.End();
     ShowTitledMessageBox(MsgType::Information, MsgButtons::Ok,
                          std::string(kDamagedStoreText) + "\r" + kDamagedStoreAdvice, kInformationTitle);
-    return 0;
+    return selection::ShareResult::Failed;
   } catch (const std::exception& e) {
     progress.End();
     ShowMessageBox(MsgType::Warning, MsgButtons::Ok, e.what());
-    return 0;
+    return selection::ShareResult::Failed;
   }
 }
 

@@ -12,7 +12,6 @@
 #include "db/acc_info.h"
 #include "db/data_module.h"
 #include "db/system_settings.h"
-#include "linkage/inspect.h"  // kLargestLinkageFile
 #include "linkage/reader.h"
 #include "platform/folders.h"
 #include "platform/messages.h"
@@ -122,19 +121,34 @@ std::string ReplacementQuestion(const std::string& path, const std::string& comp
 
 TWizardLogic::TWizardLogic(TForm1Logic& form) : form_(form) {}
 
+const char* PageName(WizardPage page) {
+  switch (page) {
+    case WizardPage::None: return "";
+    case WizardPage::Introduction: return "page1";
+    case WizardPage::Data: return "page2";
+    case WizardPage::Conditions: return "page3";
+    case WizardPage::OverviewForm: return "page10";
+    case WizardPage::Equity: return "page9";
+    case WizardPage::File: return "page4";
+    case WizardPage::Confirmation: return "page5";
+  }
+  return "";
+}
+
 // ---- Page set and navigation ----------------------------------------------------------------------
 
 void TWizardLogic::SetUpPages() {
-  pages_ = {"page1", "page2", "page3", "page10", "page6", "page7", "page8", "page9", "page4", "page5"};
+  // The design's page6, page7 and page8 are removed in every configuration: they are not made.
+  pages_ = {WizardPage::Introduction, WizardPage::Data,  WizardPage::Conditions,  WizardPage::OverviewForm,
+            WizardPage::Equity,       WizardPage::File, WizardPage::Confirmation};
   current_ = 0;
   nextCaption_ = kNextText;
   THojinZeiDataExport& frame = *form_.Frame;
   const std::string& kind = frame.Kind;
-  for (const char* page : {"page6", "page7", "page8"}) RemovePage(page);
-  if (!Corporate(kind)) RemovePage("page9");
-  if (WholeYearKind(kind)) RemovePage("page3");
-  if (kind != "UG_G") RemovePage("page10");
-  if (form_.Launched()) RemovePage("page4");
+  if (!Corporate(kind)) RemovePage(WizardPage::Equity);
+  if (WholeYearKind(kind)) RemovePage(WizardPage::Conditions);
+  if (kind != "UG_G") RemovePage(WizardPage::OverviewForm);
+  if (form_.Launched()) RemovePage(WizardPage::File);
 
   if (!form_.Launched()) {
     Memo1a = FormatS(FormatS("『%s』から『%s』へデータを連動させるための", frame.ProgramName), frame.TargetName) +
@@ -161,12 +175,12 @@ void TWizardLogic::SetUpPages() {
   frame.Calculator = &Calculator;
 }
 
-void TWizardLogic::RemovePage(const std::string& caption) {
-  pages_.erase(std::remove(pages_.begin(), pages_.end(), caption), pages_.end());
+void TWizardLogic::RemovePage(WizardPage page) {
+  pages_.erase(std::remove(pages_.begin(), pages_.end(), page), pages_.end());
 }
 
-bool TWizardLogic::HasPage(const std::string& caption) const {
-  return std::find(pages_.begin(), pages_.end(), caption) != pages_.end();
+bool TWizardLogic::HasPage(WizardPage page) const {
+  return std::find(pages_.begin(), pages_.end(), page) != pages_.end();
 }
 
 NextOutcome TWizardLogic::Next() {
@@ -174,7 +188,7 @@ NextOutcome TWizardLogic::Next() {
   if (OnLastPage()) return Finish();
   ++current_;
   nextCaption_ = OnLastPage() ? kFinishText : kNextText;
-  if (CurrentPage() == "page2" && DataInfo.empty() && SetFocus) SetFocus(FocusTarget::DataButton);
+  if (CurrentPage() == WizardPage::Data && DataInfo.empty() && SetFocus) SetFocus(FocusTarget::DataButton);
   return NextOutcome::Moved;
 }
 
@@ -182,15 +196,17 @@ void TWizardLogic::Back() {
   if (current_ == 0) return;
   --current_;
   nextCaption_ = kNextText;
-  if (CurrentPage() == "page2" && DataInfo.empty() && SetFocus) SetFocus(FocusTarget::DataButton);
+  if (CurrentPage() == WizardPage::Data && DataInfo.empty() && SetFocus) SetFocus(FocusTarget::DataButton);
 }
 
 bool TWizardLogic::NextClicking() {
-  const std::string page = CurrentPage();
-  if (page == "page2") return CheckDataPage();
-  if (page == "page3") return CheckPeriodPage();
-  if (page == "page4") return CheckFilePage();
-  if (page == "page9") return CheckEquityPage();
+  switch (CurrentPage()) {
+    case WizardPage::Data: return CheckDataPage();
+    case WizardPage::Conditions: return CheckPeriodPage();
+    case WizardPage::File: return CheckFilePage();
+    case WizardPage::Equity: return CheckEquityPage();
+    default: break;
+  }
   return true;
 }
 
@@ -210,7 +226,7 @@ std::vector<std::pair<std::string, std::string>> TWizardLogic::DataInfoRows() {
 void TWizardLogic::DataSentakuClick() {
   auto& def = app::SystemDef();
   if (form_.DataConnected) {
-    db::DM().AccDatDisConnect(def.DataPath, 1, 0);
+    db::DM().AccDatDisConnect(def.DataPath, db::OnClose::WriteInfo);
     form_.DataConnected = false;
     form_.StoreSharedData();
   }
@@ -264,7 +280,7 @@ int TWizardLogic::SelectAndConnectData() {
       continue;
     }
     const std::string chosen = def.DataPath;
-    if (form_.ReceiveSharedData(remembered_) != 1) {
+    if (form_.ReceiveSharedData(remembered_) != selection::ShareResult::Done) {
       notReceived = chosen;
       def.DataPath = remembered_;
       continue;
@@ -274,25 +290,25 @@ int TWizardLogic::SelectAndConnectData() {
     ProgressScope progress(form_, "接続中", "会計データに接続中です…");
     MsgResult answer = MsgResult::Ok;
     bool failed = true;
-    form_.DataConnected = dm.fnAccDatConnected(def.HostName, def.DataPath, 1);
+    form_.DataConnected = dm.fnAccDatConnected(def.HostName, def.DataPath, db::InUse::Mark);
     if (!form_.DataConnected) {
       answer = ShowMessageBox(MsgType::Confirmation, MsgButtons::OkCancel, kConnectRetryText);
     } else if (!db::fnGetAccInfo()) {
       answer = ShowMessageBox(MsgType::Confirmation, MsgButtons::OkCancel, kConnectRetryText);
       // Not left open and marked in use behind the user's back.
-      dm.AccDatDisConnect(def.DataPath, 1, 0);
+      dm.AccDatDisConnect(def.DataPath, db::OnClose::WriteInfo);
       form_.DataConnected = false;
     } else if (db::TAuthority authority = dm.CheckDataAuthority(); authority != db::TAuthority::Granted) {
       // A check that failed was reported as the database error it is, not as a refusal.
       answer = ShowMessageBox(MsgType::Confirmation, MsgButtons::OkCancel,
                               authority == db::TAuthority::Failed ? kConnectRetryText : kAuthorityRetryText);
-      dm.AccDatDisConnect(def.DataPath, 1, 0);
+      dm.AccDatDisConnect(def.DataPath, db::OnClose::WriteInfo);
       form_.DataConnected = false;
     } else {
       def.DataVersion = dm.fnGetDataBaseVer();
       if (!app::CheckVersion(def.DataVersion, frame.MinimumVersion)) {
         answer = ShowMessageBox(MsgType::Confirmation, MsgButtons::OkCancel, DataVersionRetryText(frame.MinimumVersion));
-        dm.AccDatDisConnect(def.DataPath, 1, 0);
+        dm.AccDatDisConnect(def.DataPath, db::OnClose::WriteInfo);
         form_.DataConnected = false;
       } else {
         failed = false;
@@ -324,7 +340,7 @@ bool TWizardLogic::CheckDataPage() {
   StartSlot = balance::MonthToSlot(a.KaisiNo);
   LastSlot = balance::ClosingSlotAfter(a.Sime, a.Kimatu, a.Kishu);
   kaisiNo_ = a.KaisiNo;
-  if (HasPage("page3")) {
+  if (HasPage(WizardPage::Conditions)) {
     Kikan.SetKikanDates(a.Sime, a.Kishu, a.Kimatu, a.Kaisi);
     Kikan.SetStno(StartSlot);
     Kikan.SetEdno(LastSlot);
@@ -400,7 +416,7 @@ bool TWizardLogic::PrepareEquityPage() {
   SakuseiEnabled = true;
   NoticeVisible = false;
   auto& def = app::SystemDef();
-  if (!form_.DataConnected) form_.DataConnected = db::DM().fnAccDatConnected(def.HostName, def.DataPath, 1);
+  if (!form_.DataConnected) form_.DataConnected = db::DM().fnAccDatConnected(def.HostName, def.DataPath, db::InUse::Mark);
   if (!Calculator.LoadAccountItems() || !Calculator.LoadChangeReasons()) return false;
   try {
     Calculator.LoadAssignments(AssignmentFilePath());
@@ -600,9 +616,11 @@ NextOutcome TWizardLogic::Finish() {
   ScopedMessageService messages(std::make_shared<ProgressEndingMessages>(MessageService(), [&] {
     if (progress) progress->End();
   }));
-  form_.WizardResult = FinishExport(*form_.Frame, form_.Launched(),
-                                    [&] { progress.emplace(form_, "連動データの作成中", "連動データの作成中です…"); });
-  return form_.WizardResult == 1 ? NextOutcome::Stay : NextOutcome::Close;
+  ExportOutcome outcome = FinishExport(*form_.Frame, form_.Launched(), [&] {
+    progress.emplace(form_, "連動データの作成中", "連動データの作成中です…");
+  });
+  form_.WizardResult = CallerResult(outcome.result);
+  return outcome.result == ExportResult::Informed ? NextOutcome::Stay : NextOutcome::Close;
 }
 
 }  // namespace rendo::wizard

@@ -53,6 +53,12 @@ enum class FocusTarget { DataButton };
 // What a press of Next led to.
 enum class NextOutcome { Refused, Moved, Close, Stay };
 
+// The wizard's pages (in the design: page1, page2, page3, page10, page9, page4, page5, in this order).
+// None: before the pages are set up.
+enum class WizardPage { None, Introduction, Data, Conditions, OverviewForm, Equity, File, Confirmation };
+// The page's name in the design ("page1" …), also its widget's object name.
+const char* PageName(WizardPage page);
+
 class TWizardLogic {
  public:
   explicit TWizardLogic(TForm1Logic& form);
@@ -63,9 +69,9 @@ class TWizardLogic {
   void SetUpPages();
 
   // ---- Navigation ----
-  const std::vector<std::string>& Pages() const { return pages_; }
-  std::string CurrentPage() const { return pages_.empty() ? "" : pages_[current_]; }
-  bool HasPage(const std::string& caption) const;
+  const std::vector<WizardPage>& Pages() const { return pages_; }
+  WizardPage CurrentPage() const { return pages_.empty() ? WizardPage::None : pages_[current_]; }
+  bool HasPage(WizardPage page) const;
   bool OnLastPage() const { return current_ + 1 == static_cast<int>(pages_.size()); }
   bool BackVisible() const { return current_ > 0; }
   const std::string& NextCaption() const { return nextCaption_; }
@@ -130,7 +136,7 @@ class TWizardLogic {
   std::function<void(FocusTarget)> SetFocus;
 
  private:
-  void RemovePage(const std::string& caption);
+  void RemovePage(WizardPage page);
   bool CheckDataPage();
   bool CheckPeriodPage();
   bool CheckFilePage();
@@ -139,7 +145,7 @@ class TWizardLogic {
   std::string MonthText(int cell, bool shortForm) const;
 
   TForm1Logic& form_;
-  std::vector<std::string> pages_;
+  std::vector<WizardPage> pages_;
   int current_ = 0;
   std::string nextCaption_ = "次へ(&N) >";
   int kaisiNo_ = 1;

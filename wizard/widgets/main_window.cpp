@@ -107,15 +107,15 @@ TForm1::TForm1(const std::string& executablePath, ICallerWindow& callerWindow)
   stack_ = new QStackedWidget(this);
   stack_->setMinimumSize(600, 400);
   layout->addWidget(stack_, 1);
-  pages_["page1"] = MakePage1();
-  pages_["page2"] = MakePage2();
-  pages_["page3"] = MakePage3();
-  pages_["page10"] = MakeSimplePage(QStringLiteral("連動先の法人事業概況説明書の様式を選択してください。"));
-  pages_["page9"] = MakePage9();
-  pages_["page4"] = MakePage4();
-  pages_["page5"] = MakePage5();
-  for (auto& [caption, page] : pages_) {
-    page->setObjectName(Q(caption));
+  pages_[WizardPage::Introduction] = MakePage1();
+  pages_[WizardPage::Data] = MakePage2();
+  pages_[WizardPage::Conditions] = MakePage3();
+  pages_[WizardPage::OverviewForm] = MakeSimplePage(QStringLiteral("連動先の法人事業概況説明書の様式を選択してください。"));
+  pages_[WizardPage::Equity] = MakePage9();
+  pages_[WizardPage::File] = MakePage4();
+  pages_[WizardPage::Confirmation] = MakePage5();
+  for (auto& [which, page] : pages_) {
+    page->setObjectName(PageName(which));
     stack_->addWidget(page);
   }
 
@@ -390,8 +390,8 @@ QWidget* TForm1::MakePage5() {
 
 void TForm1::SetUpPages() { wizard_.SetUpPages(); Refresh(); }
 
-QWidget* TForm1::Page(const std::string& caption) const {
-  auto it = pages_.find(caption);
+QWidget* TForm1::Page(WizardPage which) const {
+  auto it = pages_.find(which);
   return it == pages_.end() ? nullptr : it->second;
 }
 
@@ -429,11 +429,11 @@ void TForm1::SakuseiClicked() {
 }
 
 void TForm1::Refresh() {
-  const std::string page = wizard_.CurrentPage();
-  if (QWidget* w = Page(page.empty() ? "page1" : page)) stack_->setCurrentWidget(w);
+  const WizardPage page = wizard_.CurrentPage();
+  if (QWidget* w = Page(page == WizardPage::None ? WizardPage::Introduction : page)) stack_->setCurrentWidget(w);
   back_->setVisible(wizard_.BackVisible());
   next_->setText(Q(wizard_.NextCaption()));
-  next_->setEnabled(!page.empty());
+  next_->setEnabled(page != WizardPage::None);
   memo1a_->setText(Q(wizard_.Memo1a));
   memo1b_->setText(Q(wizard_.Memo1b));
   label2a_->setText(Q(wizard_.Label2a));
@@ -458,7 +458,7 @@ void TForm1::Refresh() {
   notice_->setVisible(wizard_.NoticeVisible);
   equityArea_->setVisible(!wizard_.NoticeVisible);
   equityArea_->setEnabled(wizard_.SakuseiChecked);
-  if (page == "page9") {
+  if (page == WizardPage::Equity) {
     FillGrid(grid9a_, true);
     FillGrid(grid9b_, false);
   }

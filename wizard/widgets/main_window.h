@@ -37,7 +37,7 @@ class TForm1 : public QWidget {
   // Shows the window with the caption set by start-up.
   void ShowWizard();
   // The page widget of a caption (for screenshots and tests).
-  QWidget* Page(const std::string& caption) const;
+  QWidget* Page(WizardPage which) const;
   // Shows the logic's state.
   void Refresh();
 
@@ -70,7 +70,7 @@ class TForm1 : public QWidget {
   TForm1Logic logic_;
   TWizardLogic wizard_;
   QStackedWidget* stack_;
-  std::map<std::string, QWidget*> pages_;
+  std::map<WizardPage, QWidget*> pages_;
   QPushButton *back_, *next_, *cancel_;
   QLabel *memo1a_, *memo1b_, *label2a_, *label3a_, *label3b_, *label4a_, *kikanComment_;
   QPushButton* dataButton_;

@@ -1,4 +1,4 @@
-#include "linkage/inspect.h"
+#include "linkage/inspect_checks.h"
 
 #include <libxml/xmlerror.h>
 
@@ -17,13 +17,6 @@
 
 namespace rendo {
 namespace {
-
-const char* const kBalanceSheet = "BalanceSheet";
-const char* const kIncomeStatement = "IncomeStatement";
-const char* const kCostStatement = "ScheduleCostGoodsManufactured";
-const char* const kEquity = "StatementChangesNetAssets";
-const char* const kNotes = "ListNotesNonConsolidated";
-const char* const kAppropriation = "StatementAppropriationRetainedEarnings";
 
 // The amounts of the equity statement.
 const std::set<std::string> kEquityAmounts = {"BalanceEndPreviousPeriod", "TotalChangesItemsDuringPeriod", "Amount",
@@ -90,14 +83,9 @@ std::string Segment(const LinkageElement& e) {
   return label ? e.Name + "[" + *label + "]" : e.Name;
 }
 
-// Every element below, depth first, with its path.
 void Walk(const LinkageElement& e, const std::string& path,
           const std::function<void(const LinkageElement&, const std::string&)>& visit) {
-  for (const auto& c : e.Children) {
-    std::string p = path + "/" + Segment(c);
-    visit(c, p);
-    Walk(c, p, visit);
-  }
+  WalkLinkage(e, path, visit);
 }
 
 class Checker {
@@ -168,12 +156,35 @@ class Checker {
           AccountAmounts(*a, path + "/" + a->Name);
       } else if (s.Name == kEquity) {
         Walk(s, path, [&](const LinkageElement& e, const std::string& p) {
-          if (kEquityAmounts.count(e.Name)) HashAmount(e, p, "amount", e.Text);
+          if (IsEquityAmount(e.Name)) HashAmount(e, p, "amount", e.Text);
         });
       } else if (s.Name == kNotes) {
         Notes(s, path);
       }
     }
+  }
+
+  // What the format does not have: a document type declaration (with its entities), entity
+  // references, attributes other than Label and Amount on the statements' elements (the envelope has
+  // none).
+  void Markup(const LinkageElement& root, const LinkageProlog& prolog) {
+    if (prolog.Doctype) {
+      std::string entities;
+      for (const auto& name : prolog.Entities) entities += (entities.empty() ? "" : ", ") + Quoted(name);
+      Fault(&root, "DOCTYPE", "a document type declaration (" + Quoted(prolog.DoctypeName) +
+                                  "), which the format does not have" +
+                                  (entities.empty() ? "" : "; it declares the entities " + entities));
+    }
+    std::function<void(const LinkageElement&, const std::string&, bool)> check = [&](const LinkageElement& e,
+                                                                                    const std::string& p, bool data) {
+      for (const auto& name : e.EntityReferences)
+        Fault(&e, p, "entity reference " + Quoted("&" + name + ";") + ", which the format does not have (not expanded)");
+      for (const auto& [name, value] : e.Attributes)
+        if (!data || (name != "Label" && name != "Amount"))
+          Fault(&e, p, "attribute " + Quoted(name) + ", which the format does not have");
+      for (const auto& c : e.Children) check(c, p + "/" + Segment(c), data || (&e == &root && c.Name == "DATA"));
+    };
+    check(root, root.Name, false);
   }
 
  private:
@@ -385,225 +396,41 @@ void CheckEncoding(const std::string& bytes, std::vector<std::string>& faults) {
   else if (HasHighBytes(bytes) && IsEucJp(bytes)) faults.push_back("encoding: the bytes are EUC-JP, not Shift_JIS");
 }
 
-// ---- Printing -----------------------------------------------------------------------------------------
-
-const std::map<std::string, std::string>& Labels() {
-  static const std::map<std::string, std::string> labels = [] {
-    std::map<std::string, std::string> m = {
-        {"SYSTEM", "システム情報"},
-        {"GYOUMUPREFIX", "業務プレフィックス"},
-        {"VERSION", "形式バージョン"},
-        {"FUNCTIONID", "機能ID"},
-        {"CONNECTEDPROGRAMVER", "連動先プログラムバージョン"},
-        {"PROGRAMNAME", "プログラム名"},
-        {"PROGRAMVER", "プログラムバージョン"},
-        {"BASIC", "基本情報"},
-        {"KOMONSAKINAME", "顧問先名"},
-        {"JIGYOUNENDOFROM", "事業年度開始日"},
-        {"JIGYOUNENDOTO", "事業年度終了日"},
-        {"PATTERN", "表示パターン"},
-        {"BS", "貸借対照表"},
-        {"CA", "流動資産"},
-        {"PPE", "有形固定資産"},
-        {"IOA", "投資その他の資産"},
-        {"Doubtful", "貸倒引当金"},
-        {"DepImp", "減価償却累計額"},
-        {"PL", "損益計算書"},
-        {"Sales", "売上高"},
-        {"Cos", "売上原価"},
-        {"Sga", "販売費及び一般管理費"},
-        {"HOUJINKOJINKUBUN", "法人個人区分"},
-        {"KAZEIKUBUN", "課税区分"},
-        {"KEIKASHOCHIKAZEISHISAN", "経過措置課税資産"},
-        {"URIAGEZEIGAKUKEISAN", "売上税額計算"},
-        {"SHIIREZEIGAKUKEISAN", "仕入税額計算"},
-        {"AOSIROKUBUN", "青色白色区分"},
-        {"SYOTOKUSYURUI", "所得の種類"},
-        {"HASUU_SYOUKYAKU", "端数処理"},
-        {kBalanceSheet, "貸借対照表"},
-        {kIncomeStatement, "損益計算書"},
-        {kCostStatement, "製造原価報告書"},
-        {kEquity, "株主資本等変動計算書"},
-        {kNotes, "個別注記表"},
-        {kAppropriation, "利益処分計算書"},
-        {"Select", "選択"},
-        {"ChangesNetAssetsItem", "項目"},
-        {"AccountList", "科目"},
-        {"BalanceEndPreviousPeriod", "前期末残高"},
-        {"ChangesItemsDuringPeriod", "当期変動額"},
-        {"TotalChangesItemsDuringPeriod", "当期変動額合計"},
-        {"ChangesItem", "変動事由"},
-        {"Reason", "事由"},
-        {"Amount", "金額"},
-        {"BalanceEndCurrentPeriod", "当期末残高"},
-        {"StatementTitle", "表題"},
-        {"StatementAppropriationRetainedEarningsAGMApprovalDate", "承認日"},
-        {"AppropriationUnappropriatedRetainedEarningsEndYearAbstract", "未処分利益の処分"},
-        {"StatementAppropriationRetainedEarningsNotesAbstract", "役員"},
-        {"DirectorsReportAbstract", "理事"},
-        {"DirectorsReportingDate", "理事の報告日"},
-        {"Directors", "理事"},
-        {"DirectorTitle", "役職"},
-        {"DirectorName", "氏名"},
-        {"AuditorsReportAbstract", "監事"},
-        {"AuditorsReportingDate", "監事の報告日"},
-        {"Auditors", "監事"},
-        {"AuditorTitle", "役職"},
-        {"AuditorName", "氏名"},
-        {"Line", "行"},
-    };
-    for (const auto& r : ChukihyoCatalogue()) m.emplace(r.XbrlKey, r.Caption);
-    return m;
-  }();
-  return labels;
-}
-
-}  // namespace
-
-std::string LinkageLabel(const LinkageElement& e) {
-  if (const std::string* label = e.Attribute("Label")) return *label;
-  auto it = Labels().find(e.Name);
-  return it != Labels().end() ? it->second : e.Name;
-}
-
-LinkageValue LinkageValueKind(const LinkageElement& e) {
-  if (e.Attribute("Amount") || e.Name == "Item" || kEquityAmounts.count(e.Name)) return LinkageValue::Amount;
-  static const std::map<std::string, std::string> types = [] {
-    std::map<std::string, std::string> m;
-    for (const auto& r : ChukihyoCatalogue()) m.emplace(r.XbrlKey, r.ValueType);
-    return m;
-  }();
-  auto type = types.find(e.Name);
-  if (type == types.end()) return LinkageValue::Text;
-  return type->second == kNoteAmount ? LinkageValue::Amount
-         : type->second == kNoteShares ? LinkageValue::Shares
-                                       : LinkageValue::Text;
-}
-
-namespace {
-
-std::string ValueOf(const LinkageElement& e) {
-  if (const std::string* amount = e.Attribute("Amount")) return *amount;
-  if (!e.Children.empty()) return "";
-  std::string v = e.Text;
-  std::string out;
-  for (size_t i = 0; i < v.size(); ++i) {
-    if (v[i] == '\r' && i + 1 < v.size() && v[i + 1] == '\n') continue;
-    if (v[i] == '\r' || v[i] == '\n') out += i + 1 < v.size() ? " / " : "";
-    else out += v[i];
-  }
-  return out;
-}
-
-LinkageRow RowOf(const LinkageElement& e, int depth, const std::string& label, const LinkageElement& valueFrom) {
-  return {depth, label, ValueOf(valueFrom), e.Name, LinkageValueKind(e), &e};
-}
-
-}  // namespace
-
-std::vector<LinkageRow> LinkageEnvelopeRows(const LinkageElement& root) {
-  std::vector<LinkageRow> rows;
-  for (const char* block : {"SYSTEM", "BASIC"}) {
-    const LinkageElement* b = root.Child(block);
-    if (!b) continue;
-    rows.push_back({0, LinkageLabel(*b), "", block, LinkageValue::Text, b});
-    Walk(*b, block, [&](const LinkageElement& e, const std::string& path) {
-      int depth = static_cast<int>(std::count(path.begin(), path.end(), '/'));
-      rows.push_back(RowOf(e, depth, LinkageLabel(e), e));
-      if (!e.Children.empty()) rows.back().Value.clear();
-    });
-  }
-  return rows;
-}
-
-std::vector<LinkageRow> LinkageStatementRows(const LinkageElement& s) {
-  std::vector<LinkageRow> rows;
-  std::function<void(const LinkageElement&, int)> add = [&](const LinkageElement& e, int depth) {
-    for (const auto& c : e.Children) {
-      bool lines = !c.Children.empty() && std::all_of(c.Children.begin(), c.Children.end(),
-                                                      [](const LinkageElement& l) { return l.Name == "Line"; });
-      if (!lines) {
-        rows.push_back(RowOf(c, depth, LinkageLabel(c), c));
-        add(c, depth + 1);
-        continue;
-      }
-      // A note's lines: the first beside its caption, the others below.
-      rows.push_back(RowOf(c, depth, LinkageLabel(c), c.Children[0]));
-      for (size_t k = 1; k < c.Children.size(); ++k) rows.push_back(RowOf(c.Children[k], depth, "", c.Children[k]));
-    }
-  };
-  add(s, 0);
-  return rows;
-}
-
-namespace {
-
-bool IsNumber(const std::string& t) { return !t.empty() && std::regex_match(t, std::regex("-?[0-9]+")); }
-
-void Table(std::string& out, const std::string& title, const std::vector<LinkageRow>& rows, const char* valueHead) {
-  std::vector<std::string> labels;
-  size_t lw = DisplayWidth("項目"), vw = DisplayWidth(valueHead), ew = DisplayWidth("要素");
-  for (const auto& r : rows) {
-    labels.push_back(std::string(2 * r.Depth, ' ') + r.Label);
-    lw = std::max(lw, DisplayWidth(labels.back()));
-    vw = std::max(vw, DisplayWidth(r.Value));
-    ew = std::max(ew, DisplayWidth(r.Element));
-  }
-  out += title + "\n";
-  out += PadToWidth("項目", lw, false) + " | " + PadToWidth(valueHead, vw, false) + " | 要素\n";
-  out += std::string(lw, '-') + "-+-" + std::string(vw, '-') + "-+-" + std::string(ew, '-') + "\n";
-  for (size_t i = 0; i < rows.size(); ++i) {
-    out += PadToWidth(labels[i], lw, false) + " | " + PadToWidth(rows[i].Value, vw, IsNumber(rows[i].Value)) + " | " +
-           rows[i].Element + "\n";
-  }
-  out += "\n";
-}
-
-void HtmlTable(std::string& out, const std::string& title, const std::vector<LinkageRow>& rows, const char* valueHead) {
-  out += "<h2>" + HtmlEscaped(title) + "</h2>\n<table>\n<tr><th>項目</th><th>" + HtmlEscaped(valueHead) + "</th><th>要素</th></tr>\n";
-  for (const auto& r : rows)
-    out += "<tr><td style=\"padding-left:" + std::to_string(8 + 20 * r.Depth) + "px\">" + HtmlEscaped(r.Label) + "</td><td" +
-           (IsNumber(r.Value) ? " class=\"n\"" : "") + ">" + HtmlEscaped(r.Value) + "</td><td class=\"e\">" + HtmlEscaped(r.Element) +
-           "</td></tr>\n";
-  out += "</table>\n";
-}
-
-std::string StatementTitle(const LinkageElement& s) { return LinkageLabel(s) + " (" + s.Name + ")"; }
-
-const char* kUsage =
-    "usage: rendo-inspect [--html] FILE\n"
-    "       rendo-inspect --diff [--html | --json] OLD NEW\n"
-    "       rendo-inspect --pdf OUT.pdf FILE\n"
-    "       rendo-inspect --pdf-font\n"
-    "Checks a linkage file (Shift_JIS XML) and prints its "
-    "envelope and statements.\n"
-    "  --html   print one HTML page instead of text tables\n"
-    "  --diff   compare two linkage files (see rendo-inspect --diff --help)\n"
-    "  --pdf    print the envelope and statements into OUT.pdf (see rendo-inspect --pdf --help)\n"
-    "  --pdf-font  print the font family the PDFs are printed in (exit 2 when there is none)\n"
-    "  --help   show this help\n"
-    "Exit status: 0 every check passed, 1 a check failed "
-    "(faults on standard error),\n"
-    "2 wrong usage or a file that cannot be read.\n";
-
 void Silent(void*, const char*, ...) {}
 
 }  // namespace
+
+bool IsEquityAmount(const std::string& name) { return kEquityAmounts.count(name) > 0; }
+
+void WalkLinkage(const LinkageElement& e, const std::string& path,
+                 const std::function<void(const LinkageElement&, const std::string&)>& visit) {
+  for (const auto& c : e.Children) {
+    std::string p = path + "/" + Segment(c);
+    visit(c, p);
+    WalkLinkage(c, p, visit);
+  }
+}
 
 LinkageInspection InspectLinkage(const std::string& bytes) {
   LinkageInspection r;
   CheckEncoding(bytes, r.Faults);
   // The parser's own messages would only repeat the faults.
   xmlSetGenericErrorFunc(nullptr, Silent);
+  LinkageProlog prolog;
   try {
-    r.Root = ReadLinkage(KeepCarriageReturns(bytes));
+    r.Root = ReadLinkage(KeepCarriageReturns(bytes), &prolog);
     r.WellFormed = true;
+  } catch (const ELinkageLimit& e) {
+    r.Faults.push_back(std::string("limit: ") + e.what());
+    r.FaultAt.resize(r.Faults.size());
+    return r;
   } catch (const ELinkageRead& e) {
     r.Faults.push_back(std::string("well-formed: ") + e.what());
     r.FaultAt.resize(r.Faults.size());
     return r;
   }
   Checker check(r.Faults);
+  check.Markup(r.Root, prolog);
   check.Envelope(r.Root);
   check.Data(r.Root);
   std::map<const LinkageElement*, LinkageLocation> places;
@@ -631,73 +458,5 @@ const LinkageElement* LinkageAt(const LinkageElement& root, const LinkageLocatio
   return e;
 }
 
-std::string LinkageTables(const LinkageElement& root) {
-  std::string out;
-  Table(out, "中間ファイル (" + root.Name + ")", LinkageEnvelopeRows(root), "値");
-  if (const LinkageElement* data = root.Child("DATA"))
-    for (const auto& s : data->Children) Table(out, StatementTitle(s), LinkageStatementRows(s), "金額・値");
-  return out;
-}
-
-std::string LinkageHtml(const LinkageElement& root, const std::vector<std::string>& faults) {
-  std::string out =
-      "<!DOCTYPE html>\n<html lang=\"ja\">\n<head>\n<meta "
-      "charset=\"UTF-8\">\n<title>中間ファイル</title>\n"
-      "<style>body{font-family:sans-serif}table{border-collapse:collapse;"
-      "margin-bottom:1em}"
-      "td,th{border:1px solid #bbb;padding:2px "
-      "8px}td.n{text-align:right}td.e{color:#666}"
-      ".faults{color:#b00}</style>\n</head>\n<body>\n<h1>中間ファイル</h1>\n";
-  if (!faults.empty()) {
-    out += "<ul class=\"faults\">\n";
-    for (const auto& f : faults) out += "<li>" + HtmlEscaped(f) + "</li>\n";
-    out += "</ul>\n";
-  }
-  HtmlTable(out, "中間ファイル (" + root.Name + ")", LinkageEnvelopeRows(root), "値");
-  if (const LinkageElement* data = root.Child("DATA"))
-    for (const auto& s : data->Children) HtmlTable(out, StatementTitle(s), LinkageStatementRows(s), "金額・値");
-  return out + "</body>\n</html>\n";
-}
-
-bool ReadCommandFile(const std::string& path, std::string& bytes, std::ostream& err) {
-  try {
-    bytes = ReadFileUpTo(path, kLargestLinkageFile + 1);
-  } catch (const std::exception& e) {
-    err << "rendo-inspect: cannot read " << path << ": " << e.what() << "\n";
-    return false;
-  }
-  if (bytes.size() > kLargestLinkageFile) {
-    err << "rendo-inspect: " << path << " is larger than " << kLargestLinkageFile / (1024 * 1024)
-        << " MB: not read (a linkage file is far smaller)\n";
-    return false;
-  }
-  return true;
-}
-
-int RunInspect(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
-  bool html = false;
-  std::vector<std::string> files;
-  for (const auto& a : args) {
-    if (a == "--help" || a == "-h") {
-      out << kUsage;
-      return 0;
-    }
-    if (a == "--html") html = true;
-    else if (a.size() > 1 && a[0] == '-') {
-      err << "rendo-inspect: unknown option " << a << "\n" << kUsage;
-      return 2;
-    } else files.push_back(a);
-  }
-  if (files.size() != 1) {
-    err << kUsage;
-    return 2;
-  }
-  std::string bytes;
-  if (!ReadCommandFile(files[0], bytes, err)) return 2;
-  LinkageInspection r = InspectLinkage(bytes);
-  if (r.WellFormed) out << (html ? LinkageHtml(r.Root, r.Faults) : LinkageTables(r.Root));
-  for (const auto& f : r.Faults) err << f << "\n";
-  return r.Faults.empty() ? 0 : 1;
-}
 
 }  // namespace rendo

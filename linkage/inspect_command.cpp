@@ -1,0 +1,71 @@
+#include "linkage/inspect_command.h"
+
+#include <ostream>
+
+#include "linkage/inspect_checks.h"
+#include "linkage/inspect_render.h"
+#include "platform/ini_file.h"
+
+namespace rendo {
+namespace {
+
+const char* kUsage =
+    "usage: rendo-inspect [--html] FILE\n"
+    "       rendo-inspect --diff [--html | --json] OLD NEW\n"
+    "       rendo-inspect --pdf OUT.pdf FILE\n"
+    "       rendo-inspect --pdf-font\n"
+    "Checks a linkage file (Shift_JIS XML) and prints its "
+    "envelope and statements.\n"
+    "  --html   print one HTML page instead of text tables\n"
+    "  --diff   compare two linkage files (see rendo-inspect --diff --help)\n"
+    "  --pdf    print the envelope and statements into OUT.pdf (see rendo-inspect --pdf --help)\n"
+    "  --pdf-font  print the font family the PDFs are printed in (exit 2 when there is none)\n"
+    "  --help   show this help\n"
+    "Exit status: 0 every check passed, 1 a check failed "
+    "(faults on standard error),\n"
+    "2 wrong usage or a file that cannot be read.\n";
+
+}  // namespace
+
+bool ReadCommandFile(const std::string& path, std::string& bytes, std::ostream& err) {
+  try {
+    bytes = ReadFileUpTo(path, kLargestLinkageFile + 1);
+  } catch (const std::exception& e) {
+    err << "rendo-inspect: cannot read " << path << ": " << e.what() << "\n";
+    return false;
+  }
+  if (bytes.size() > kLargestLinkageFile) {
+    err << "rendo-inspect: " << path << " is larger than " << kLargestLinkageFile / (1024 * 1024)
+        << " MB: not read (a linkage file is far smaller)\n";
+    return false;
+  }
+  return true;
+}
+
+int RunInspect(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+  bool html = false;
+  std::vector<std::string> files;
+  for (const auto& a : args) {
+    if (a == "--help" || a == "-h") {
+      out << kUsage;
+      return 0;
+    }
+    if (a == "--html") html = true;
+    else if (a.size() > 1 && a[0] == '-') {
+      err << "rendo-inspect: unknown option " << a << "\n" << kUsage;
+      return 2;
+    } else files.push_back(a);
+  }
+  if (files.size() != 1) {
+    err << kUsage;
+    return 2;
+  }
+  std::string bytes;
+  if (!ReadCommandFile(files[0], bytes, err)) return 2;
+  LinkageInspection r = InspectLinkage(bytes);
+  if (r.WellFormed) out << (html ? LinkageHtml(r.Root, r.Faults) : LinkageTables(r.Root));
+  for (const auto& f : r.Faults) err << f << "\n";
+  return r.Faults.empty() ? 0 : 1;
+}
+
+}  // namespace rendo
