@@ -15,6 +15,7 @@
 #include "db/data_info.h"
 #include "db/data_module.h"
 #include "db/firebird/fb.h"
+#include "platform/error_text.h"
 #include "platform/folders.h"
 #include "platform/ini_file.h"
 #include "platform/text.h"
@@ -46,7 +47,9 @@ std::string FirstLine(const std::string& text) {
 class RecordingMessages : public IMessageService {
  public:
   explicit RecordingMessages(std::shared_ptr<IMessageService> output) : output_(std::move(output)) {}
-  MsgResult Show(MsgType type, MsgButtons buttons, const std::string& text) override {
+  MsgResult Show(MsgType type, MsgButtons buttons, const std::string& shown) override {
+    // The file being built is told by the name it is to have, not by the hidden one it is built in.
+    const std::string text = buildFile.empty() ? shown : ReplaceAll(shown, buildFile, targetFile);
     if (item) {
       item->messages.push_back(BoxLines(text));
       // A refusal or failure decides the outcome; informations do not.
@@ -57,6 +60,7 @@ class RecordingMessages : public IMessageService {
     return buttons == MsgButtons::Yes || buttons == MsgButtons::YesNo ? MsgResult::Yes : MsgResult::Ok;
   }
   BatchItem* item = nullptr;
+  std::string buildFile, targetFile;
   // A worker's boxes, kept for the batch to show when it hands the data set's outcome on.
   std::vector<ScriptedMessageService::Box>* held = nullptr;
 
@@ -162,9 +166,15 @@ std::vector<std::string> PdfSiblings(const BatchOptions& o) {
 // The statements' PDF beside the written file, under the name kept free for it. Without it the
 // data set has not been done as asked: it fails with the reason, its linkage file stays.
 void WritePdfBeside(const BatchOptions& o, BatchItem& item, const std::string& pdfTemp) {
+  std::string path = JoinPath(o.outputDir, PdfName(ExtractFileName(item.file)));
   try {
-    WriteFileAtomically(pdfTemp, o.pdf(item.file));
-    std::string path = JoinPath(o.outputDir, PdfName(ExtractFileName(item.file)));
+    std::string bytes = o.pdf(item.file);
+    try {
+      WriteFileAtomically(pdfTemp, bytes);
+    } catch (const std::system_error& e) {
+      // Told as the linkage file's failure is, by the name the PDF is to have.
+      throw std::runtime_error("ファイル " + path + " を保存できません: " + FileErrorText(e.code()));
+    }
     if (!RenameNoReplace(pdfTemp, path)) throw std::runtime_error(path + ": a file of this name was made meanwhile");
     item.pdf = path;
   } catch (const std::exception& e) {
@@ -240,8 +250,12 @@ class BatchRun {
     if (!a.Shougou.empty()) item.company = a.Shougou;
     item.fiscalYear = a.Nendo;
     std::string warning;
-    if (ExportConnectedDataSet(form_, o_.logon, row.LocalPath, temp_, &warning) != 0) return;
     std::string name = LinkageFileName(item.dataCode, item.company, item.fiscalYear);
+    messages_.buildFile = temp_;
+    messages_.targetFile = JoinPath(o_.outputDir, name);
+    std::shared_ptr<void> told(nullptr, [this](void*) { messages_.buildFile.clear(); });
+    if (ExportConnectedDataSet(form_, o_.logon, row.LocalPath, temp_, &warning) != 0) return;
+    told.reset();
     item.status = warning.empty() ? BatchStatus::Ok : BatchStatus::Warning;
     if (!warning.empty()) item.warnings.push_back(warning);
     item.reason.clear();  // the boxes of a warning decide nothing
