@@ -9,8 +9,9 @@
 #include <unistd.h>
 
 #include <chrono>
-#include <iostream>
 #include <filesystem>
+#include <fstream>
+#include <iostream>
 #include <thread>
 
 #include "db/data_info.h"
@@ -41,6 +42,21 @@ bool WaitForLine(pid_t child, const std::string& file, const std::string& line, 
     siginfo_t info{};
     if (::waitid(P_PID, child, &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == child) return false;
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return false;
+}
+
+// Waits until the child catches the signal (its handler is in place; before that the signal would end
+// the process whatever the program does), so the delays below count from the program's own start-up
+// and not from a loader slowed by a busy machine.
+bool WaitForHandler(pid_t child, int signal, std::chrono::seconds limit) {
+  auto deadline = std::chrono::steady_clock::now() + limit;
+  const std::string status = "/proc/" + std::to_string(child) + "/status";
+  while (std::chrono::steady_clock::now() < deadline) {
+    std::ifstream in(status);
+    for (std::string line; std::getline(in, line);)
+      if (line.rfind("SigCgt:", 0) == 0 && (std::stoull(line.substr(7), nullptr, 16) >> (signal - 1) & 1)) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
   }
   return false;
 }
@@ -82,6 +98,7 @@ TEST_F(StopSignals, TheExportEndsCleanlyWhereverTheSignalMeetsIt) {
     test::ChildRun e = test::RunChild(
         {RENDO_EXPORT_BINARY, "--operator", "10", "--data", layout_->DataFolder(1), "--output", file}, Env(layout_->root),
         60, [&](pid_t child, const std::string&) {
+          EXPECT_TRUE(WaitForHandler(child, c.signal, std::chrono::seconds(30)));
           std::this_thread::sleep_for(std::chrono::milliseconds(c.delayMs));
           ::kill(child, c.signal);
         });
@@ -147,6 +164,7 @@ TEST_F(StopSignals, TheBatchEndsCleanlyOnAClosedTerminalOrPipe) {
         args, Env(layout_->root), 90,
         [&](pid_t child, const std::string&) {
           if (c.signal == 0) return;
+          EXPECT_TRUE(WaitForHandler(child, c.signal, std::chrono::seconds(30)));
           std::this_thread::sleep_for(std::chrono::milliseconds(c.delayMs));
           ::kill(child, c.signal);
         },
@@ -198,6 +216,7 @@ TEST(StopSignalsThroughTheServer, AnEarlyStopNeverEndsInACrash) {
     test::ChildRun e = test::RunChild(
         {RENDO_EXPORT_BINARY, "--server", "--operator", "10", "--number", "1", "--output", file}, Env(io.root), 60,
         [&](pid_t child, const std::string&) {
+          EXPECT_TRUE(WaitForHandler(child, SIGTERM, std::chrono::seconds(30)));
           std::this_thread::sleep_for(std::chrono::milliseconds(delayMs));
           ::kill(child, SIGTERM);
         });
