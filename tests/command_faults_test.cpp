@@ -415,7 +415,7 @@ TEST_F(CommandFaults, OutputsThatAreNotRegularFilesAreRefusedAndKept) {
       ASSERT_TRUE(kind.make(target, dir.Path())) << std::strerror(errno);
       std::string there = WhatIsThere(target);
       std::set<std::string> before = FilesOf(dir.Path());
-      CommandRun r = test::RunShell("timeout 60 sh -c " + Quoted(c.line(target, dir.Path())));
+      CommandRun r = test::RunShell("timeout -s KILL 60 sh -c " + Quoted(c.line(target, dir.Path())));
       EXPECT_EQ(r.status, c.status) << r.err;
       EXPECT_NE(r.err.find(c.told(target, kind)), std::string::npos) << r.err;
       EXPECT_EQ(WhatIsThere(target), there) << "left as it is";
