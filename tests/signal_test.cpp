@@ -198,6 +198,16 @@ TEST_F(StopSignals, TheBatchEndsCleanlyOnAClosedTerminalOrPipe) {
   }
 }
 
+TEST(StandInOnAClosedPipe, TheInstallationIsMadeAndTheProgramEndsByItself) {
+  // Its only output, the root's path, goes to a reader that is gone.
+  TempDir dir;
+  test::ChildRun e = test::RunChild({RENDO_STANDIN_BINARY, "--root", dir / "root", "--iterations", "1000"}, {}, 300, {}, true);
+  ASSERT_FALSE(e.timedOut);
+  EXPECT_EQ(e.signal, 0);
+  EXPECT_EQ(e.status, 0);
+  EXPECT_TRUE(fs::exists(standin::Layout(dir / "root").registry));
+}
+
 // Client/server: SIGTERM soon after the start, while the client library's threads and the request
 // watchdog are at work. The export ends by itself every time, with 0 when the file was written.
 TEST(StopSignalsThroughTheServer, AnEarlyStopNeverEndsInACrash) {
@@ -209,8 +219,8 @@ TEST(StopSignalsThroughTheServer, AnEarlyStopNeverEndsInACrash) {
     if (e.place == 0 && e.rec == 1) sets.push_back(e);
   standin::CreateInstallation(io, standin::DemoOperators(), sets);
   int written = 0, stopped = 0;
-  for (int run = 0; run < 32; ++run) {
-    int delayMs = 250 + (run * 37) % 260;
+  for (int run = 0; run < 40; ++run) {
+    int delayMs = 250 + (run * 37) % 700;
     SCOPED_TRACE("SIGTERM after " + std::to_string(delayMs) + " ms");
     std::string file = dir / ("out" + std::to_string(run) + ".xml");
     test::ChildRun e = test::RunChild(
