@@ -159,8 +159,9 @@ void InitEnvironment() {
   CreateFolder(def.UserDocDir);
 
   def.LocalIniPath = JoinPath(def.AppDataDir, info.Zaimu.AppName + ".ini");
-  // It holds the database password.
-  KeepFilePrivate(def.LocalIniPath);
+  // It holds the database password: under a root of one's own (CORVIX_ROOT) it is kept private; the
+  // all-users settings of an installation are shared by its group and keep the mode it gave them.
+  if (!folders.root.empty()) KeepFilePrivate(def.LocalIniPath);
 
   if (!fs::exists(def.LocalIniPath, ec) && !ShowServerSettings()) throw EInitError(NotConfigured());
   if (IsBlank(IniFile(def.LocalIniPath).ReadSectionText("LOCAL"))) {

@@ -2,7 +2,6 @@
 
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 
 #include "app/system_def.h"
 #include "db/acc_info.h"
@@ -27,12 +26,17 @@ void ReportReadError(const fb::EFbError& e, const std::string& context) {
                     db::AccInfo().Serial + "]\r\n" + "Server[" + def.HostName + "]\r\n" + "DatabaseName[" + databaseName +
                     "]\r\n" + LocalTimeStamp() + "\r\n" + def.PcName + "\r\n" + std::to_string(def.OpCode) + "\r\n";
   std::string bytes = ToCp932Lossy(log);
-  // The logs are a help for the support; a folder that cannot take them does not stop the work.
+  // The logs are a help for the support; a folder that cannot take them does not stop the work. The
+  // last error goes beside the log, in the log folder (installed: FB_ERROR.LOG is a link into it).
   if (def.AppParentDir.empty()) return;
+  std::string logFile = JoinPath(def.AppParentDir, "FB_ERROR.LOG");
   try {
     std::filesystem::create_directories(def.AppParentDir);
-    WriteFileAtomically(JoinPath(def.AppParentDir, "FB_ERROR.TXT"), bytes);
-    std::ofstream(JoinPath(def.AppParentDir, "FB_ERROR.LOG"), std::ios::binary | std::ios::app) << bytes;
+    AppendToLogFile(logFile, bytes);
+  } catch (const std::exception&) {
+  }
+  try {
+    RewriteLogFile(JoinPath(ExtractFileDir(LogFileTarget(logFile)), "FB_ERROR.TXT"), bytes);
   } catch (const std::exception&) {
   }
 }

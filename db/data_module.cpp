@@ -285,21 +285,37 @@ bool TDM::fnFileManConnected(const std::string& hostIn) {
 bool TDM::AccDatInConnection(int kind, const std::string& hostIn, int keepOwn, const std::string& folder) {
   std::string host = hostIn.empty() ? Def().HostName : hostIn;
   if (IsBlank(folder)) return false;
-  // Paths keep their letter case here: short names are made from the real paths and compared
-  // without letter case.
   std::string file = JoinPath(folder, kind == 0 ? Def().DataDefFile : Def().DataFile);
-  std::string shortFile = AsciiLower(DataShortFileName(file, Mode()));
   fb::Database& own = kind == 0 ? IBDatabaseDEF : IBDatabaseDAT;
   bool wasConnected = own.Connected();
   std::string ownName = own.Name();
   bool result = false;
   try {
     if (!keepOwn && wasConnected) own.Disconnect();
-    bool remote = Mode() != 0 && host != "127.0.0.1";
-    fb::Services services(remote ? host : "", Params(host));
-    for (const auto& attached : services.AttachedDatabases()) {
-      std::string name = AsciiLower(attached);
-      if (name == AsciiLower(file) || (!shortFile.empty() && name == shortFile)) result = true;
+    if (Mode() != 0) {
+      // A server lists its attachments to administrators only, which the clients' shared user is
+      // not; the database itself shows that user every connection of his, and every client is he.
+      fb::Database probe;
+      Connect(probe, host, folder, kind == 0 ? Def().DataDefFile : Def().DataFile);
+      fb::Transaction t(probe, fb::TransactionKind::ReadCommitted);
+      t.Start();
+      fb::Query q(probe, t);
+      q.SetSQL("SELECT COUNT(*) AS N FROM MON$ATTACHMENTS WHERE MON$ATTACHMENT_ID <> CURRENT_CONNECTION "
+               "AND MON$SYSTEM_FLAG = 0");
+      q.Open();
+      result = q.FieldByName("N").AsInteger() > 0;
+      q.Close();
+      t.Commit();
+      probe.Disconnect();
+    } else {
+      // Paths keep their letter case here: short names are made from the real paths and compared
+      // without letter case.
+      std::string shortFile = AsciiLower(DataShortFileName(file, Mode()));
+      fb::Services services("", Params(host));
+      for (const auto& attached : services.AttachedDatabases()) {
+        std::string name = AsciiLower(attached);
+        if (name == AsciiLower(file) || (!shortFile.empty() && name == shortFile)) result = true;
+      }
     }
   } catch (const fb::EFbError& e) {
     ReportIBError(e, "TDM.AccDatInConnection", kInConnectionFailed, 1);
@@ -713,8 +729,7 @@ void TDM::LogIBError(const fb::EFbError& e, const std::string& where) {
   std::string lines = ToCp932Lossy(std::string(head) + "\r\n" + line2 + "\r\n");
   try {
     fs::create_directories(Def().AppParentDir);
-    std::ofstream log(JoinPath(Def().AppParentDir, "FB_ERROR.LOG"), std::ios::binary | std::ios::app);
-    log << lines;
+    AppendToLogFile(JoinPath(Def().AppParentDir, "FB_ERROR.LOG"), lines);
   } catch (...) {
   }
   try {

@@ -74,12 +74,26 @@ if [ "${inside:-}" ]; then
       RENDO_PASSWORD=admin rendo-export --operator 10 --data '$outsider' --output '$outsider/out.xml' 2>&1 |
       grep -q '設定ファイル(AppInfo.ini)を参照できませんでした'"
   rm -rf "$outsider"
+  group_id="$(getent group rendo | cut -d: -f3)"
+  member() { setpriv --reuid=nobody --regid=nogroup --groups="$group_id" "$@"; }
+  check "the log folder belongs to root:rendo, mode 755 (the group writes the logs, never the folder)" \
+    test "$(stat -c '%U:%G %a' /var/log/rendo)" = "root:rendo 755"
+  check "FB_ERROR.TXT belongs to root:rendo, mode 660" \
+    test "$(stat -c '%U:%G %a' /var/log/rendo/FB_ERROR.TXT)" = "root:rendo 660"
+  check "an operator of the group rewrites FB_ERROR.TXT" member sh -c 'printf x >/var/log/rendo/FB_ERROR.TXT'
+  check "an operator of the group cannot put anything in place of a log" bash -c "
+    $(declare -f member); group_id=$group_id
+    ! member ln -sf /etc/shadow /var/log/rendo/FB_ERROR.LOG 2>/dev/null &&
+    ! member mv /var/log/rendo/FB_ERROR.TXT /var/log/rendo/moved 2>/dev/null && test -f /var/log/rendo/FB_ERROR.TXT"
   check "the packaged UDR plugin is where the engine loads it" cmp -s "$root$udr_dir/librendo_udr.so" "$udr_dir/librendo_udr.so"
 
   # The suite's places outside the program: the registry and the all-users data of the stand-in.
   mkdir -p /etc/corvix /var/lib/CorvixZaimu "$work/xdg" "$work/tmp"
   cp "$inst/registry.ini" /etc/corvix/registry.ini
   cp "$inst/ProgramData/CorvixZaimu/CorvixZaimu.ini" /var/lib/CorvixZaimu/
+  # The all-users settings as an administrator shares them with the operators' group.
+  chgrp rendo /var/lib/CorvixZaimu/CorvixZaimu.ini
+  chmod 640 /var/lib/CorvixZaimu/CorvixZaimu.ini
   export XDG_RUNTIME_DIR="$work/xdg" TMPDIR="$work/tmp" RENDO_PASSWORD=admin
   unset CORVIX_ROOT
   data="$inst/ProgramData/CorvixZaimu/data"
@@ -90,10 +104,31 @@ if [ "${inside:-}" ]; then
   else
     fail "rendo-export through /usr/bin without CORVIX_ROOT: $(cat "$work/export.err")"
   fi
+  check "a root run leaves the shared settings readable by the group (mode 640)" \
+    test "$(stat -c %a /var/lib/CorvixZaimu/CorvixZaimu.ini)" = 640
   before="$(wc -c </var/log/rendo/FB_ERROR.LOG)"
   rendo-export --operator 10 --data "$data/0009" --output "$work/broken.xml" >/dev/null 2>&1
   check "a damaged data set is refused and logged in /var/log/rendo/FB_ERROR.LOG" \
     test "$(wc -c </var/log/rendo/FB_ERROR.LOG)" -gt "$before" -a ! -e "$work/broken.xml"
+  # A failed read of the books (a data set whose trial balance fails) writes a log line and its
+  # detail. A link planted in place of the log (as the group of an older installation could) is never
+  # written through, by root either; the detail goes to FB_ERROR.TXT in the log folder, nothing below
+  # /usr; configuring the package again puts the log file back.
+  printf "SET TERM ^;\nALTER PROCEDURE SP_KAISIMAE_KIKAN RETURNS (KAISI_N SMALLINT) AS BEGIN EXCEPTION E_SISANHYO_TAX; END^\n" |
+    isql-fb -q -user SYSDBA "$data/0004/ldacc.fdb" >/dev/null 2>&1
+  victim="$(mktemp)"
+  chmod 600 "$victim"
+  mv /var/log/rendo/FB_ERROR.LOG "$work/kept.log"
+  ln -s "$victim" /var/log/rendo/FB_ERROR.LOG
+  : >/var/log/rendo/FB_ERROR.TXT
+  rendo-export --operator 10 --data "$data/0004" --output "$work/unread.xml" >/dev/null 2>&1
+  check "a root run does not append its log line through a link in place of the log" test ! -s "$victim"
+  check "a failed read of the books is written to /var/log/rendo/FB_ERROR.TXT" \
+    bash -c "iconv -f CP932 -t UTF-8 /var/log/rendo/FB_ERROR.TXT | grep -q E_SISANHYO_TAX"
+  check "postinst replaces a link in place of the log by the log file" \
+    bash -c "sh '$work/control/postinst' configure && test -f /var/log/rendo/FB_ERROR.LOG -a ! -L /var/log/rendo/FB_ERROR.LOG"
+  cat "$work/kept.log" >>/var/log/rendo/FB_ERROR.LOG
+  rm -f "$victim"
   # The wizard as the desktop's menu starts it: it reads AppInfo.ini from its folder, passes the
   # version check on the suite's registry and reads the local settings; it is ended at its logon.
   QT_QPA_PLATFORM=offscreen strace -f -qq -e trace=openat -o "$work/wizard.trace" rendo >/dev/null 2>&1 &
@@ -217,6 +252,37 @@ check "the schema beside the programs holds the scripts" test -f "$app/schema/sy
 
 for c in "${commands[@]}"; do
   check "$c --help" bash -c "'$root/usr/bin/$c' --help | grep -q '^usage: $c'"
+done
+
+# No installed program holds a path of the tree it was built in (a fallback there would load what
+# lies there), and every one is built with Debian's hardening: stack protector, _FORTIFY_SOURCE,
+# full RELRO with BIND_NOW (hardening-check when devscripts is installed, else readelf).
+elves=("$app"/rendo "${commands[@]/#/$app/}" "$app/QxProtect.so" "$root$udr_dir/librendo_udr.so")
+for elf in "${elves[@]}"; do
+  check "$(basename "$elf") holds no path of the build or source tree" \
+    bash -c "! grep -qaF -e '$source_dir/' -e '$build/' '$elf'"
+done
+unhardened() {
+  local elf=$1 program=$2 missing=""
+  if command -v hardening-check >/dev/null; then
+    hardening-check --quiet $([ "$program" ] || echo --nopie --nofortify) "$elf" >/dev/null || missing=" (hardening-check)"
+  fi
+  local symbols
+  symbols="$(readelf -W --dyn-syms "$elf")"
+  grep -q GNU_RELRO <<<"$(readelf -lW "$elf")" || missing+=" relro"
+  grep -qE '\(BIND_NOW\)|\(FLAGS(_1)?\).*\bNOW\b' <<<"$(readelf -dW "$elf")" || missing+=" bindnow"
+  grep -q ' __stack_chk_fail' <<<"$symbols" || missing+=" stack-protector"
+  if [ "$program" ]; then
+    grep -qE ' __[a-z0-9_]+_chk(@|$)' <<<"$symbols" || missing+=" fortify"
+    grep -qE 'Type: +DYN' <<<"$(readelf -hW "$elf")" || missing+=" pie"
+  fi
+  echo "$missing"
+}
+for elf in "${elves[@]}"; do
+  program=""
+  [ "${elf%.so}" = "$elf" ] && program=1
+  missing="$(unhardened "$elf" "$program")"
+  check "$(basename "$elf") is built with Debian's hardening flags${missing:+ (missing:$missing)}" test -z "$missing"
 done
 
 # A stand-in installation and an export made by the installed commands alone: the tool must take

@@ -112,6 +112,18 @@ long PidOfTemporaryName(const std::string& entry, const std::string& name) {
   return std::stol(digits);
 }
 
+// A private file with wider permissions loses them; a link or anything but a regular file is left alone.
+void NarrowToOwner(const std::string& path) {
+  int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return;
+  struct stat st {};
+  int failed = 0;
+  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && (st.st_mode & 077) != 0 && ::fchmod(fd, st.st_mode & 0700) != 0)
+    failed = errno;
+  ::close(fd);
+  if (failed) throw std::system_error(failed, std::generic_category(), path);
+}
+
 // The temporary files of the same name left by writers that are gone.
 void RemoveStaleTemporaryFiles(const fs::path& folder, const std::string& name) {
   std::error_code ec;
@@ -127,6 +139,67 @@ void RemoveStaleTemporaryFiles(const fs::path& folder, const std::string& name) 
 }
 
 }  // namespace
+
+std::string LogFileTarget(const std::string& path) {
+  struct stat st {}, folder {};
+  if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return path;
+  // Only a link that none but its folder's owner (root or this user) could have put there.
+  std::string parent = fs::path(path).has_parent_path() ? fs::path(path).parent_path().string() : ".";
+  if (::stat(parent.c_str(), &folder) != 0 || (folder.st_mode & 022) != 0 ||
+      (folder.st_uid != 0 && folder.st_uid != ::geteuid()) || (st.st_uid != 0 && st.st_uid != ::geteuid()))
+    return path;
+  std::error_code ec;
+  fs::path target = fs::read_symlink(path, ec);
+  if (ec) throw std::system_error(ec.value(), std::generic_category(), path);
+  return target.is_absolute() ? target.string() : (fs::path(path).parent_path() / target).lexically_normal().string();
+}
+
+namespace {
+
+// The log file opened for writing: never through a link, never anything but a regular file (a FIFO
+// without a reader does not hold the open up).
+int OpenLogFile(const std::string& target, int flags) {
+  int fd = ::open(target.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | flags, 0666);
+  if (fd < 0) throw std::system_error(errno, std::generic_category(), target);
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    throw std::system_error(EINVAL, std::generic_category(), target + " is not a regular file");
+  }
+  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  return fd;
+}
+
+void WriteAllAndClose(int fd, std::string_view bytes, const std::string& path) {
+  size_t written = 0;
+  while (written < bytes.size()) {
+    ssize_t n = ::write(fd, bytes.data() + written, bytes.size() - written);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      int e = errno;
+      ::close(fd);
+      throw std::system_error(e, std::generic_category(), path);
+    }
+    written += static_cast<size_t>(n);
+  }
+  if (::close(fd) != 0) throw std::system_error(errno, std::generic_category(), path);
+}
+
+}  // namespace
+
+void AppendToLogFile(const std::string& path, std::string_view bytes) {
+  WriteAllAndClose(OpenLogFile(LogFileTarget(path), O_APPEND), bytes, path);
+}
+
+void RewriteLogFile(const std::string& path, std::string_view bytes) {
+  int fd = OpenLogFile(path, 0);
+  if (::ftruncate(fd, 0) != 0) {
+    int e = errno;
+    ::close(fd);
+    throw std::system_error(e, std::generic_category(), path);
+  }
+  WriteAllAndClose(fd, bytes, path);
+}
 
 void KeepFilePrivate(const std::string& path) { PrivateFiles().insert(fs::path(path).lexically_normal().string()); }
 
@@ -359,12 +432,13 @@ void IniFile::Save() {
   try {
     if (exists_ && data == onDisk_) {
       // Nothing changes: the file is left alone, but a private one loses wider permissions.
-      struct stat st {};
-      if (IsPrivate(path_) && ::stat(path_.c_str(), &st) == 0 && (st.st_mode & 077) != 0 &&
-          ::chmod(path_.c_str(), st.st_mode & 0700) != 0)
-        throw std::system_error(errno, std::generic_category(), path_);
+      if (IsPrivate(path_)) NarrowToOwner(path_);
       return;
     }
+    // Settings are replaced as regular files only: a link or a device in their place is refused.
+    struct stat st {};
+    if (::lstat(path_.c_str(), &st) == 0 && !S_ISREG(st.st_mode))
+      throw std::system_error(EINVAL, std::generic_category(), path_);
     WriteFileAtomically(path_, data);
   } catch (const std::system_error& e) {
     throw EIniError(path_ + " に書き込めません: " + FileErrorText(e.code()));

@@ -77,6 +77,15 @@ void WriteFileAtomically(const std::string& path, std::string_view bytes);
 // and an existing one with wider permissions is narrowed on its next write.
 void KeepFilePrivate(const std::string& path);
 
+// Log files (FB_ERROR.LOG and the like) are opened without following links (O_NOFOLLOW) and refused
+// unless they are regular files, so that no one who may write a log folder turns a log line into a
+// write elsewhere. Only the name an append is given may be a link, followed once, and only where none
+// but the folder's owner (root or this user) could have put it: the installation's link from the
+// program folder into the log folder. Both writes raise std::system_error.
+std::string LogFileTarget(const std::string& path);                   // the file such a name leads to
+void AppendToLogFile(const std::string& path, std::string_view bytes);   // created when missing
+void RewriteLogFile(const std::string& path, std::string_view bytes);    // content replaced in place
+
 // Whether a temporary file of ours, named with the pid of the process that wrote it, is left over: the
 // process is gone, the file belongs to this user and no one holds a lock on it.
 bool IsStaleTemporaryFile(const std::string& path, long pid);

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "db/firebird/fb.h"
+#include "platform/folders.h"
 #include "platform/text.h"
 #include "standin/installation.h"
 
@@ -64,6 +65,13 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "unknown argument: %s\n\n%s", a.c_str(), kUsage);
       return 2;
     }
+  }
+  // The engine's lock folder goes into the run folder, which must be this user's own.
+  try {
+    rendo::EnsurePrivateFolder(rendo::Folders().runDir);
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "%s\n", e.what());
+    return 1;
   }
   if (!relocate.empty()) {
     if (!options.root.empty()) {

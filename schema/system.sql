@@ -66,10 +66,9 @@
  *     database user (LEDRA unless configured otherwise), whose password
  *     every client holds; operators are authenticated by LOGONUSERTEST, not
  *     by the server. That user is therefore an ordinary user here: the
- *     database belongs to another (the installation's owner), and on a
- *     server that maps the user to RDB$ADMIN for its services, a local
- *     mapping of the installation gives it the role RENDO_CLIENT in this
- *     database instead. The operators' accounts (OPERATORMST: salt, hash,
+ *     database belongs to another (the installation's owner), the server
+ *     gives the user no admin role, and a local mapping of the installation
+ *     gives it the ordinary role RENDO_CLIENT in this database. The operators' accounts (OPERATORMST: salt, hash,
  *     job level) and the record of failed logons (LOGONFAILURE) have no
  *     grant at all: clients reach them only through LOGONUSERTEST and read
  *     the view OPERATOR without password material. The data places, which
@@ -538,7 +537,15 @@ COMMIT;
    (NUM -1) is recorded in LOGONFAILURE in a transaction of its own. From the
    third failure of one code within five minutes, every attempt with that
    code (right or wrong) waits one second more per failure, at most five
-   seconds, before it is answered; the right password is never refused. */
+   seconds, before it is answered; the right password is never refused.
+   The attempts of one operator take turns across every connection: the
+   attempt locks his OPERATORMST row until the caller's transaction ends,
+   and another attempt waits (polling, as the callers' transactions do not
+   wait) until it has the lock, so that guesses sent in parallel are slowed
+   as one after another would be, and of several computers logging on as
+   one operator at the same moment one registers and the others find his
+   record (-3). An attempt that has waited 30 seconds is answered -3
+   without a check. A record is taken over only as it was examined. */
 SET TERM ^ ;
 
 CREATE PROCEDURE LOGONUSERTEST (
@@ -567,6 +574,8 @@ AS
     DECLARE VARIABLE FAILURES   INTEGER;
     DECLARE VARIABLE WAITED     INTEGER;
     DECLARE VARIABLE PASSED     SMALLINT;
+    DECLARE VARIABLE FOUND      INTEGER;
+    DECLARE VARIABLE HELD       SMALLINT;
 BEGIN
     NUM = -1;
     LOGINCODE = 0;
@@ -587,6 +596,38 @@ BEGIN
     IF (CODE >= BASECODE AND CODE < BASECODE + 10000) THEN
         CODE = CODE - BASECODE;
 
+    /* One attempt of an operator at a time, from every connection: his row
+       is locked until the caller's transaction ends, and a later attempt
+       waits its turn (the callers' transactions do not wait), so that it
+       counts the failures of the attempts before it. An attempt that has
+       not had its turn within 30 seconds is answered -3 unchecked. */
+    FOUND = 0;
+    IF (CODE BETWEEN 10 AND 9998) THEN
+    BEGIN
+        WAITED = 0;
+        HELD = 0;
+        WHILE (HELD = 0) DO
+        BEGIN
+            IF (WAITED >= 30000) THEN
+            BEGIN
+                NUM = -3;
+                SUSPEND;
+                EXIT;
+            END
+            BEGIN
+                SELECT O.JOBLEVEL, O.PWSALT, O.PWHASH, O.PWITER
+                  FROM OPERATORMST O
+                 WHERE O.GROUPID = :GROUPID AND O.OPCODE = :CODE
+                  WITH LOCK
+                  INTO :OPLEVEL, :PWSALT, :PWHASH, :PWITER;
+                FOUND = ROW_COUNT;
+                HELD = 1;
+                WHEN GDSCODE LOCK_CONFLICT, GDSCODE DEADLOCK, GDSCODE UPDATE_CONFLICT DO
+                    WAITED = WAITED + RENDO_PAUSE(100);
+            END
+        END
+    END
+
     /* Repeated failures of this code slow this attempt down. */
     SELECT COUNT(*) FROM LOGONFAILURE F
      WHERE F.GROUPID = :GROUPID AND F.OPCODE = :CODE
@@ -595,15 +636,10 @@ BEGIN
     IF (FAILURES >= 3) THEN
         WAITED = RENDO_PAUSE(1000 * MINVALUE(FAILURES - 2, 5));
 
-    /* The operator and the password. */
+    /* The password. */
     PASSED = 0;
-    IF (CODE BETWEEN 10 AND 9998) THEN
+    IF (FOUND > 0) THEN
     BEGIN
-        SELECT O.JOBLEVEL, O.PWSALT, O.PWHASH, O.PWITER
-          FROM OPERATORMST O
-         WHERE O.GROUPID = :GROUPID AND O.OPCODE = :CODE
-          INTO :OPLEVEL, :PWSALT, :PWHASH, :PWITER;
-        IF (ROW_COUNT > 0) THEN
         BEGIN
             CONVERTED = 1;
             BEGIN
@@ -651,6 +687,7 @@ BEGIN
                      AND NOT EXISTS (SELECT 1 FROM MON$ATTACHMENTS A
                                       WHERE A.MON$ATTACHMENT_ID = :HOLDERCONN))) THEN
         BEGIN
+            /* Only the record that was examined is taken over. */
             UPDATE LOGONUSERLIST L
                SET L.GROUPID = :GROUPID,
                    L.LOGINCODE = :CODE,
@@ -659,8 +696,9 @@ BEGIN
                    L.DBUSER = CURRENT_USER,
                    L.CONNECTIONID = CURRENT_CONNECTION,
                    L.LOGONTIME = CURRENT_TIMESTAMP
-             WHERE L.OPCODE = :FULLCODE;
-            NUM = 1;
+             WHERE L.OPCODE = :FULLCODE AND L.CONNECTIONID = :HOLDERCONN
+               AND L.PCNAME = :HOLDERPC AND L.DBUSER = :HOLDERUSER;
+            NUM = IIF(ROW_COUNT = 1, 1, -3);
         END
         ELSE
             NUM = -3;
@@ -762,6 +800,8 @@ COMMIT;
 CREATE ROLE RENDO_CLIENT;
 
 GRANT SELECT ON OPERATORMST TO PROCEDURE LOGONUSERTEST;
+/* The lock of the attempts' turns needs an update right; the procedure never changes the row. */
+GRANT UPDATE (GROUPID) ON OPERATORMST TO PROCEDURE LOGONUSERTEST;
 GRANT SELECT, INSERT ON LOGONFAILURE TO PROCEDURE LOGONUSERTEST;
 GRANT SELECT, INSERT, UPDATE, DELETE ON LOGONUSERLIST TO PROCEDURE LOGONUSERTEST;
 GRANT EXECUTE ON FUNCTION RENDO_CHECK_PASSWORD TO PROCEDURE LOGONUSERTEST;

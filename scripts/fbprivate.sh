@@ -6,8 +6,11 @@
 #   scripts/fbprivate.sh stop|kill|freeze|thaw|status|pid|port DIR
 # With RENDO_PRIVATE_OWNER=PID the instance is stopped once that process has ended (a test that is
 # killed leaves no server behind).
-# The database user is RENDO_DB_USER / RENDO_DB_PASSWORD (default LEDRA / tarnel, as in the demo).
+# The database user is RENDO_DB_USER / RENDO_DB_PASSWORD (default LEDRA / tarnel, as in the demo), an
+# ordinary user (scripts/fbusers.sh); SYSDBA's password is a new random one at each start, in DIR/sysdba
+# (readable by the calling user only).
 set -euo pipefail
+source "$(dirname "$(realpath "$0")")/fbusers.sh"
 
 FBLIB=/usr/lib/x86_64-linux-gnu/firebird/3.0
 USER_NAME="${RENDO_DB_USER:-LEDRA}"
@@ -62,16 +65,11 @@ set_users() {
   local create="" target=()
   if [ -f "$dir/security3.fdb" ]; then target=("$dir/security3.fdb"); else create="CREATE DATABASE '$dir/security3.fdb';"; fi
   local sysdba
-  sysdba=$(head -c 12 /dev/urandom | od -An -tx1 | tr -d ' \n')
-  FIREBIRD="$dir/root" FIREBIRD_LOCK="$dir/lock" LC_ALL=C.UTF-8 \
-    isql-fb -q -bail -user SYSDBA "${target[@]}" >"$dir/users.log" 2>&1 <<SQL
-$create
-CREATE OR ALTER USER SYSDBA PASSWORD '$sysdba' USING PLUGIN Srp;
-CREATE OR ALTER USER $USER_NAME PASSWORD '$USER_PASSWORD' GRANT ADMIN ROLE USING PLUGIN Srp;
-COMMIT;
-CREATE OR ALTER GLOBAL MAPPING RENDO_DB_USER_ADMIN USING PLUGIN Srp FROM USER $USER_NAME TO ROLE RDB\$ADMIN;
-COMMIT;
-SQL
+  sysdba=$(random_password)
+  (umask 077; echo "$sysdba" > "$dir/sysdba")
+  { echo "$create"; users_sql "$USER_NAME" "$USER_PASSWORD" "$sysdba"; } |
+    FIREBIRD="$dir/root" FIREBIRD_LOCK="$dir/lock" LC_ALL=C.UTF-8 \
+    isql-fb -q -bail -user SYSDBA "${target[@]}" >"$dir/users.log" 2>&1
 }
 
 stop() {

@@ -1,10 +1,15 @@
 #!/usr/bin/env bash
 # Starts or stops the Firebird 3 server on the loopback address for the tests and the demo, with the
 # database user of the settings. Must run as root (it edits the server's security database).
-#   scripts/fbserver.sh start | stop | status
+#   scripts/fbserver.sh start | restart | stop | status
+# start on a running server sets its users through it and leaves it running (its clients stay
+# connected); restart stops it first (after a new server plugin, for instance).
 # Settings: RENDO_DB_USER / RENDO_DB_PASSWORD (the database user, default LEDRA / tarnel as in the
-# demo AppInfo.ini), RENDO_SYSDBA_PASSWORD (default: a random one kept in /run/rendo-firebird.sysdba).
+# demo AppInfo.ini), RENDO_SYSDBA_PASSWORD (default: a random one kept in /run/rendo-firebird.sysdba,
+# readable by root only). The users are those of scripts/fbusers.sh: the database user that every
+# client holds is an ordinary user; SYSDBA, whose password no client holds, administers.
 set -euo pipefail
+source "$(dirname "$(realpath "$0")")/fbusers.sh"
 
 PIDFILE=/run/firebird3.0/rendo-fbguard.pid  # the guard writes the server's pid here
 SECURITY=/var/lib/firebird/3.0/system/security3.fdb
@@ -48,24 +53,39 @@ stop() {
   signal_shared KILL firebird
 }
 
-start() {
-  stop
+sysdba_password() {
   if [ -z "${RENDO_SYSDBA_PASSWORD:-}" ]; then
-    [ -s "$SYSDBA_FILE" ] || (umask 077; head -c 12 /dev/urandom | od -An -tx1 | tr -d ' \n' > "$SYSDBA_FILE")
+    [ -s "$SYSDBA_FILE" ] || (umask 077; random_password > "$SYSDBA_FILE")
     RENDO_SYSDBA_PASSWORD=$(cat "$SYSDBA_FILE")
   fi
+}
+
+# The users of the running server, set through it in a scratch database of its own.
+set_users_online() {
+  local scratch rc=0
+  scratch=$(mktemp -d)
+  chown firebird:firebird "$scratch"
+  { echo "CREATE DATABASE '127.0.0.1:$scratch/users.fdb' USER 'SYSDBA' PASSWORD '${RENDO_SYSDBA_PASSWORD}';"
+    users_sql "$USER_NAME" "$USER_PASSWORD" "$RENDO_SYSDBA_PASSWORD"
+    echo "DROP DATABASE;"
+  } | LC_ALL=C.UTF-8 isql-fb -q -bail || rc=$?
+  rm -rf "$scratch"
+  [ "$rc" -eq 0 ] || echo "cannot set the users of the running server as SYSDBA (try: $0 restart)" >&2
+  return "$rc"
+}
+
+start() {
+  sysdba_password
+  if listening && [ -n "$(shared_pids firebird)" ]; then
+    set_users_online
+    return
+  fi
+  stop
   # Users are set with the server stopped, through the embedded engine in a lock folder of its own.
   local setup_lock
   setup_lock=$(mktemp -d)
-  FIREBIRD_LOCK="$setup_lock" isql-fb -q -user SYSDBA "$SECURITY" <<SQL
-CREATE OR ALTER USER SYSDBA PASSWORD '${RENDO_SYSDBA_PASSWORD}' USING PLUGIN Srp;
-CREATE OR ALTER USER ${USER_NAME} PASSWORD '${USER_PASSWORD}' GRANT ADMIN ROLE USING PLUGIN Srp;
-COMMIT;
--- The services that list attached databases and validate files need administrator rights; each
--- system database maps the user back to an ordinary role of its own (RENDO_CLIENT).
-CREATE OR ALTER GLOBAL MAPPING RENDO_DB_USER_ADMIN USING PLUGIN Srp FROM USER ${USER_NAME} TO ROLE RDB\$ADMIN;
-COMMIT;
-SQL
+  users_sql "$USER_NAME" "$USER_PASSWORD" "$RENDO_SYSDBA_PASSWORD" |
+    FIREBIRD_LOCK="$setup_lock" isql-fb -q -bail -user SYSDBA "$SECURITY"
   rm -rf "$setup_lock"
   chown firebird:firebird "$SECURITY"
   install -d -o firebird -g firebird /run/firebird3.0
@@ -80,7 +100,8 @@ SQL
 
 case "${1:-}" in
   start) start ;;
+  restart) stop; start ;;
   stop) stop ;;
   status) listening && echo running || { echo stopped; exit 1; } ;;
-  *) echo "usage: $0 start|stop|status" >&2; exit 2 ;;
+  *) echo "usage: $0 start|restart|stop|status" >&2; exit 2 ;;
 esac

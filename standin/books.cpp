@@ -1733,13 +1733,8 @@ void CreateDataSchema(fb::Database& db, BookKind kind) {
 
 std::string SchemaFolder() {
   if (const char* env = std::getenv("RENDO_SCHEMA_DIR"); env && *env) return env;
-  // An installed tool uses its own copy, even where the source tree it was built from still exists.
-  std::string beside = JoinPath(ExtractFileDir(ExecutablePath()), "schema");
-  if (fs::is_directory(beside)) return beside;
-#ifdef RENDO_SCHEMA_DIR
-  if (fs::is_directory(RENDO_SCHEMA_DIR)) return RENDO_SCHEMA_DIR;
-#endif
-  return beside;
+  // The schema beside the program: the package's, or in the build tree a link to the sources'.
+  return JoinPath(ExtractFileDir(ExecutablePath()), "schema");
 }
 
 BooksSummary CreateDataSet(fb::Database& db, const DataSetPlan& plan) {

@@ -47,7 +47,7 @@ BooksSummary CreateDataSet(fb::Database& db, const DataSetPlan& plan);
 // Forced writes stay off (a throw-away data set for tests and benchmarks).
 void CreateDataSchema(fb::Database& db, BookKind kind);
 
-// The folder holding the schema scripts: RENDO_SCHEMA_DIR, schema/ beside the tool, else the source tree's.
+// The folder holding the schema scripts: RENDO_SCHEMA_DIR, else schema/ beside the program.
 std::string SchemaFolder();
 
 }  // namespace rendo::standin

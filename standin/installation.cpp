@@ -228,13 +228,8 @@ void AddSystemSettings(fb::Database& sys, fb::Transaction& t) {
 
 std::string ProtectLibrarySource() {
   if (const char* env = std::getenv("RENDO_QXPROTECT"); env && *env) return env;
-  // An installed tool copies the library installed beside it, not the one of its build tree.
-  std::string beside = JoinPath(ExtractFileDir(ExecutablePath()), kProtectLibraryName);
-  if (fs::exists(beside)) return beside;
-#ifdef RENDO_QXPROTECT_FILE
-  if (fs::exists(RENDO_QXPROTECT_FILE)) return RENDO_QXPROTECT_FILE;
-#endif
-  return beside;
+  // The library beside the tool: the package's, or in the build tree a link to the one built.
+  return JoinPath(ExtractFileDir(ExecutablePath()), kProtectLibraryName);
 }
 
 std::string ProtectText(const std::string& libraryPath, const std::string& text) {
@@ -456,10 +451,34 @@ std::vector<DataListEntry> ManyDataSets(int count) {
   return sets;
 }
 
+namespace {
+
+void MakeInstallation(const InstallOptions& o, const std::vector<Operator>& operators,
+                      const std::vector<DataListEntry>& dataSets);
+
+}  // namespace
+
 void CreateInstallation(const InstallOptions& o, const std::vector<Operator>& operators,
                         const std::vector<DataListEntry>& dataSets) {
   if (o.root.empty()) throw std::runtime_error("no root folder");
   if (fs::exists(o.root) && !fs::is_empty(o.root)) throw std::runtime_error(o.root + " is not empty");
+  bool existed = fs::exists(o.root);
+  try {
+    MakeInstallation(o, operators, dataSets);
+  } catch (...) {
+    // A refused installation leaves nothing behind: the root is as empty (or as missing) as it was.
+    std::error_code ec;
+    if (!existed) fs::remove_all(o.root, ec);
+    else
+      for (const auto& entry : fs::directory_iterator(o.root, ec)) fs::remove_all(entry.path(), ec);
+    throw;
+  }
+}
+
+namespace {
+
+void MakeInstallation(const InstallOptions& o, const std::vector<Operator>& operators,
+                      const std::vector<DataListEntry>& dataSets) {
   Layout l(fs::absolute(o.root).lexically_normal().string());
   for (const auto& dir : {l.appDir, l.appDataDir + "/ini", l.appDataDir + "/log", l.appDataDir + "/temp", l.sysDir,
                           l.placeDir, l.documents, l.sharedDir, l.root + "/tmp", l.root + "/run"})
@@ -469,6 +488,9 @@ void CreateInstallation(const InstallOptions& o, const std::vector<Operator>& op
                  "[SOFTWARE\\Corvix\\CorvixZaimu10]\n"
                  "Product=Corvix財務 10\n"
                  "Version=10.2.1\n");
+  // Both settings files hold the database password: private from the start.
+  KeepFilePrivate(l.appInfo);
+  KeepFilePrivate(l.localIni);
   WriteCp932File(l.appInfo,
                  "[Application]\nOEM=Corvix\nSince=2004\nRegKey=SOFTWARE\\Corvix\n"
                  "[Company]\nName=株式会社コルヴィクス\n"
@@ -494,8 +516,7 @@ void CreateInstallation(const InstallOptions& o, const std::vector<Operator>& op
     fb::Database sys;
     sys.Create(JoinPath(l.sysDir, "ldaccdef.fdb"), AsOwner(o));
     sys.ExecuteScript(ReadText(JoinPath(schema, "system.sql")));
-    // On a server that makes the database user an administrator for its services, the user is an
-    // ordinary client here.
+    // The database user is an ordinary client here, even on a server that would map it to RDB$ADMIN.
     sys.ExecuteImmediate("CREATE MAPPING RENDO_CLIENT_USER USING PLUGIN Srp FROM USER " + dbUser + " TO ROLE RENDO_CLIENT");
     fb::Transaction t(sys, fb::TransactionKind::ReadCommitted);
     t.Start();
@@ -553,6 +574,8 @@ void CreateInstallation(const InstallOptions& o, const std::vector<Operator>& op
     HandToServer(l.sharedDir);
   }
 }
+
+}  // namespace
 
 namespace {
 

@@ -66,7 +66,7 @@ inline constexpr const char* kDemoDataPasswordV2 = "Secret12";
 
 // The protection library: P_Protect1 of the file, raising std::runtime_error when it fails.
 std::string ProtectText(const std::string& libraryPath, const std::string& text);
-// The protection library to copy: RENDO_QXPROTECT, the one beside the tool, else the build tree's.
+// The protection library to copy: RENDO_QXPROTECT, else the one beside the program.
 std::string ProtectLibrarySource();
 
 // The operators and data sets of the demo installation.

@@ -303,6 +303,18 @@ TEST_F(CorporateTable, AFailedReadIsReportedLoggedAndNoStatementIsMadeOfPartOfIt
   EXPECT_THROW(t.LoadZaimuData(), EBalanceReadError);
   std::string log = FromCp932(test::ReadBytes(LogDir() + "/FB_ERROR.LOG"));
   EXPECT_EQ(log.size(), 2 * txt.size()) << "appended";
+
+  // Installed, the program folder's parent only links FB_ERROR.LOG into the log folder: the last
+  // error goes there too, nothing into the program folder's parent.
+  test::TempDir logFolder;
+  std::filesystem::remove(LogDir() + "/FB_ERROR.LOG");
+  std::filesystem::remove(LogDir() + "/FB_ERROR.TXT");
+  std::filesystem::create_symlink(logFolder / "FB_ERROR.LOG", LogDir() + "/FB_ERROR.LOG");
+  EXPECT_THROW(t.LoadZaimuData(), EBalanceReadError);
+  EXPECT_FALSE(std::filesystem::exists(LogDir() + "/FB_ERROR.TXT"));
+  std::string last = FromCp932(test::ReadBytes(logFolder / "FB_ERROR.TXT"));
+  EXPECT_EQ(last.rfind(txt.substr(0, txt.find("PG_VERSION")), 0), 0u) << last;
+  EXPECT_EQ(test::ReadBytes(logFolder / "FB_ERROR.LOG"), test::ReadBytes(logFolder / "FB_ERROR.TXT"));
   EXPECT_FALSE(db::DM().IBTransactionDATSS.Active());
   EXPECT_FALSE(db::DM().IBTransactionDAT.Active());
 

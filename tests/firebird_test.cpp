@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "db/firebird/fb.h"
+#include "platform/text.h"
 #include "tests/test_support.h"
 
 namespace rendo::fb {
@@ -12,6 +13,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using test::TempDir;
+using test::ReadBytes;
 using test::WriteBytes;
 
 const ConnectParams kEmbedded{"SYSDBA", "", "SJIS_0208", "", false};
@@ -354,7 +356,6 @@ class Server : public ::testing::Test {
     fs::permissions(dir_.Path(), fs::perms::all);
     params_.user = Env("RENDO_DB_USER", "LEDRA");
     params_.password = Env("RENDO_DB_PASSWORD", "tarnel");
-    params_.role = "RDB$ADMIN";
     path_ = dir_ / "ldacc.fdb";
   }
   static std::string Env(const char* name, const char* def) {
@@ -428,9 +429,15 @@ TEST_F(Server, TextsConflictsAndServicesThroughTheServer) {
   writer.Rollback();
   stable.Rollback();
 
-  Services services("localhost", params_);
-  auto attached = services.AttachedDatabases();
+  // The server lists its attachments to its administrator (scripts/fbserver.sh keeps SYSDBA's password).
+  ConnectParams admin = params_;
+  admin.user = "SYSDBA";
+  admin.password = Env("RENDO_SYSDBA_PASSWORD", "");
+  if (admin.password.empty()) admin.password = Trim(ReadBytes("/run/rendo-firebird.sysdba"));
+  auto attached = Services("localhost", admin).AttachedDatabases();
   EXPECT_NE(std::find(attached.begin(), attached.end(), path_), attached.end());
+  // The clients' user validates the databases it made.
+  Services services("localhost", params_);
   r.Rollback();
   local.Disconnect();
   db.Disconnect();

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "platform/amount.h"
@@ -139,6 +141,51 @@ TEST(IniFile, WriteFailuresAreToldInJapanese) {
   } catch (const std::system_error& e) {
     EXPECT_EQ(FileErrorText(e.code()), "同じ名前のフォルダがあります。");
   }
+}
+
+// A log is written only into a regular file: the program folder's link of the log's name is followed
+// once (the installation's link into the log folder), nothing in the log folder is followed, and
+// anything else standing in a log's place is refused and left as it is.
+TEST(LogFiles, OnlyRegularFilesTakeLogLines) {
+  TempDir dir;
+  fs::create_directories(dir / "app");
+  fs::create_directories(dir / "log");
+  fs::create_symlink(dir / "log/FB_ERROR.LOG", dir / "app/FB_ERROR.LOG");
+  std::string log = dir / "app/FB_ERROR.LOG";
+  EXPECT_EQ(LogFileTarget(log), dir / "log/FB_ERROR.LOG");
+  AppendToLogFile(log, "one\r\n");
+  AppendToLogFile(log, "two\r\n");
+  EXPECT_EQ(ReadBytes(dir / "log/FB_ERROR.LOG"), "one\r\ntwo\r\n");
+  RewriteLogFile(dir / "log/FB_ERROR.TXT", "first, longer");
+  RewriteLogFile(dir / "log/FB_ERROR.TXT", "last");
+  EXPECT_EQ(ReadBytes(dir / "log/FB_ERROR.TXT"), "last");
+
+  WriteBytes(dir / "victim", "root's own");
+  fs::remove(dir / "log/FB_ERROR.LOG");
+  const std::function<void()> plant[] = {
+      [&] { fs::create_symlink(dir / "victim", dir / "log/FB_ERROR.LOG"); },
+      [&] { fs::create_symlink(dir / "missing", dir / "log/FB_ERROR.LOG"); },
+      [&] { ASSERT_EQ(::mkfifo((dir / "log/FB_ERROR.LOG").c_str(), 0666), 0); },
+      [&] { fs::create_directory(dir / "log/FB_ERROR.LOG"); },
+  };
+  for (const auto& planted : plant) {
+    planted();
+    SCOPED_TRACE(fs::symlink_status(dir / "log/FB_ERROR.LOG").type() == fs::file_type::symlink ? "link" : "other");
+    EXPECT_THROW(AppendToLogFile(log, "line\r\n"), std::system_error);
+    EXPECT_THROW(RewriteLogFile(dir / "log/FB_ERROR.LOG", "line\r\n"), std::system_error);
+    fs::remove(dir / "log/FB_ERROR.LOG");
+  }
+  EXPECT_EQ(ReadBytes(dir / "victim"), "root's own");
+  EXPECT_FALSE(fs::exists(dir / "missing"));
+
+  // Settings are rewritten as regular files only, and a private one is never narrowed through a link.
+  fs::create_symlink(dir / "victim", dir / "a.ini");
+  ::chmod((dir / "victim").c_str(), 0644);
+  KeepFilePrivate(dir / "a.ini");
+  EXPECT_THROW(IniFile(dir / "a.ini").WriteString("S", "K", "v"), EIniError);
+  EXPECT_EQ(ReadBytes(dir / "victim"), "root's own");
+  EXPECT_EQ(fs::status(dir / "victim").permissions(), fs::perms(0644));
+  EXPECT_TRUE(fs::is_symlink(dir / "a.ini"));
 }
 
 TEST(Registry, SubkeysAreTheSectionsOneLevelBelowInFileOrder) {

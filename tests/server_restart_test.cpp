@@ -10,6 +10,7 @@
 #include "app/app_info.h"
 #include "app/system_def.h"
 #include "db/data_module.h"
+#include "platform/text.h"
 #include "tests/private_server.h"
 #include "tests/test_support.h"
 #include "standin/installation.h"
@@ -100,6 +101,53 @@ class ServerFileOperations : public ServerSession {
     Begin("localhost");
   }
 };
+
+// A server set up by scripts/fbprivate.sh: the database user that every client holds in its settings
+// administers nothing there, whether it asks for the admin role or not, while the program's own work
+// (which data sets are attached, validation) goes on; SYSDBA, whose password no client holds, still
+// administers.
+TEST_F(ServerRestart, TheClientsDatabaseUserAdministersNothing) {
+  std::string host = server_.Host();
+  std::string folder = layout_->DataFolder(1);
+  std::string sysFile = fb::DatabaseName(1, host, layout_->sysDir, "ldaccdef.fdb");
+  std::string datFile = fb::DatabaseName(1, host, folder, "ldacc.fdb");
+  auto select = [](fb::Database& db, const std::string& sql) {
+    fb::Transaction t(db, fb::TransactionKind::ReadCommitted);
+    t.Start();
+    fb::Query q(db, t);
+    q.SetSQL(sql);
+    q.Open();
+    q.Close();
+    t.Commit();
+  };
+  for (const std::string role : {"", "RDB$ADMIN"}) {
+    SCOPED_TRACE("role " + role);
+    fb::ConnectParams p{"LEDRA", app::SystemDef().DbPassword, "SJIS_0208", role, false};
+    for (const auto& file : {sysFile, datFile}) {
+      SCOPED_TRACE(file);
+      fb::Database db;
+      db.Connect(file, p);
+      for (const char* sql : {"CREATE USER INTRUDER PASSWORD 'intruder'", "ALTER USER SYSDBA PASSWORD 'taken'",
+                              "CREATE OR ALTER USER LEDRA PASSWORD 'tarnel' GRANT ADMIN ROLE",
+                              "CREATE GLOBAL MAPPING TAKE USING PLUGIN Srp FROM USER LEDRA TO ROLE RDB$ADMIN"})
+        EXPECT_THROW(db.ExecuteImmediate(sql), fb::EFbError) << sql;
+      if (file == sysFile) EXPECT_THROW(select(db, "SELECT PWSALT, PWHASH, PWITER FROM OPERATORMST"), fb::EFbError);
+    }
+    EXPECT_THROW(fb::Services(host, p).AttachedDatabases(), fb::EFbError);
+  }
+  fb::ConnectParams admin{"SYSDBA", Trim(test::ReadBytes(server_.Folder() + "/sysdba")), "SJIS_0208", "", false};
+  EXPECT_FALSE(fb::Services(host, admin).AttachedDatabases().empty()) << "SYSDBA's password is unchanged";
+
+  EXPECT_TRUE(DM().AccDatInConnection(1, "", 1, folder));
+  EXPECT_FALSE(DM().AccDatInConnection(1, "", 0, folder));
+  EXPECT_TRUE(DM().IBDatabaseDAT.Connected()) << "the own connection comes back";
+  EXPECT_TRUE(DM().AccDatInConnection(0, "", 1, layout_->sysDir));
+  EXPECT_TRUE(boxes_->Boxes().empty()) << boxes_->Boxes()[0].text;
+  // It owns the data sets, so it validates them.
+  DM().IBDatabaseDAT.Disconnect();
+  fb::ConnectParams user{"LEDRA", app::SystemDef().DbPassword, "SJIS_0208", "", false};
+  EXPECT_NO_THROW(EXPECT_TRUE(fb::Services(host, user).Validate(JoinPath(folder, "ldacc.fdb")).empty()));
+}
 
 TEST_F(ServerRestart, AKilledServerThatComesBackIsReconnected) {
   ASSERT_TRUE(server_.Kill());

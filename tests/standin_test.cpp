@@ -1,13 +1,17 @@
 // The stand-in installation: files, system database, logon and data sets, embedded and through the server.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
+#include <thread>
 
 #include "app/app_info.h"
 #include "db/firebird/fb.h"
@@ -214,6 +218,59 @@ TEST_F(SystemDatabase, FailedLogonsAreRecordedAndSlowTheNextAttemptsOfTheirCode)
   EXPECT_EQ(rows, 3);
 }
 
+// Simultaneous logons of one operator, each from a connection of its own: the attempts of a code
+// take their turns across connections, so guesses in parallel are slowed as one after another would
+// be, and of several computers logging on as one operator at the same moment exactly one gets in.
+class SimultaneousLogons : public SystemDatabase {
+ protected:
+  // The answers of one logon per computer, started together.
+  std::vector<int> LogOnTogether(const std::vector<std::string>& computers, int code, const std::string& password) {
+    std::vector<std::unique_ptr<fb::Database>> connections;
+    for (size_t i = 0; i < computers.size(); ++i) {
+      connections.push_back(std::make_unique<fb::Database>());
+      connections.back()->Connect(File(), {o.dbUser, o.dbPassword, "SJIS_0208", "", false});
+    }
+    std::vector<int> answers(computers.size(), 99);
+    std::atomic<int> ready{0};
+    std::vector<std::thread> threads;
+    for (size_t i = 0; i < computers.size(); ++i)
+      threads.emplace_back([&, i] {
+        ++ready;
+        while (ready < static_cast<int>(computers.size())) std::this_thread::yield();
+        answers[i] = LogonUserTest(*connections[i], computers[i], code, password).num;
+      });
+    for (auto& t : threads) t.join();
+    held_.insert(held_.end(), std::make_move_iterator(connections.begin()), std::make_move_iterator(connections.end()));
+    return answers;
+  }
+  std::vector<std::unique_ptr<fb::Database>> held_;  // the computers stay connected
+};
+
+TEST_F(SimultaneousLogons, GuessesInParallelAreSlowedAsOneAfterAnother) {
+  auto started = std::chrono::steady_clock::now();
+  auto answers = LogOnTogether({"PC-1", "PC-2", "PC-3", "PC-4", "PC-5", "PC-6"}, 11, "wrong");
+  auto took = std::chrono::steady_clock::now() - started;
+  EXPECT_EQ(answers, std::vector<int>(6, -1));
+  // The 4th, 5th and 6th attempts wait 1, 2 and 3 seconds after the failures before them.
+  EXPECT_GE(took, std::chrono::seconds(6));
+}
+
+TEST_F(SimultaneousLogons, OfSeveralComputersLoggingOnAsOneOperatorExactlyOneGetsIn) {
+  for (int round = 0; round < 8; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    auto answers = LogOnTogether({"PC-A", "PC-B", "PC-C", "PC-D"}, 10, "Pw-7f3kQ");
+    EXPECT_EQ(std::count_if(answers.begin(), answers.end(), [](int n) { return n == 0 || n == 1; }), 1);
+    EXPECT_EQ(std::count(answers.begin(), answers.end(), -3), 3);
+    // The program's end takes the record away; the computers stay connected.
+    fb::Transaction t(sys, fb::TransactionKind::ReadCommitted);
+    t.Start();
+    fb::Query q(sys, t);
+    q.SetSQL("DELETE FROM LOGONUSERLIST WHERE OPCODE = 100000010");
+    q.ExecSQL();
+    t.Commit();
+  }
+}
+
 TEST(Standin, TheDemoInstallationHasEveryDataSetAndItsSettings) {
   TempDir dir;
   InstallOptions o;
@@ -381,6 +438,45 @@ TEST(Standin, ACopiedInstallationIsWarnedAboutAndRelocated) {
   EXPECT_EQ(again.status, 0);
   EXPECT_NE(again.out.find("already"), std::string::npos) << again.out;
   EXPECT_EQ(RunCommand(std::string(RENDO_STANDIN_BINARY) + " --relocate '" + std::string(scratch / "none") + "'", scratch).status, 1);
+}
+
+// rendo-standin makes its settings private from the start, refuses a run folder of another user (the
+// engine's lock folder would go there) and leaves nothing behind when it refuses a root.
+TEST(Standin, TheToolKeepsItsSecretsAndLeavesNothingBehindARefusal) {
+  TempDir dir, scratch, runtime;
+  std::string tool = "env -u CORVIX_ROOT XDG_RUNTIME_DIR='" + runtime.Path() + "' " + RENDO_STANDIN_BINARY;
+  std::string root = dir / "root";
+  CommandRun made = RunCommand(tool + " --iterations 1000 --many 1 --root '" + root + "'", scratch);
+  ASSERT_EQ(made.status, 0) << made.err;
+  Layout l(root);
+  for (const std::string& secret : {l.localIni, l.appInfo}) {
+    struct stat st {};
+    ASSERT_EQ(::stat(secret.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0600u) << secret << " holds the database password";
+  }
+
+  // A root whose name Shift_JIS cannot hold is refused, and a retry is refused for the same reason.
+  std::string refused = dir / "店🍣";
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    CommandRun r = RunCommand(tool + " --iterations 1000 --many 1 --root '" + refused + "'", scratch);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err.find("not empty"), std::string::npos) << r.err;
+    EXPECT_FALSE(fs::exists(refused)) << "nothing is left behind";
+  }
+
+  // The run folder of another user.
+  TempDir othersRuntime;
+  std::string run = othersRuntime / "corvix";
+  fs::create_directories(run);
+  ASSERT_EQ(::chown(run.c_str(), 65534, 65534), 0);
+  ::chmod(run.c_str(), 0777);
+  CommandRun r = RunCommand("env -u CORVIX_ROOT XDG_RUNTIME_DIR='" + othersRuntime.Path() + "' " + RENDO_STANDIN_BINARY +
+                                " --iterations 1000 --many 1 --root '" + std::string(dir / "other") + "'",
+                            scratch);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find(run), std::string::npos) << r.err;
+  EXPECT_FALSE(fs::exists(dir / "other"));
+  EXPECT_FALSE(fs::exists(run + "/firebird")) << "no lock folder in it";
 }
 
 TEST(Standin, AClientServerInstallationIsServedByTheServer) {

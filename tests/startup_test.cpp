@@ -281,6 +281,7 @@ TEST_F(Startup, ABlankLocalSectionOpensTheServerSettingsAndRefusingThemEndsTheSt
   }
 }
 
+// The failure names the program, the file and the cause.
 TEST_F(Startup, AnUnreadableLocalSettingsFileShowsThePreparedFailureText) {
   fs::remove(LocalIniPath());
   fs::create_directories(LocalIniPath());  // a folder where the file should be
@@ -288,7 +289,8 @@ TEST_F(Startup, AnUnreadableLocalSettingsFileShowsThePreparedFailureText) {
   ASSERT_EQ(Boxes().size(), 1u);
   EXPECT_EQ(Boxes()[0].type, MsgType::Error);
   EXPECT_EQ(Boxes()[0].buttons, MsgButtons::Yes);
-  EXPECT_EQ(Boxes()[0].text, "アプリケーションの初期化に失敗しました。\rを終了します。");
+  EXPECT_EQ(Boxes()[0].text, "アプリケーションの初期化に失敗しました。\rカルデン連動コンポーネントを終了します。\r" +
+                                 LocalIniPath() + " はファイルではありません。");
 }
 
 TEST_F(Startup, NoDatabasePasswordIsBuiltIn) {

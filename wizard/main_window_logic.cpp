@@ -133,6 +133,9 @@ bool TForm1Logic::InitApplication() {
     done = true;
   } catch (const app::EInitError& e) {
     failure = e.what();
+  } catch (const std::exception& e) {
+    // The program, and the file with the cause (such as settings this user may not read).
+    failure = FormatS(app::kInitFailedText, app::kAppDisplayName) + "\r" + e.what();
   } catch (...) {
   }
   if (!done) ShowMessageBox(MsgType::Error, MsgButtons::Yes, failure);
