@@ -25,7 +25,9 @@ void CreateFolder(const std::string& path) {
   fs::create_directories(path, ec);
 }
 
-std::string NotConfigured() { return FormatS(kNotConfiguredText, App().AppDisplayName); }
+// The program is named even before the window gives it its display name.
+std::string ProgramName() { return App().AppDisplayName.empty() ? kAppDisplayName : App().AppDisplayName; }
+std::string NotConfigured() { return FormatS(kNotConfiguredText, ProgramName()); }
 
 }  // namespace
 
@@ -132,7 +134,7 @@ void InitEnvironment() {
 
   // An all-users data folder that cannot be had falls back to the executable's folder.
   std::string base = folders.commonAppData.empty() ? folders.appDir : folders.commonAppData;
-  if (base.empty()) throw EInitError(FormatS(kNoDataFolderText, app.AppDisplayName));
+  if (base.empty()) throw EInitError(FormatS(kNoDataFolderText, ProgramName()));
   def.AppDataDir = JoinPath(base, info.Zaimu.HomeDir);
   def.IniDir = JoinPath(def.AppDataDir, "ini");
   def.LogDir = JoinPath(def.AppDataDir, "log");

@@ -726,10 +726,14 @@ std::pair<int, int> TDM::GetDataListRecNo(const std::string& folder) {
 
 void TDM::LogIBError(const fb::EFbError& e, const std::string& where) {
   std::string explanation = GetIBErrorText(e.Status, e.SqlCode);
+  // A name reached through a server already starts with the host.
+  std::string name = IBDatabaseDAT.Connected() ? IBDatabaseDAT.Name() : attemptedDat_;
+  std::string host = Def().HostName + ":";
+  if (name.compare(0, host.size(), host) != 0) name = host + name;
   char head[2048];
   std::snprintf(head, sizeof head, "%s,%s,%d,%s,%s,%s,%s", LocalTimeStamp().c_str(), Def().PcName.c_str(), Def().OpCode,
                 "Serial=", ("AppVer=" + std::string(RENDO_VERSION)).c_str(),
-                ("DBName=" + Def().HostName + ":" + (IBDatabaseDAT.Connected() ? IBDatabaseDAT.Name() : attemptedDat_)).c_str(),
+                ("DBName=" + name).c_str(),
                 ("DataVer=" + Def().DataVersion).c_str());
   std::string line2 = "Error=" + where + " [" + std::to_string(e.Status) + "] (" + std::to_string(e.SqlCode) + ") " +
                       explanation + "," + e.what();

@@ -15,6 +15,7 @@
 #include "db/data_info.h"
 #include "db/data_module.h"
 #include "db/firebird/fb.h"
+#include "platform/error_text.h"
 #include "platform/folders.h"
 #include "platform/ini_file.h"
 #include "platform/text.h"
@@ -47,13 +48,16 @@ std::string FirstLine(const std::string& text) {
 class RecordingMessages : public IMessageService {
  public:
   explicit RecordingMessages(std::shared_ptr<IMessageService> output) : output_(std::move(output)) {}
-  MsgResult Show(MsgType type, MsgButtons buttons, const std::string& text) override {
+  MsgResult Show(MsgType type, MsgButtons buttons, const std::string& shown) override {
+    // The file being built is told by the name it is to have, not by the hidden one it is built in.
+    const std::string text = buildFile.empty() ? shown : ReplaceAll(shown, buildFile, targetFile);
     if (item) item->messages.push_back(BoxLines(text));
     if (held) held->push_back({type, buttons, text});
     else if (output_) return output_->Show(type, buttons, text);
     return buttons == MsgButtons::Yes || buttons == MsgButtons::YesNo ? MsgResult::Yes : MsgResult::Ok;
   }
   BatchItem* item = nullptr;
+  std::string buildFile, targetFile;
   // A worker's boxes, kept for the batch to show when it hands the data set's outcome on.
   std::vector<ScriptedMessageService::Box>* held = nullptr;
 
@@ -169,9 +173,15 @@ std::string FailWritten(BatchItem& item, const std::string& text) {
 // data set has not been done as asked: it fails with the reason, its linkage file stays. Returns the
 // failure's text; empty when the PDF was written.
 std::string WritePdfBeside(const BatchOptions& o, BatchItem& item, const std::string& pdfTemp) {
+  std::string path = JoinPath(o.outputDir, PdfName(ExtractFileName(item.file)));
   try {
-    WriteFileAtomically(pdfTemp, o.pdf(item.file));
-    std::string path = JoinPath(o.outputDir, PdfName(ExtractFileName(item.file)));
+    std::string bytes = o.pdf(item.file);
+    try {
+      WriteFileAtomically(pdfTemp, bytes);
+    } catch (const std::system_error& e) {
+      // Told as the linkage file's failure is, by the name the PDF is to have.
+      throw std::runtime_error("ファイル " + path + " を保存できません: " + FileErrorText(e.code()));
+    }
     if (!RenameNoReplace(pdfTemp, path)) throw std::runtime_error(path + ": a file of this name was made meanwhile");
     item.pdf = path;
     return "";
@@ -244,9 +254,17 @@ class BatchRun {
     if (!a.SCode1.empty()) item.dataCode = a.SCode1;
     if (!a.Shougou.empty()) item.company = a.Shougou;
     item.fiscalYear = a.Nendo;
-    ExportOutcome outcome = ExportConnectedDataSet(form_, o_.logon, row.LocalPath, temp_);
-    if (!outcome.Written()) return outcome;
     std::string name = LinkageFileName(item.dataCode, item.company, item.fiscalYear);
+    const std::string target = JoinPath(o_.outputDir, name);
+    messages_.buildFile = temp_;
+    messages_.targetFile = target;
+    std::shared_ptr<void> told(nullptr, [this](void*) { messages_.buildFile.clear(); });
+    ExportOutcome outcome = ExportConnectedDataSet(form_, o_.logon, row.LocalPath, temp_);
+    told.reset();
+    if (!outcome.Written()) {
+      outcome.message = ReplaceAll(outcome.message, temp_, target);
+      return outcome;
+    }
     item.status = outcome.warning.empty() ? BatchStatus::Ok : BatchStatus::Warning;
     if (!outcome.warning.empty()) item.warnings.push_back(outcome.warning);
     if (hold_) {

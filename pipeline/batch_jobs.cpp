@@ -1,12 +1,16 @@
 #include "pipeline/batch_jobs.h"
 
+#include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <condition_variable>
 #include <deque>
 #include <filesystem>
 #include <mutex>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -26,6 +30,38 @@ int DefaultBatchJobs() {
   return static_cast<int>(std::clamp(cores, 1u, 4u));
 }
 
+namespace {
+
+constexpr std::string_view kWorkFolderPrefix = "rendo-job-";
+
+// "rendo-job-<pid>-<number>" → the pid; 0 for any other name.
+long PidOfWorkFolder(std::string_view name) {
+  if (name.substr(0, kWorkFolderPrefix.size()) != kWorkFolderPrefix) return 0;
+  name.remove_prefix(kWorkFolderPrefix.size());
+  size_t dash = name.find('-');
+  if (dash == 0 || dash == std::string_view::npos || dash > 9 || dash + 1 == name.size()) return 0;
+  if (name.find_first_not_of("0123456789-") != std::string_view::npos || name.find('-', dash + 1) != std::string_view::npos)
+    return 0;
+  return std::stol(std::string(name.substr(0, dash)));
+}
+
+// The work folders left in the temporary folder by batches that were killed: folders of this user
+// whose process is gone.
+void RemoveStaleWorkFolders(const std::string& temp) {
+  std::error_code ec;
+  fs::directory_iterator it(temp, ec);
+  for (fs::directory_iterator end; !ec && it != end; it.increment(ec)) {
+    long pid = PidOfWorkFolder(it->path().filename().string());
+    struct stat st {};
+    if (pid <= 0 || ::lstat(it->path().c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::geteuid()) continue;
+    if (::kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH) continue;  // alive (or not ours to ask)
+    std::error_code removing;
+    fs::remove_all(it->path(), removing);
+  }
+}
+
+}  // namespace
+
 WorkerSeed WorkerSeed::OfThisThread() { return {app::App(), app::SystemDef(), db::SysDef()}; }
 
 struct WorkerSession::Caller : SocketCallerWindow {};
@@ -43,7 +79,8 @@ WorkerSession::WorkerSession(const WorkerSeed& seed, const std::string& executab
   // The working files of the export (the equity assignments' KrRendo.ini) are the worker's own.
   auto& def = app::SystemDef();
   std::string temp = def.WinTempDir.empty() ? Folders().tempDir : def.WinTempDir;
-  workFolder_ = JoinPath(temp, "rendo-job-" + std::to_string(::getpid()) + "-" + std::to_string(number));
+  RemoveStaleWorkFolders(temp);
+  workFolder_ = JoinPath(temp, std::string(kWorkFolderPrefix) + std::to_string(::getpid()) + "-" + std::to_string(number));
   try {
     EnsurePrivateFolder(workFolder_);
   } catch (const std::exception& e) {

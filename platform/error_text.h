@@ -11,4 +11,13 @@ namespace rendo {
 // system's own text for any other.
 std::string FileErrorText(const std::error_code& code);
 
+// What stands under a name that was to be written as a file and is not a regular file: a symbolic
+// link (dangling or not), a named pipe, a device, a socket. Never replaced by a file.
+enum class NotAFile { SymbolicLink = 1, Fifo, Device, Socket };
+const std::error_category& NotAFileCategory();
+std::error_code MakeErrorCode(NotAFile kind);
+// The kind of a non-regular file of the mode (lstat's), with the folder as EISDIR; no error for a
+// regular file.
+std::error_code NotARegularFile(unsigned mode);
+
 }  // namespace rendo

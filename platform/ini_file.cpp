@@ -234,11 +234,13 @@ void WriteFileAtomically(const std::string& path, std::string_view bytes) {
   fs::path target(path);
   fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
   // Keep the mode of the file being replaced; a new file gets the usual mode less the umask. A
-  // read-only file is not replaced.
+  // read-only file is not replaced, nor anything that is not a regular file (a link, dangling or not,
+  // a pipe, a device): it is never turned into a file.
   struct stat st {};
   mode_t mode;
-  if (::stat(path.c_str(), &st) == 0) {
-    if (S_ISREG(st.st_mode) && ((st.st_mode & 0222) == 0 || ::access(path.c_str(), W_OK) != 0))
+  if (::lstat(path.c_str(), &st) == 0) {
+    if (std::error_code kind = NotARegularFile(st.st_mode)) throw std::system_error(kind, path);
+    if ((st.st_mode & 0222) == 0 || ::access(path.c_str(), W_OK) != 0)
       throw std::system_error(EACCES, std::generic_category(), path);
     mode = st.st_mode & 07777;
   } else {

@@ -66,7 +66,9 @@ class IniFile {
 
 // Atomically replaces a file's content: a temporary file in the same folder is written, synced and renamed
 // over the target, so a failure leaves the old file as it was. A file that is read-only (no write
-// permission bit, or not writable by this user) is refused with EACCES, as the shell refuses it. The
+// permission bit, or not writable by this user) is refused with EACCES, as the shell refuses it; a
+// name under which stands anything but a regular file (a symbolic link, followed or dangling, a pipe,
+// a device, a socket) with the kind of NotARegularFile (error_text.h), a folder with EISDIR. The
 // temporary file is named ".<name>.<pid>.XXXXXX"; such files of the same name left by processes of
 // this user that are gone (killed while writing) are removed first. Raises std::system_error.
 void WriteFileAtomically(const std::string& path, std::string_view bytes);

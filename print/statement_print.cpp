@@ -12,8 +12,10 @@
 #include <algorithm>
 #include <cstdio>
 #include <ostream>
+#include <system_error>
 
 #include "linkage/inspect_command.h"
+#include "platform/error_text.h"
 #include "platform/folders.h"
 #include "platform/ini_file.h"
 
@@ -378,6 +380,9 @@ int RunInspectPdf(const std::vector<std::string>& args, std::ostream& out, std::
     try {
       std::string source = ExtractFileName(files[0]);
       WriteFileAtomically(pdf, StatementsPdf(MakePreview(inspection), source));
+    } catch (const std::system_error& e) {
+      err << "rendo-inspect: cannot write " << pdf << ": " << FileErrorText(e.code()) << "\n";
+      return 2;
     } catch (const std::exception& e) {
       err << "rendo-inspect: cannot write " << pdf << ": " << e.what() << "\n";
       return 2;

@@ -6,6 +6,7 @@
 #include "app/environment.h"
 #include "app/process_start.h"
 #include "db/data_module.h"
+#include "db/firebird/fb.h"
 #include "platform/caller_window.h"
 #include "platform/folders.h"
 #include "platform/messages.h"
@@ -59,5 +60,7 @@ int main(int argc, char** argv) {
     mutex.reset();
   }
   rendo::db::FreeDM();
+  // Nothing of the client library may still run while the process exits.
+  rendo::fb::ShutdownClient();
   return result;
 }

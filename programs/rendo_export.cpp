@@ -1,9 +1,11 @@
 // rendo-export: writes the linkage file of one data set, or of many in a batch, without any window,
 // on the wizard's road.
 #include <fcntl.h>
+#include <linux/close_range.h>
 #include <signal.h>
 #include <sys/prctl.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -21,6 +23,8 @@
 #include <QStringList>
 #include <QTemporaryDir>
 
+#include "db/firebird/fb.h"
+#include "platform/error_text.h"
 #include "platform/folders.h"
 #include "platform/ini_file.h"
 #include "platform/messages.h"
@@ -156,15 +160,15 @@ void OnStopSignal(int) {
   if (stopRequested.exchange(1) == 0) (void)!write(STDERR_FILENO, stopNotice, std::strlen(stopNotice));
 }
 
-// Ctrl-C and SIGTERM only set the flag; interrupted system calls go on, unless restart is false (the
-// password prompt ends then).
+// Ctrl-C, SIGTERM, a closed terminal (SIGHUP) and a closed pipe (SIGPIPE: a message written to a reader
+// that is gone) only set the flag; interrupted system calls go on, unless restart is false (the
+// password prompt ends then). A write to a closed pipe then fails without ending the program.
 void CatchStopSignals(bool restart = true) {
   struct sigaction action {};
   action.sa_handler = OnStopSignal;
   sigemptyset(&action.sa_mask);
   action.sa_flags = restart ? SA_RESTART : 0;
-  sigaction(SIGINT, &action, nullptr);
-  sigaction(SIGTERM, &action, nullptr);
+  for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGPIPE}) sigaction(signal, &action, nullptr);
 }
 
 // The progress line on a terminal, taken away while a box is printed.
@@ -225,10 +229,24 @@ struct BatchArgs {
 // checked, and the first failure is told once.
 class ReportFile {
  public:
+  // As an output file: a regular file is written in its place (a read-only one refused), anything
+  // else there (a link, a pipe, a device) is refused and left as it is.
   bool Open(const std::string& path) {
     path_ = path;
-    fd_ = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd_ < 0) Failed(errno);
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) == 0 && !Writable(st)) return false;
+    // Not following a link, nor waiting for a pipe's reader that came meanwhile.
+    fd_ = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0644);
+    if (fd_ < 0) {
+      Failed(errno == ELOOP ? rendo::MakeErrorCode(rendo::NotAFile::SymbolicLink) : std::error_code(errno, std::generic_category()));
+      return false;
+    }
+    if (::fstat(fd_, &st) != 0 || !Writable(st) || ::ftruncate(fd_, 0) != 0 ||
+        ::fcntl(fd_, F_SETFL, ::fcntl(fd_, F_GETFL) & ~O_NONBLOCK) != 0) {
+      if (ok_) Failed(std::error_code(errno, std::generic_category()));
+      ::close(fd_);
+      fd_ = -1;
+    }
     return fd_ >= 0;
   }
   void Write(const std::string& line) {
@@ -251,8 +269,14 @@ class ReportFile {
   bool IsOpen() const { return fd_ >= 0; }
 
  private:
-  void Failed(int error) {
-    if (ok_) Fail("cannot write the report file " + path_ + ": " + std::strerror(error));
+  bool Writable(const struct stat& st) {
+    if (std::error_code kind = rendo::NotARegularFile(st.st_mode)) Failed(kind);
+    else if ((st.st_mode & 0222) == 0 || ::access(path_.c_str(), W_OK) != 0) Failed(EACCES);
+    return ok_;
+  }
+  void Failed(int error) { Failed(std::error_code(error, std::generic_category())); }
+  void Failed(const std::error_code& error) {
+    if (ok_) Fail("cannot write the report file " + path_ + ": " + error.message());
     ok_ = false;
   }
   std::string path_;
@@ -274,9 +298,12 @@ void RunInspector(QProcess& child, const QStringList& args) {
   child.setArguments(args);
   child.setStandardInputFile(QProcess::nullDevice());
   child.setStandardOutputFile(QProcess::nullDevice());
+  // Nothing but the standard descriptors goes to the child: no database, no lock file of the engine,
+  // no connection to a server.
   child.setChildProcessModifier([] {
     ::setpgid(0, 0);
     ::prctl(PR_SET_PDEATHSIG, SIGTERM);
+    ::close_range(3, ~0U, CLOSE_RANGE_CLOEXEC);
   });
   child.start();
   if (child.waitForStarted(-1)) child.waitForFinished(-1);
@@ -506,9 +533,13 @@ int Main(int argc, char** argv) {
 
 int main(int argc, char** argv) {
   // Whatever escapes is told in one line; the data set and the logon have been released on the way.
+  int status;
   try {
-    return Main(argc, argv);
+    status = Main(argc, argv);
   } catch (const std::exception& e) {
-    return Fail(e.what());
+    status = Fail(e.what());
   }
+  // Nothing of the client library may still run while the process exits.
+  rendo::fb::ShutdownClient();
+  return status;
 }

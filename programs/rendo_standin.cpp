@@ -1,4 +1,5 @@
 // rendo-standin: creates a stand-in installation of the accounting suite for the demo and the tests.
+#include <csignal>
 #include <cstdio>
 #include <string>
 
@@ -28,6 +29,9 @@ constexpr const char* kUsage =
 }  // namespace
 
 int main(int argc, char** argv) {
+  // A reader of the output that is gone (a closed pipe) makes the write fail, never ends the program
+  // in the middle of an installation.
+  std::signal(SIGPIPE, SIG_IGN);
   rendo::standin::InstallOptions options;
   int many = 0;
   std::string relocate;

@@ -10,6 +10,7 @@
 #include "db/acc_info.h"
 #include "db/data_module.h"
 #include "db/system_settings.h"
+#include "platform/cp932.h"
 #include "platform/folders.h"
 #include "platform/ini_file.h"
 #include "platform/messages.h"
@@ -23,6 +24,18 @@ namespace fs = std::filesystem;
 namespace {
 
 app::TSystemDef& Def() { return app::SystemDef(); }
+
+// False for a folder name the server cannot be asked about (a character Shift_JIS lacks): the failed
+// question has been told, and the folder is not one without data.
+bool ServerCanBeAsked(int serverMode, const std::string& folder) {
+  if (serverMode == 0) return true;
+  try {
+    ToCp932(folder);
+    return true;
+  } catch (const ECodecError&) {
+    return false;
+  }
+}
 
 std::string Printf(const char* pattern, int value) {
   char b[256];
@@ -333,8 +346,9 @@ bool TDataSentakuLogic::Allowed(int state) const {
 int TDataSentakuLogic::CheckFolderState(const std::string& folder, bool withMessages) {
   db::TDM& dm = db::DM();
   if (!dm.DataFileExists(JoinPath(folder, Def().DataFile), serverMode_)) {
-    // A connection lost while asking is told by the reporter, never as a folder without data.
-    if (db::FatalDbError()) return db::kStateNone;
+    // A connection lost while asking is told by the reporter, never as a folder without data; so is a
+    // name the server cannot be asked about.
+    if (db::FatalDbError() || !ServerCanBeAsked(serverMode_, folder)) return db::kStateNone;
     if (!withMessages) return db::kStateNormal;
     ShowMessageBox(MsgType::Warning, MsgButtons::Ok, kNoFinancialData);
     return db::kStateNone;
@@ -361,7 +375,7 @@ FolderCheck TDataSentakuLogic::CheckDataFolder(const std::string& folderIn) {
   db::TDM& dm = db::DM();
   // A folder without the data database holds no data; its state is not asked for.
   if (!dm.DataFileExists(JoinPath(folder, Def().DataFile), serverMode_)) {
-    if (db::FatalDbError()) return FolderCheck::Refused;
+    if (db::FatalDbError() || !ServerCanBeAsked(serverMode_, folder)) return FolderCheck::Refused;
     if (serverMode_ == 0) return FolderCheck::NoData;
     ShowMessageBox(MsgType::Warning, MsgButtons::Ok, kNoFinancialData);
     return FolderCheck::Refused;

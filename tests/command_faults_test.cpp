@@ -4,7 +4,10 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/un.h>
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
@@ -14,6 +17,8 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstring>
+#include <functional>
 #include <filesystem>
 #include <thread>
 #include <set>
@@ -22,6 +27,7 @@
 #include "db/data_info.h"
 #include "db/data_module.h"
 #include "linkage/inspect_checks.h"
+#include "platform/error_text.h"
 #include "platform/folders.h"
 #include "platform/ini_file.h"
 #include "platform/text.h"
@@ -63,6 +69,27 @@ class CommandFaults : public test::DemoSuite<TwoDataSets> {
     test::ExecOnDataSet(Folder(rec), sql, param);
   }
   static int LogonRows() { return test::LogonRows(); }
+  // A batch of the administrator into the folder (created), run in this process (the embedded engine
+  // lets one process open a database at a time).
+  wizard::BatchOptions BatchOf(const std::string& folder, std::vector<int32_t> numbers) const {
+    wizard::BatchOptions o;
+    o.logon.executablePath = ExecutablePath();
+    o.logon.operatorCode = "10";
+    o.logon.password = "admin";
+    o.outputDir = folder;
+    fs::create_directories(o.outputDir);
+    o.filter.numbers = std::move(numbers);
+    return o;
+  }
+  wizard::BatchOutcome RunBatchHere(const wizard::BatchOptions& o) const {
+    ::setenv("CORVIX_ROOT", layout_->root.c_str(), 1);
+    SpecialFolders before = Folders();
+    SetFolders(DetectFolders(ExecutablePath()));
+    wizard::BatchOutcome outcome = wizard::RunBatchExport(o);
+    SetFolders(before);
+    ::unsetenv("CORVIX_ROOT");
+    return outcome;
+  }
 };
 
 // ---- Writing files ---------------------------------------------------------------------------------------
@@ -103,6 +130,75 @@ TEST(FileWriting, AReadOnlyFileIsNeverReplaced) {
     EXPECT_EQ(FilesOf(dir.Path()), std::set<std::string>{"a.xml"});
     ::chmod(path.c_str(), 0644);
     fs::remove(path);
+  }
+}
+
+// What can stand under a file's name and is not a regular file; false when it cannot be made here.
+struct NotAFileKind {
+  const char* what;
+  std::function<bool(const std::string& path, const std::string& folder)> make;
+  std::string told;  // the reason the file cannot be saved
+};
+std::vector<NotAFileKind> NotAFileKinds() {
+  return {
+      {"a link to a file",
+       [](const std::string& p, const std::string& folder) {
+         test::WriteBytes(folder + "/target", "the link's target");
+         return ::symlink("target", p.c_str()) == 0;
+       },
+       "同じ名前のシンボリックリンクがあります"},
+      {"a dangling link", [](const std::string& p, const std::string&) { return ::symlink("nowhere", p.c_str()) == 0; },
+       "同じ名前のシンボリックリンクがあります"},
+      {"a named pipe", [](const std::string& p, const std::string&) { return ::mkfifo(p.c_str(), 0666) == 0; },
+       "同じ名前の名前付きパイプがあります"},
+      {"a device as /dev/null",
+       [](const std::string& p, const std::string&) { return ::mknod(p.c_str(), S_IFCHR | 0666, makedev(1, 3)) == 0; },
+       "同じ名前のデバイスがあります"},
+      {"a socket",
+       [](const std::string& p, const std::string&) {
+         sockaddr_un a{};
+         a.sun_family = AF_UNIX;
+         if (p.size() >= sizeof a.sun_path) return false;
+         std::copy(p.begin(), p.end(), a.sun_path);
+         int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+         bool made = ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
+         ::close(fd);
+         return made;
+       },
+       "同じ名前のソケットがあります"},
+  };
+}
+
+// The kind and, for a link, the target of what is under the name: unchanged when equal.
+std::string WhatIsThere(const std::string& path) {
+  struct stat st {};
+  if (::lstat(path.c_str(), &st) != 0) return "nothing";
+  std::string what = std::to_string(st.st_mode & S_IFMT) + " " + std::to_string(st.st_rdev);
+  std::error_code ec;
+  if (S_ISLNK(st.st_mode)) what += " -> " + fs::read_symlink(path, ec).string();
+  return what;
+}
+
+TEST(FileWriting, NothingButARegularFileIsReplaced) {
+  for (const auto& kind : NotAFileKinds()) {
+    SCOPED_TRACE(kind.what);
+    TempDir dir;
+    std::string path = dir / "a.xml";
+    if (!kind.make(path, dir.Path())) {
+      ADD_FAILURE() << "cannot be made here: " << std::strerror(errno);
+      continue;
+    }
+    std::set<std::string> before = FilesOf(dir.Path());
+    std::string there = WhatIsThere(path);
+    try {
+      WriteFileAtomically(path, "after");
+      ADD_FAILURE() << "replaced";
+    } catch (const std::system_error& e) {
+      EXPECT_NE(FileErrorText(e.code()).find(kind.told), std::string::npos) << FileErrorText(e.code());
+    }
+    EXPECT_EQ(WhatIsThere(path), there);
+    EXPECT_EQ(FilesOf(dir.Path()), before) << "no temporary file is left";
+    if (fs::exists(dir / "target")) EXPECT_EQ(test::ReadBytes(dir / "target"), "the link's target");
   }
 }
 
@@ -256,11 +352,98 @@ TEST_F(CommandFaults, AReadOnlyOutputFileIsRefusedAndKept) {
   EXPECT_EQ(FilesOf(out.Path()), std::set<std::string>{"a.xml"});
 }
 
+// A file system of its own, mounted for the test, with no more than about `free` bytes left: writes
+// beyond fail with ENOSPC. Not mounted (Mounted() false) where this user may not mount.
+class FullDisk {
+ public:
+  explicit FullDisk(size_t free = 0) {
+    mounted_ = ::mount("tmpfs", dir_.Path().c_str(), "tmpfs", 0, "size=2m,mode=0755") == 0;
+    if (!mounted_) return;
+    int fd = ::open((dir_ / ".filler").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+    std::string block(4096, 'f');
+    off_t size = 0;
+    while (::write(fd, block.data(), block.size()) == static_cast<ssize_t>(block.size())) size += 4096;
+    off_t left = size - static_cast<off_t>(free);
+    if (::ftruncate(fd, left > 0 ? left : 0) != 0) ADD_FAILURE() << "cannot free the space";
+    ::close(fd);
+  }
+  ~FullDisk() {
+    if (mounted_) ::umount2(dir_.Path().c_str(), MNT_DETACH);
+  }
+  bool Mounted() const { return mounted_; }
+  std::string operator/(const std::string& name) const { return dir_ / name; }
+
+ private:
+  TempDir dir_;
+  bool mounted_ = false;
+};
+
+TEST_F(CommandFaults, OutputsThatAreNotRegularFilesAreRefusedAndKept) {
+  // The linkage file to print.
+  TempDir made;
+  ASSERT_EQ(RunExport(layout_->root, "--operator 10 --data " + Quoted(Folder(2)) + " --output " + Quoted(made / "x.xml")).status, 0);
+  struct Command {
+    const char* what;
+    std::function<std::string(const std::string& target, const std::string& folder)> line;
+    int status;
+    std::function<std::string(const std::string& target, const NotAFileKind& kind)> told;
+  } commands[] = {
+      {"the export's file",
+       [&](const std::string& t, const std::string&) {
+         return "CORVIX_ROOT=" + Quoted(layout_->root) + " RENDO_PASSWORD=admin " + RENDO_EXPORT_BINARY +
+                " --operator 10 --data " + Quoted(Folder(2)) + " --output " + Quoted(t);
+       },
+       1, [](const std::string& t, const NotAFileKind& k) { return "ファイル " + t + " を保存できません: " + k.told; }},
+      {"the batch's report",
+       [&](const std::string& t, const std::string& folder) {
+         return "CORVIX_ROOT=" + Quoted(layout_->root) + " RENDO_PASSWORD=admin " + RENDO_EXPORT_BINARY +
+                " --operator 10 --batch --output-dir " + Quoted(folder + "/d") + " --report " + Quoted(t);
+       },
+       1, [](const std::string& t, const NotAFileKind&) { return "cannot write the report file " + t + ": "; }},
+      {"the inspector's PDF",
+       [&](const std::string& t, const std::string&) {
+         return std::string("QT_QPA_PLATFORM=offscreen ") + RENDO_INSPECT_BINARY + " --pdf " + Quoted(t) + " " +
+                Quoted(made / "x.xml");
+       },
+       2, [](const std::string& t, const NotAFileKind& k) { return "rendo-inspect: cannot write " + t + ": " + k.told; }},
+  };
+  for (const auto& c : commands) {
+    for (const auto& kind : NotAFileKinds()) {
+      SCOPED_TRACE(std::string(c.what) + " on " + kind.what);
+      TempDir dir;
+      std::string target = dir / "target.out";
+      ASSERT_TRUE(kind.make(target, dir.Path())) << std::strerror(errno);
+      std::string there = WhatIsThere(target);
+      std::set<std::string> before = FilesOf(dir.Path());
+      CommandRun r = test::RunShell("timeout -s KILL 60 sh -c " + Quoted(c.line(target, dir.Path())));
+      EXPECT_EQ(r.status, c.status) << r.err;
+      EXPECT_NE(r.err.find(c.told(target, kind)), std::string::npos) << r.err;
+      EXPECT_EQ(WhatIsThere(target), there) << "left as it is";
+      EXPECT_EQ(FilesOf(dir.Path()), before) << "nothing written beside it";
+      if (fs::exists(dir / "target")) EXPECT_EQ(test::ReadBytes(dir / "target"), "the link's target");
+    }
+  }
+  // A read-only report file is refused as a read-only linkage file is, even for root.
+  TempDir dir;
+  std::string report = dir / "r.jsonl";
+  test::WriteBytes(report, "kept");
+  ASSERT_EQ(::chmod(report.c_str(), 0444), 0);
+  CommandRun r = RunExport(layout_->root, "--operator 10 --batch --output-dir " + Quoted(dir / "d") + " --report " + Quoted(report));
+  EXPECT_EQ(r.status, 1) << r.err;
+  EXPECT_NE(r.err.find("cannot write the report file " + report + ": Permission denied"), std::string::npos) << r.err;
+  EXPECT_EQ(test::ReadBytes(report), "kept");
+  EXPECT_EQ(FilesOf(dir.Path()), std::set<std::string>{"r.jsonl"});
+  EXPECT_EQ(LogonRows(), 0);
+}
+
 TEST_F(CommandFaults, AReportThatCannotBeWrittenFailsTheBatch) {
   TempDir out;
-  CommandRun r = RunExport(layout_->root, "--operator 10 --batch --output-dir " + Quoted(out / "d") + " --report /dev/full");
+  FullDisk full;
+  if (!full.Mounted()) GTEST_SKIP() << "a full file system cannot be mounted here";
+  std::string report = full / "report.jsonl";
+  CommandRun r = RunExport(layout_->root, "--operator 10 --batch --output-dir " + Quoted(out / "d") + " --report " + Quoted(report));
   EXPECT_EQ(r.status, 1) << r.err;
-  EXPECT_NE(r.err.find("cannot write the report file /dev/full: No space left on device"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("cannot write the report file " + report + ": No space left on device"), std::string::npos) << r.err;
   EXPECT_NE(r.err.find("2 of 2 data sets written; the report is incomplete"), std::string::npos) << r.err;
   EXPECT_EQ(FilesOf(out / "d").size(), 2u);
   EXPECT_EQ(LogonRows(), 0);
@@ -405,21 +588,10 @@ TEST_F(CommandFaults, AssignmentsHeldByAnotherConnectionAreAWarningOfAWrittenFil
   hold.ExecSQL();
 
   TempDir out;
-  ::setenv("CORVIX_ROOT", layout_->root.c_str(), 1);
-  SpecialFolders before = Folders();
-  SetFolders(DetectFolders(ExecutablePath()));
-  wizard::BatchOptions o;
-  o.logon.executablePath = ExecutablePath();
-  o.logon.operatorCode = "10";
-  o.logon.password = "admin";
-  o.outputDir = out / "d";
-  fs::create_directories(o.outputDir);
-  o.filter.numbers = {1, 2};
+  wizard::BatchOptions o = BatchOf(out / "d", {1, 2});
   std::vector<std::string> report;
   o.finished = [&](const wizard::BatchItem& item) { report.push_back(wizard::BatchReportLine(item)); };
-  wizard::BatchOutcome outcome = wizard::RunBatchExport(o);
-  SetFolders(before);
-  ::unsetenv("CORVIX_ROOT");
+  wizard::BatchOutcome outcome = RunBatchHere(o);
   holding.Rollback();
   other.Disconnect();
 
@@ -459,6 +631,135 @@ TEST_F(CommandFaults, ADataListThatCannotBeReadIsNotTakenForAMissingNumber) {
   ASSERT_EQ(boxes_->Boxes().size(), 1u);
   EXPECT_EQ(boxes_->Boxes()[0].text.rfind(std::string(selection::kListReadFailed) + "\r\r[詳細情報]\rIBXエラーコード:", 0), 0u)
       << boxes_->Boxes()[0].text;
+}
+
+TEST_F(CommandFaults, AFullDiskIsToldWithTheFilesOwnName) {
+  // The linkage file: the batch builds it under a hidden name, and tells the one it was to have.
+  {
+    FullDisk full;
+    if (!full.Mounted()) GTEST_SKIP() << "a full file system cannot be mounted here";
+    CommandRun r = RunExport(layout_->root, "--operator 10 --batch --numbers 2 --output-dir " + Quoted(full / "d"));
+    EXPECT_EQ(r.status, 1) << r.err;
+    EXPECT_NE(r.err.find("ファイル " + full / "d/0002_医療法人社団 緑風会_12期.xml" + " を保存できません: ディスクの空き容量が不足しています。"),
+              std::string::npos)
+        << r.err;
+    EXPECT_EQ(r.err.find(".rendo-batch"), std::string::npos) << r.err;
+  }
+  // The PDF beside it: room for the linkage file, not for the PDF.
+  FullDisk full(512 * 1024);
+  wizard::BatchOptions o = BatchOf(full / "d", {2});
+  o.pdf = [](const std::string&) { return std::string(1024 * 1024, '%'); };
+  wizard::BatchOutcome outcome = RunBatchHere(o);
+  ASSERT_EQ(outcome.items.size(), 1u);
+  const wizard::BatchItem& item = outcome.items[0];
+  EXPECT_EQ(item.status, wizard::BatchStatus::Failed);
+  EXPECT_TRUE(fs::exists(item.file)) << "the linkage file stays";
+  std::string told;
+  for (const auto& m : item.messages) told += m + "\n";
+  EXPECT_NE(told.find("PDFファイルを作成できませんでした。\nファイル " + o.outputDir + "/0002_医療法人社団 緑風会_12期.pdf" +
+                      " を保存できません: ディスクの空き容量が不足しています。"),
+            std::string::npos)
+      << told;
+  EXPECT_EQ(told.find(".rendo-batch"), std::string::npos) << told;
+  EXPECT_EQ(FilesOf(o.outputDir), std::set<std::string>{ExtractFileName(item.file)});
+}
+
+TEST_F(CommandFaults, TheBatchRemovesTheWorkFoldersOfKilledBatches) {
+  std::string temp = layout_->root + "/tmp";
+  std::string dead = std::to_string(DeadPid()), alive = std::to_string(::getpid());
+  struct Entry {
+    std::string name;
+    bool folder, kept;
+  } entries[] = {
+      {"rendo-job-" + dead + "-1", true, false},   {"rendo-job-" + dead + "-2", true, false},
+      {"rendo-job-" + alive + "-1", true, true},   // a batch still at work
+      {"rendo-job-" + dead + "-3", false, true},   // not a folder
+      {"rendo-job-" + dead, true, true},           {"rendo-job-x" + dead + "-1", true, true},
+      {"rendo-job-" + dead + "-1-2", true, true},  {"other-" + dead + "-1", true, true},
+  };
+  for (const auto& e : entries) {
+    if (e.folder) {
+      fs::create_directories(JoinPath(temp, e.name));
+      test::WriteBytes(JoinPath(temp, e.name + "/KrRendo.ini"), "left");
+    } else {
+      test::WriteBytes(JoinPath(temp, e.name), "a file");
+    }
+  }
+  TempDir out;
+  CommandRun r = RunExport(layout_->root, "--operator 10 --batch --jobs 2 --numbers 1,2 --output-dir " + Quoted(out / "d"));
+  EXPECT_EQ(r.status, 0) << r.err;
+  for (const auto& e : entries) {
+    EXPECT_EQ(fs::exists(JoinPath(temp, e.name)), e.kept) << e.name;
+    std::error_code ec;
+    fs::remove_all(JoinPath(temp, e.name), ec);
+  }
+  // Nor are its own left.
+  for (const auto& entry : fs::directory_iterator(temp)) EXPECT_EQ(entry.path().filename().string().rfind("rendo-job-", 0), std::string::npos);
+}
+
+// The open files of a process, as /proc names them.
+std::vector<std::string> OpenFilesOf(pid_t pid) {
+  std::vector<std::string> files;
+  std::error_code ec;
+  for (const auto& entry : fs::directory_iterator("/proc/" + std::to_string(pid) + "/fd", ec)) {
+    std::error_code gone;
+    files.push_back(fs::read_symlink(entry.path(), gone).string());
+  }
+  return files;
+}
+
+// The children of a process that run the program (after their exec).
+std::vector<pid_t> ChildrenRunning(pid_t parent, const std::string& program) {
+  std::vector<pid_t> children;
+  std::error_code ec;
+  for (const auto& entry : fs::directory_iterator("/proc", ec)) {
+    std::string name = entry.path().filename().string();
+    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+    std::string status;
+    try {
+      status = test::ReadBytes(entry.path() / "status");
+    } catch (...) {
+      continue;
+    }
+    size_t at = status.find("\nPPid:\t");
+    if (at == std::string::npos || std::atol(status.c_str() + at + 7) != parent) continue;
+    std::error_code gone;
+    if (fs::read_symlink(entry.path() / "exe", gone).filename() == program) children.push_back(std::stoi(name));
+  }
+  return children;
+}
+
+TEST_F(CommandFaults, TheInspectorsOfABatchHoldNoDatabaseAndBatchesWithPdfsDoNotFail) {
+  // The PDFs are painted by children while the other job has its data set open: a child holds
+  // nothing of the engine (no database, no lock file), and no data set fails for a child's sake.
+  std::set<std::string> held;
+  int seen = 0;
+  for (int run = 0; run < 5; ++run) {
+    SCOPED_TRACE(run);
+    TempDir out;
+    test::ChildRun e = test::RunChild(
+        {RENDO_EXPORT_BINARY, "--operator", "10", "--batch", "--pdf", "--jobs", "2", "--numbers", "1,2", "--output-dir",
+         out / "d", "--report", out / "report.jsonl"},
+        {{"CORVIX_ROOT", layout_->root}, {"RENDO_PASSWORD", "admin"}, {"QT_QPA_PLATFORM", "offscreen"}}, 180,
+        [&](pid_t batch, const std::string&) {
+          for (;;) {
+            siginfo_t info{};
+            if (::waitid(P_PID, batch, &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == batch) return;
+            for (pid_t child : ChildrenRunning(batch, "rendo-inspect")) {
+              ++seen;
+              for (const auto& file : OpenFilesOf(child))
+                if (file.find(".fdb") != std::string::npos || file.find("fb_lock") != std::string::npos) held.insert(file);
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+          }
+        });
+    ASSERT_FALSE(e.timedOut) << e.err;
+    EXPECT_EQ(e.status, 0) << e.err << test::ReadBytes(out / "report.jsonl");
+    EXPECT_EQ(FilesOf(out / "d").size(), 4u) << "two linkage files and their PDFs";
+  }
+  EXPECT_GT(seen, 0) << "a child was seen at work";
+  EXPECT_TRUE(held.empty()) << *held.begin();
+  EXPECT_EQ(LogonRows(), 0);
 }
 
 // ---- A connection lost during a batch ------------------------------------------------------------------

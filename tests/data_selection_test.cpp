@@ -1518,6 +1518,36 @@ TEST(ThroughTheServer, ALockedDataSetIsRefusedInTheSystemFolderAndInADataPlace) 
     logic.Closing(1);
   }
   EXPECT_TRUE(boxes->Boxes().empty()) << boxes->Boxes()[0].text;
+
+  // A folder name with a character Shift_JIS lacks cannot be asked about on the server: the failed
+  // question is told, never followed by a folder without data.
+  {
+    TDataSentakuLogic logic(1);
+    EXPECT_EQ(logic.CheckDataFolder(dir / "𠮷田の財務"), FolderCheck::Refused);
+    ASSERT_FALSE(boxes->Boxes().empty());
+    for (const auto& box : boxes->Boxes()) EXPECT_EQ(box.text.find(kNoFinancialData), std::string::npos) << box.text;
+    EXPECT_NE(boxes->Boxes()[0].text.find("サーバーへのファイル操作(FEXIST)に失敗しました。"), std::string::npos)
+        << boxes->Boxes()[0].text;
+    boxes->Clear();
+  }
+  // The error log names the server once before a data database reached through it.
+  ASSERT_TRUE(db::DM().fnAccDatConnected(def.HostName, l.DataFolder(1), 0));
+  try {
+    fb::TransactionGuard g(db::DM().IBTransactionDAT);
+    fb::Query q(db::DM().IBDatabaseDAT, db::DM().IBTransactionDAT);
+    q.SetSQL("SELECT X FROM NO_SUCH_TABLE");
+    q.Open();
+    ADD_FAILURE() << "no error";
+  } catch (const fb::EFbError& e) {
+    db::DM().ReportIBError(e, "ThroughTheServer", "", 0);
+  }
+  std::string log = test::ReadBytes(JoinPath(def.LogDir, "ErrFbAccess.txt"));
+  std::string name = db::DM().IBDatabaseDAT.Name();
+  db::DM().AccDatDisConnect("", 0, 0);
+  EXPECT_NE(log.find(",DBName=" + (name.rfind(def.HostName + ":", 0) == 0 ? name : def.HostName + ":" + name) + ","),
+            std::string::npos)
+      << log;
+  EXPECT_EQ(log.find(def.HostName + ":" + def.HostName), std::string::npos) << log;
   db::FreeDM();
   SetMessageService(nullptr);
 }

@@ -1,6 +1,7 @@
-// Ctrl-C and SIGTERM on the real commands, in child processes: the headless export at several moments
-// of its run and the wizard with a data set open. Never a crash or a hang; the data set is released,
-// the logon removed, the wizard's mutex let go.
+// Ctrl-C, SIGTERM, a closed terminal (SIGHUP) and a closed pipe (SIGPIPE) on the real commands, in
+// child processes: the headless export at several moments of its run, the batch, and the wizard with a
+// data set open. Never a crash or a hang; the data set is released, the logon removed, the wizard's
+// mutex let go, no temporary file left.
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -10,6 +11,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <thread>
 
 #include "db/data_info.h"
@@ -17,6 +19,7 @@
 #include "linkage/inspect_checks.h"
 #include "platform/ini_file.h"
 #include "platform/named_mutex.h"
+#include "platform/text.h"
 #include "tests/standin_support.h"
 #include "tests/test_support.h"
 
@@ -58,18 +61,20 @@ bool WaitForHandler(pid_t child, int signal, std::chrono::seconds limit) {
   return false;
 }
 
-struct FirstDataSet {
-  bool operator()(const standin::DataListEntry& e) const { return e.place == 0 && e.rec == 1; }
+// The demo's corporation and medical corporation.
+struct TwoDataSets {
+  bool operator()(const standin::DataListEntry& e) const { return e.place == 0 && (e.rec == 1 || e.rec == 2); }
 };
 
-class StopSignals : public test::DemoSuite<FirstDataSet> {
+class StopSignals : public test::DemoSuite<TwoDataSets> {
  protected:
-  std::string InfoStatus() const {
-    return IniFile(db::TDataInfomation::IniFileName(layout_->DataFolder(1))).ReadString("DATASTS", "STATUS");
+  std::string InfoStatus(int rec = 1) const {
+    return IniFile(db::TDataInfomation::IniFileName(layout_->DataFolder(rec))).ReadString("DATASTS", "STATUS");
   }
   // Nothing of the run is left behind.
   void ExpectReleased() {
-    EXPECT_EQ(InfoStatus(), "1") << "the data set is marked free";
+    EXPECT_EQ(InfoStatus(1), "1") << "the data set is marked free";
+    EXPECT_EQ(InfoStatus(2), "1") << "the data set is marked free";
     EXPECT_EQ(test::LogonRows(), 0) << "the logon is removed";
     ::setenv("CORVIX_ROOT", layout_->root.c_str(), 1);
     EXPECT_FALSE(NamedMutex::CanOpen("KARUDEN_RENDO")) << "the wizard's mutex is let go";
@@ -83,7 +88,8 @@ TEST_F(StopSignals, TheExportEndsCleanlyWhereverTheSignalMeetsIt) {
   struct Case {
     int signal;
     int delayMs;
-  } cases[] = {{SIGINT, 100}, {SIGTERM, 200}, {SIGINT, 300}, {SIGTERM, 450}, {SIGINT, 600}, {SIGTERM, 800}, {SIGINT, 1100}};
+  } cases[] = {{SIGINT, 100},  {SIGTERM, 200}, {SIGHUP, 250},  {SIGINT, 300},  {SIGPIPE, 350}, {SIGTERM, 450},
+               {SIGHUP, 500},  {SIGINT, 600},  {SIGPIPE, 700}, {SIGTERM, 800}, {SIGHUP, 950},  {SIGINT, 1100}};
   int stopped = 0;
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(strsignal(c.signal)) + " after " + std::to_string(c.delayMs) + " ms");
@@ -117,7 +123,7 @@ TEST_F(StopSignals, TheExportEndsCleanlyWhereverTheSignalMeetsIt) {
 }
 
 TEST_F(StopSignals, TheWizardWithADataSetOpenEndsAsItsCancelDoes) {
-  for (int signal : {SIGTERM, SIGINT}) {
+  for (int signal : {SIGTERM, SIGINT, SIGHUP, SIGPIPE}) {
     SCOPED_TRACE(strsignal(signal));
     bool ready = false;
     std::chrono::steady_clock::time_point sent;
@@ -137,6 +143,106 @@ TEST_F(StopSignals, TheWizardWithADataSetOpenEndsAsItsCancelDoes) {
     EXPECT_LT(std::chrono::steady_clock::now() - sent, std::chrono::seconds(10));
     ExpectReleased();
   }
+}
+
+TEST_F(StopSignals, TheBatchEndsCleanlyOnAClosedTerminalOrPipe) {
+  // SIGHUP at several moments, and every message written to a pipe nobody reads any more: the data set
+  // at hand is finished, the rest reported as stopped, nothing left marked, logged on or half-written.
+  struct Case {
+    int signal;  // 0: the output goes to a closed pipe
+    int delayMs;
+    int jobs;
+  } cases[] = {{SIGHUP, 300, 1}, {SIGHUP, 900, 2}, {SIGPIPE, 600, 1}, {0, 0, 1}, {0, 0, 2}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.signal ? strsignal(c.signal) : "closed pipe") + " after " + std::to_string(c.delayMs) +
+                 " ms on " + std::to_string(c.jobs) + " jobs");
+    TempDir dir;
+    std::string report = dir / "report.jsonl", folder = dir / "d";
+    std::vector<std::string> args = {RENDO_EXPORT_BINARY, "--operator", "10",          "--batch", "--output-dir",
+                                     folder,              "--report",   report,        "--jobs",  std::to_string(c.jobs)};
+    test::ChildRun e = test::RunChild(
+        args, Env(layout_->root), 90,
+        [&](pid_t child, const std::string&) {
+          if (c.signal == 0) return;
+          EXPECT_TRUE(WaitForHandler(child, c.signal, std::chrono::seconds(30)));
+          std::this_thread::sleep_for(std::chrono::milliseconds(c.delayMs));
+          ::kill(child, c.signal);
+        },
+        c.signal == 0);
+    ASSERT_FALSE(e.timedOut) << e.err;
+    EXPECT_EQ(e.signal, 0) << e.err;
+    EXPECT_TRUE(e.status == 0 || e.status == 1) << e.status << e.err;
+    // A line for every data set, as done or stopped.
+    std::vector<std::string> lines = SplitLines(test::ReadBytes(report));
+    ASSERT_EQ(lines.size(), 2u) << test::ReadBytes(report) << e.err;
+    size_t written = 0;
+    for (const auto& line : lines) {
+      bool ok = line.find("\"status\":\"ok\"") != std::string::npos;
+      written += ok;
+      EXPECT_TRUE(ok || line.find("\"status\":\"stopped\"") != std::string::npos) << line;
+    }
+    if (e.status == 0) {
+      EXPECT_EQ(written, 2u) << e.err;
+    }
+    // Only the written files: no temporary file, no worker's folder.
+    std::error_code ec;
+    size_t files = 0;
+    for (const auto& entry : fs::directory_iterator(folder, ec)) {
+      EXPECT_NE(entry.path().filename().string()[0], '.') << entry.path();
+      ++files;
+    }
+    EXPECT_EQ(files, written);
+    for (const auto& entry : fs::directory_iterator(layout_->root + "/tmp", ec))
+      EXPECT_EQ(entry.path().filename().string().rfind("rendo-job-", 0), std::string::npos) << entry.path();
+    ExpectReleased();
+  }
+}
+
+TEST(StandInOnAClosedPipe, TheInstallationIsMadeAndTheProgramEndsByItself) {
+  // Its only output, the root's path, goes to a reader that is gone.
+  TempDir dir;
+  test::ChildRun e = test::RunChild({RENDO_STANDIN_BINARY, "--root", dir / "root", "--iterations", "1000"}, {}, 300, {}, true);
+  ASSERT_FALSE(e.timedOut);
+  EXPECT_EQ(e.signal, 0);
+  EXPECT_EQ(e.status, 0);
+  EXPECT_TRUE(fs::exists(standin::Layout(dir / "root").registry));
+}
+
+// Client/server: SIGTERM soon after the start, while the client library's threads and the request
+// watchdog are at work. The export ends by itself every time, with 0 when the file was written.
+TEST(StopSignalsThroughTheServer, AnEarlyStopNeverEndsInACrash) {
+  if (!std::getenv("RENDO_TEST_SERVER")) GTEST_SKIP() << "no Firebird server for the tests (scripts/test.sh starts one)";
+  TempDir dir;
+  standin::InstallOptions io = test::TestServerInstallation(dir / "root");
+  std::vector<standin::DataListEntry> sets;
+  for (auto& e : standin::DemoDataSets())
+    if (e.place == 0 && e.rec == 1) sets.push_back(e);
+  standin::CreateInstallation(io, standin::DemoOperators(), sets);
+  int written = 0, stopped = 0;
+  for (int run = 0; run < 40; ++run) {
+    int delayMs = 250 + (run * 37) % 700;
+    SCOPED_TRACE("SIGTERM after " + std::to_string(delayMs) + " ms");
+    std::string file = dir / ("out" + std::to_string(run) + ".xml");
+    test::ChildRun e = test::RunChild(
+        {RENDO_EXPORT_BINARY, "--server", "--operator", "10", "--number", "1", "--output", file}, Env(io.root), 60,
+        [&](pid_t child, const std::string&) {
+          EXPECT_TRUE(WaitForHandler(child, SIGTERM, std::chrono::seconds(30)));
+          std::this_thread::sleep_for(std::chrono::milliseconds(delayMs));
+          ::kill(child, SIGTERM);
+        });
+    ASSERT_FALSE(e.timedOut) << e.err;
+    ASSERT_EQ(e.signal, 0) << e.err;
+    if (e.status == 0) {
+      ++written;
+      LinkageInspection inspection = InspectLinkage(test::ReadBytes(file));
+      EXPECT_TRUE(inspection.WellFormed && inspection.Faults.empty()) << e.err;
+    } else {
+      ++stopped;
+      EXPECT_EQ(e.status, 1) << e.err;
+      EXPECT_FALSE(fs::exists(file)) << e.err;
+    }
+  }
+  std::cout << written << " written, " << stopped << " stopped\n";
 }
 
 }  // namespace

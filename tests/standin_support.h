@@ -47,6 +47,17 @@ inline std::string TestServerPassword() {
   return pw && *pw ? pw : "tarnel";
 }
 
+// A client/server installation under root served by the test server, with cheap password hashes.
+inline standin::InstallOptions TestServerInstallation(const std::string& root) {
+  standin::InstallOptions o;
+  o.root = root;
+  o.serverMode = 1;
+  o.host = TestServerHost();
+  o.dbPassword = TestServerPassword();
+  o.iterations = 1000;
+  return o;
+}
+
 // The process-wide values as a new process has them; boxes are answered by the script.
 inline void ResetProcessValues(std::shared_ptr<ScriptedMessageService> boxes) {
   SetMessageService(std::move(boxes));

@@ -148,6 +148,9 @@ TEST_F(Startup, AppInfoFailuresEndTheStartWithTheirMessages) {
   }
 }
 
+// Bytes that are no settings at all.
+constexpr char kGarbage[] = "\x89PNG\r\n\x1a\n\x00\xff\xfe garbage [ = ]\n";
+
 TEST_F(Startup, AnOldAccountingProgramStopsTheStart) {
   WriteCp932(RegistryPath(), "[SOFTWARE\\Corvix\\CorvixZaimu10]\r\nProduct=Corvix財務\r\nVersion=9.9.9\r\n");
   EXPECT_FALSE(Start());
@@ -161,6 +164,29 @@ TEST_F(Startup, AnOldAccountingProgramStopsTheStart) {
   EXPECT_FALSE(Start());
   ASSERT_EQ(Boxes().size(), 1u);
   EXPECT_NE(Boxes()[0].text.find("バージョンに対応していません"), std::string::npos);
+}
+
+TEST_F(Startup, ARegistryFileThatCannotBeReadIsToldAsSuchNotAsAnOldVersion) {
+  const std::string good = "[SOFTWARE\\Corvix\\CorvixZaimu10]\r\nProduct=Corvix財務\r\nVersion=10.2.1\r\n";
+  struct Case {
+    const char* what;
+    std::string bytes, problem;
+  } cases[] = {
+      {"a byte-order mark", "\xEF\xBB\xBF" + good, "先頭にバイト順マーク(BOM)があります"},
+      {"garbage", std::string(kGarbage, sizeof kGarbage - 1), "キーがひとつもありません"},
+      {"empty", "", "キーがひとつもありません"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    boxes_->Clear();
+    WriteBytes(RegistryPath(), c.bytes);
+    EXPECT_FALSE(Start());
+    ASSERT_EQ(Boxes().size(), 1u);
+    EXPECT_EQ(Boxes()[0].type, MsgType::Error);
+    EXPECT_EQ(Boxes()[0].text, "登録情報のファイル " + RegistryPath() +
+                                   " を読み取れないため、インストールされている「Corvix財務」のバージョンを確認できません(" +
+                                   c.problem + ")。\r\rアプリケーションを強制終了します。");
+  }
 }
 
 TEST_F(Startup, BadCommandLinesEndTheStart) {
@@ -235,18 +261,24 @@ TEST_F(Startup, AMissingLocalSettingsFileOpensTheServerSettings) {
 }
 
 TEST_F(Startup, ABlankLocalSectionOpensTheServerSettingsAndRefusingThemEndsTheStart) {
-  WriteCp932(LocalIniPath(), "[APPLICATION]\r\nCONNECT=0\r\n[LOCAL]\r\n   \r\n\r\n[SERVER]\r\nHOSTNAME=srv\r\n");
-  int shown = 0;
-  app::SetShowServerSettings([&] {
-    ++shown;
-    return false;
-  });
-  EXPECT_FALSE(Start());
-  EXPECT_EQ(shown, 1);
-  ASSERT_EQ(Boxes().size(), 1u);
-  EXPECT_EQ(Boxes()[0].type, MsgType::Error);
-  EXPECT_EQ(Boxes()[0].buttons, MsgButtons::Yes);
-  EXPECT_EQ(Boxes()[0].text, "アプリケーションの初期設定がおこなわれていないため\rを終了します。");
+  // A blank section, an empty file, bytes that are no settings at all: the refusal names the program.
+  for (std::string bytes : {std::string("[APPLICATION]\r\nCONNECT=0\r\n[LOCAL]\r\n   \r\n\r\n[SERVER]\r\nHOSTNAME=srv\r\n"),
+                            std::string(), std::string(kGarbage, sizeof kGarbage - 1)}) {
+    SCOPED_TRACE(bytes);
+    boxes_->Clear();
+    WriteBytes(LocalIniPath(), bytes);
+    int shown = 0;
+    app::SetShowServerSettings([&] {
+      ++shown;
+      return false;
+    });
+    EXPECT_FALSE(Start());
+    EXPECT_EQ(shown, 1);
+    ASSERT_EQ(Boxes().size(), 1u);
+    EXPECT_EQ(Boxes()[0].type, MsgType::Error);
+    EXPECT_EQ(Boxes()[0].buttons, MsgButtons::Yes);
+    EXPECT_EQ(Boxes()[0].text, "アプリケーションの初期設定がおこなわれていないため\rカルデン連動コンポーネントを終了します。");
+  }
 }
 
 // The failure names the program, the file and the cause.

@@ -94,15 +94,18 @@ std::set<std::string> FilesOf(const std::string& folder) {
 }
 
 ChildRun RunChild(const std::vector<std::string>& argv, const std::vector<std::pair<std::string, std::string>>& env,
-                  int limitSeconds, const ChildStarted& started) {
+                  int limitSeconds, const ChildStarted& started, bool closedOutput) {
   TempDir dir;
   std::string out = dir / "out", err = dir / "err";
+  int closed[2] = {-1, -1};
+  if (closedOutput && ::pipe(closed) != 0) return {};
   auto began = std::chrono::steady_clock::now();
   pid_t child = ::fork();
   if (child == 0) {
     for (const auto& [name, value] : env) ::setenv(name.c_str(), value.c_str(), 1);
-    int o = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    int e = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    int o = closedOutput ? closed[1] : ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    int e = closedOutput ? closed[1] : ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (closedOutput) ::close(closed[0]);
     ::dup2(o, STDOUT_FILENO);
     ::dup2(e, STDERR_FILENO);
     std::vector<char*> args;
@@ -112,6 +115,7 @@ ChildRun RunChild(const std::vector<std::string>& argv, const std::vector<std::p
     ::_exit(127);
   }
   ChildRun run;
+  if (closedOutput) ::close(closed[0]), ::close(closed[1]);
   if (child < 0) return run;
   if (started) started(child, out);
   auto deadline = began + std::chrono::seconds(limitSeconds);
@@ -129,8 +133,10 @@ ChildRun RunChild(const std::vector<std::string>& argv, const std::vector<std::p
   run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
   if (WIFEXITED(status)) run.status = WEXITSTATUS(status);
   if (WIFSIGNALED(status)) run.signal = WTERMSIG(status);
-  run.out = ReadBytes(out);
-  run.err = ReadBytes(err);
+  if (!closedOutput) {
+    run.out = ReadBytes(out);
+    run.err = ReadBytes(err);
+  }
   return run;
 }
 

@@ -57,8 +57,10 @@ struct ChildRun {
 // started (when given) runs in the parent once the child runs, with its pid and the file its standard
 // output goes to.
 using ChildStarted = std::function<void(pid_t child, const std::string& outFile)>;
+// With closedOutput its standard output and error go to a pipe whose reader is gone (as under
+// `command 2>&1 | head` once head has ended): every write there fails; out and err stay empty.
 ChildRun RunChild(const std::vector<std::string>& argv, const std::vector<std::pair<std::string, std::string>>& env,
-                  int limitSeconds, const ChildStarted& started = {});
+                  int limitSeconds, const ChildStarted& started = {}, bool closedOutput = false);
 
 // Starts a process that takes the named mutex and holds it until killed; -1 when it could not.
 pid_t HoldMutexInChild(const std::string& name);

@@ -1,5 +1,8 @@
 #include "wizard/main_window_logic.h"
 
+#include <filesystem>
+#include <system_error>
+
 #include "app/app_info.h"
 #include "app/environment.h"
 #include "app/hooks.h"
@@ -9,7 +12,9 @@
 #include "balance/japanese_calendar.h"
 #include "db/data_module.h"
 #include "db/system_settings.h"
+#include "platform/error_text.h"
 #include "platform/folders.h"
+#include "platform/ini_file.h"
 #include "platform/messages.h"
 #include "platform/text.h"
 #include "selection/data_list.h"
@@ -21,6 +26,31 @@ std::string VersionRefusalText(const std::string& appTitle, const std::string& m
          "バージョン:" + minimumVersion + "以降をインストールしてください。" + "\r" + "\r" +
          "アプリケーションを強制終了します。";
 }
+
+namespace {
+
+// Why the registry file that is there cannot be read as one (unreadable, a byte-order mark, no key at
+// all); empty when it can, or when there is none.
+std::string RegistryFileProblem(const std::string& path) {
+  std::error_code ec;
+  if (!std::filesystem::exists(path, ec)) return {};
+  try {
+    if (ReadFileUpTo(path, 3) == "\xEF\xBB\xBF") return "先頭にバイト順マーク(BOM)があります";
+    if (IniFile(path).SectionNames().empty()) return "キーがひとつもありません";
+  } catch (const std::system_error& e) {
+    return FileErrorText(e.code());
+  } catch (const std::exception& e) {
+    return e.what();
+  }
+  return {};
+}
+
+std::string RegistryUnreadableText(const std::string& appTitle, const std::string& path, const std::string& problem) {
+  return "登録情報のファイル " + path + " を読み取れないため、インストールされている「" + appTitle +
+         "」のバージョンを確認できません(" + problem + ")。" + "\r" + "\r" + "アプリケーションを強制終了します。";
+}
+
+}  // namespace
 
 ProgressScope::ProgressScope(TForm1Logic& form, const std::string& caption, const std::string& text) : form_(form) {
   if (!form_.ShowProgress) return;
@@ -81,8 +111,12 @@ bool TForm1Logic::FormCreate(const std::vector<std::string>& args) {
   }
   if (!Frame || Frame->TargetName.empty()) return error(kFrameFailedText);
 
-  if (!app::CheckVersion(Frame->ProgramVer, Frame->MinimumVersion))
+  if (!app::CheckVersion(Frame->ProgramVer, Frame->MinimumVersion)) {
+    // A registry file that cannot be read says so; it says nothing of the installed version.
+    std::string problem = Frame->ProgramVer.empty() ? RegistryFileProblem(Folders().registryFile) : "";
+    if (!problem.empty()) return error(RegistryUnreadableText(info.Zaimu.AppTitle, Folders().registryFile, problem));
     return error(VersionRefusalText(info.Zaimu.AppTitle, Frame->MinimumVersion));
+  }
 
   InitialFileDir = Folders().documents;
   Caption = Frame->WindowTitle;

@@ -68,9 +68,12 @@ void ClaimLockFolder(const std::string& folder) {
   ::flock(fd, LOCK_SH);  // kept until the process ends (the descriptor is never closed)
 }
 
+std::atomic<bool> clientUsed{false};
+
 void PrepareClient() {
   static std::once_flag once;
   std::call_once(once, [] {
+    clientUsed = true;
     // File names go to the client library and the engine as UTF-8; both convert them with the
     // process's character type, read once at their first use, which must therefore be a UTF-8 one.
     const char* codeset = ::nl_langinfo(CODESET);
@@ -276,13 +279,22 @@ class Watchdog {
   }
   Ticket Add(IAttachment* attachment, std::chrono::seconds timeout) {
     std::lock_guard lock(mutex_);
-    if (!running_) {
-      std::thread([this] { Run(); }).detach();
+    if (!running_ && !stopping_) {
+      thread_ = std::thread([this] { Run(); });
       running_ = true;
     }
     entries_.push_back({attachment, std::chrono::steady_clock::now() + timeout});
     wake_.notify_all();
     return std::prev(entries_.end());
+  }
+  // Ends the thread; calls made after it are not watched.
+  void Stop() {
+    std::unique_lock lock(mutex_);
+    stopping_ = true;
+    wake_.notify_all();
+    std::thread running = std::move(thread_);
+    lock.unlock();
+    if (running.joinable()) running.join();
   }
   // True when the call was aborted.
   bool Remove(Ticket ticket) {
@@ -295,7 +307,7 @@ class Watchdog {
  private:
   void Run() {
     std::unique_lock lock(mutex_);
-    for (;;) {
+    while (!stopping_) {
       auto now = std::chrono::steady_clock::now();
       auto next = std::chrono::steady_clock::time_point::max();
       for (auto& e : entries_) {
@@ -318,7 +330,8 @@ class Watchdog {
   std::mutex mutex_;
   std::condition_variable wake_;
   std::list<Entry> entries_;
-  bool running_ = false;
+  bool running_ = false, stopping_ = false;
+  std::thread thread_;
 };
 
 }  // namespace
@@ -516,6 +529,12 @@ bool EFbError::Has(int64_t code) const { return std::find(Codes.begin(), Codes.e
 namespace {
 int RefuseSignalShutdown(const int reason, const int, void*) { return reason == fb_shutrsn_signal ? 1 : 0; }
 }  // namespace
+
+void ShutdownClient() {
+  if (!clientUsed) return;
+  Watchdog::Get().Stop();
+  fb_shutdown(5000, fb_shutrsn_app_stopped);
+}
 
 void KeepAttachmentsOnSignals() {
   static const bool registered = [] {

@@ -90,6 +90,12 @@ std::string DatabaseName(int serverMode, const std::string& host, const std::str
 // decide what happens. Idempotent.
 void KeepAttachmentsOnSignals();
 
+// Before the program leaves: the request watchdog's thread is ended and the client library shut down
+// (every attachment it still has closed, its threads ended), so that nothing of it runs while the
+// process exits. Only once every database of the program is disconnected; nothing is done when the
+// library was never used.
+void ShutdownClient();
+
 // A database outlives the transactions and queries made on it.
 class Database {
  public:

@@ -50,8 +50,7 @@ StopSignalsEndWizard::StopSignalsEndWizard(TForm1& window) {
   action.sa_handler = OnStopSignal;
   sigemptyset(&action.sa_mask);
   action.sa_flags = SA_RESTART;
-  sigaction(SIGTERM, &action, nullptr);
-  sigaction(SIGINT, &action, nullptr);
+  for (int signal : {SIGTERM, SIGINT, SIGHUP, SIGPIPE}) sigaction(signal, &action, nullptr);
   // The client library would end the attachments on these signals itself; the wizard closes them on
   // its way out, marking the data set free.
   try {

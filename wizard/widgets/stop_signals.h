@@ -1,6 +1,7 @@
-// SIGTERM and SIGINT end the running wizard as its cancel does: the handler only writes to a socket,
-// the window's loop then marks the result cancelled and leaves; the connections are closed on the way
-// out (the data set marked free, the logon removed) by the code after the loop.
+// SIGTERM, SIGINT, SIGHUP (a closed terminal or session) and SIGPIPE (a write to a closed pipe) end
+// the running wizard as its cancel does: the handler only writes to a socket, the window's loop then
+// marks the result cancelled and leaves; the connections are closed on the way out (the data set
+// marked free, the logon removed) by the code after the loop.
 #pragma once
 
 #include <memory>
