@@ -1531,7 +1531,7 @@ TEST(ThroughTheServer, ALockedDataSetIsRefusedInTheSystemFolderAndInADataPlace) 
     boxes->Clear();
   }
   // The error log names the server once before a data database reached through it.
-  ASSERT_TRUE(db::DM().fnAccDatConnected(def.HostName, l.DataFolder(1), 0));
+  ASSERT_TRUE(db::DM().fnAccDatConnected(def.HostName, l.DataFolder(1), db::InUse::Leave));
   try {
     fb::TransactionGuard g(db::DM().IBTransactionDAT);
     fb::Query q(db::DM().IBDatabaseDAT, db::DM().IBTransactionDAT);
@@ -1543,7 +1543,7 @@ TEST(ThroughTheServer, ALockedDataSetIsRefusedInTheSystemFolderAndInADataPlace) 
   }
   std::string log = test::ReadBytes(JoinPath(def.LogDir, "ErrFbAccess.txt"));
   std::string name = db::DM().IBDatabaseDAT.Name();
-  db::DM().AccDatDisConnect("", 0, 0);
+  db::DM().AccDatDisConnect("", db::OnClose::Close);
   EXPECT_NE(log.find(",DBName=" + (name.rfind(def.HostName + ":", 0) == 0 ? name : def.HostName + ":" + name) + ","),
             std::string::npos)
       << log;
