@@ -247,7 +247,7 @@ class BatchRun {
     item.reason.clear();  // the boxes of a warning decide nothing
     if (hold_) return hold_(temp_, name);  // a worker's file: named by the batch, in number order
     item.file = Publish(temp_, o_.outputDir, name, taken_, PdfSiblings(o_));
-    form_.Frame->OutputPath = item.file;
+    form_.Frame->RememberedOutput = item.file;
     if (o_.pdf) WritePdfBeside(o_, item, pdfTemp_);
   }
 
@@ -351,7 +351,7 @@ void BatchOnJobs(const BatchOptions& o, TForm1Logic& form, RecordingMessages& me
     if (!h.temp.empty()) {
       try {
         item.file = Publish(h.temp, o.outputDir, h.name, taken, PdfSiblings(o));
-        form.Frame->OutputPath = item.file;
+        form.Frame->RememberedOutput = item.file;
       } catch (const std::exception& e) {
         ShowMessageBox(MsgType::Error, MsgButtons::Ok, e.what());
         item.status = BatchStatus::Failed;

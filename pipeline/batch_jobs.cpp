@@ -34,7 +34,6 @@ WorkerSession::WorkerSession(const WorkerSeed& seed, const std::string& executab
     : caller_(std::make_unique<Caller>()) {
   form_ = std::make_unique<TForm1Logic>(executablePath, *caller_);
   if (!form_->FormCreate({})) return;
-  form_->Frame->SaveSettingsOnClose = false;
   app::App() = seed.app;
   app::SystemDef() = seed.def;
   db::SysDef() = seed.sysDef;

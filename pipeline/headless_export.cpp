@@ -54,7 +54,9 @@ int Export(TForm1Logic& form, const HeadlessOptions& o) {
     if (CheckDataSetState(sentaku, folder, listDamaged) != StateCheck::Allowed) return 1;
   }
   if (Stopping(o) || !ConnectDataSet(form, folder) || Stopping(o)) return 1;
-  return ExportConnectedDataSet(form, o, folder, o.outputPath);
+  int status = ExportConnectedDataSet(form, o, folder, o.outputPath);
+  if (status == 0) form.Frame->RememberedOutput = o.outputPath;
+  return status;
 }
 
 }  // namespace
@@ -174,6 +176,7 @@ int RunAsWizard(const std::string& executablePath, const std::function<int(TForm
   }
   // The data set is marked free again and the logon removed, whatever happened.
   form.CloseConnections();
+  form.SaveSettings();
   form.FormDestroy();
   db::FreeDM();
   return status;
