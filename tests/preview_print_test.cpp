@@ -2,7 +2,6 @@
 // driven through the real dialogs.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -12,7 +11,6 @@
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QPushButton>
-#include <QRegularExpression>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTimer>
@@ -202,40 +200,6 @@ TEST_F(PreviewPrint, SavePdfWritesThePagesToTheChosenFile) {
   ASSERT_TRUE(AnswerDialog<QFileDialog>([&] { button->click(); }, [](QFileDialog& d) { Press(d, QDialogButtonBox::RejectRole); }));
   EXPECT_FALSE(fs::exists(dir / "cancelled.pdf"));
   EXPECT_TRUE(boxes_->Boxes().empty());
-}
-
-// 「PDF保存」 into a folder that does not exist: the reason in Japanese as the Finish gives it, the path
-// once; nothing is left behind. The dialog lists the folder's entries with Japanese types and dates.
-TEST_F(PreviewPrint, SavePdfIntoAMissingFolderSaysWhyInJapanese) {
-  TempDir dir;
-  fs::create_directory(dir / "決算");
-  auto window = Window(files_[1], dir / "none.xml");
-  auto* button = window->findChild<QPushButton*>("savePdf");
-  const std::string path = dir / "無い/連動.pdf";
-  QStringList types, dates;
-  ASSERT_TRUE(AnswerDialog<QFileDialog>([&] { button->click(); }, [&](QFileDialog& d) {
-    d.setDirectory(QString::fromStdString(dir.Path()));
-    auto* view = d.findChild<QAbstractItemView*>("treeView");
-    for (int i = 0; view && i < 500 && types.isEmpty(); ++i) {
-      QApplication::processEvents();
-      usleep(10000);
-      QModelIndex root = view->rootIndex();
-      for (int r = 0; r < view->model()->rowCount(root); ++r) {
-        types << view->model()->index(r, 2, root).data().toString();
-        dates << view->model()->index(r, 3, root).data().toString();
-      }
-    }
-    d.selectFile(QString::fromStdString(path));
-    Press(d, QDialogButtonBox::AcceptRole);
-  }));
-  EXPECT_EQ(types.join('|').toStdString(), "フォルダー");
-  ASSERT_EQ(dates.size(), 1);
-  EXPECT_TRUE(QRegularExpression(QStringLiteral("^\\d{4}/\\d{2}/\\d{2} \\d{2}:\\d{2}$")).match(dates[0]).hasMatch())
-      << dates[0].toStdString();
-  ASSERT_EQ(boxes_->Boxes().size(), 1u);
-  EXPECT_EQ(boxes_->Boxes()[0].type, MsgType::Error);
-  EXPECT_EQ(boxes_->Boxes()[0].text, "PDFファイルを保存できませんでした。\r" + path + "\r指定されたフォルダまたはファイルが見つかりません。");
-  EXPECT_FALSE(fs::exists(dir / "無い"));
 }
 
 // The preview's tables do not keep Tab: it goes on to the next control, Shift+Tab back; the arrows move

@@ -45,10 +45,11 @@ class JapaneseFileList : public QIdentityProxyModel {
 void ShowFilesInJapanese(QFileDialog& dialog) {
   dialog.setOption(QFileDialog::DontUseNativeDialog);
   dialog.setProxyModel(new JapaneseFileList(&dialog));
-  // The date stands whole in its column.
+  // The type and the date stand whole in their columns.
   if (auto* view = dialog.findChild<QTreeView*>(QStringLiteral("treeView"))) {
-    QString widest = QStringLiteral("0000/00/00 00:00");
-    view->header()->resizeSection(JapaneseFileList::kDateColumn, view->fontMetrics().horizontalAdvance(widest) + 24);
+    const QFontMetrics metrics = view->fontMetrics();
+    view->header()->resizeSection(JapaneseFileList::kTypeColumn, metrics.horizontalAdvance(QStringLiteral("XML ファイル")) + 24);
+    view->header()->resizeSection(JapaneseFileList::kDateColumn, metrics.horizontalAdvance(QStringLiteral("0000/00/00 00:00")) + 24);
   }
 }
 
