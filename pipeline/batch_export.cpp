@@ -272,7 +272,7 @@ class BatchRun {
       return outcome;
     }
     item.file = Publish(temp_, o_.outputDir, name, taken_, PdfSiblings(o_));
-    form_.Frame->OutputPath = item.file;
+    form_.Frame->RememberedOutput = item.file;
     if (o_.pdf)
       if (std::string failed = WritePdfBeside(o_, item, pdfTemp_); !failed.empty()) return {ExportResult::Failed, failed, ""};
     return outcome;
@@ -377,7 +377,7 @@ void BatchOnJobs(const BatchOptions& o, TForm1Logic& form, RecordingMessages& me
     if (!h.temp.empty()) {
       try {
         item.file = Publish(h.temp, o.outputDir, h.name, taken, PdfSiblings(o));
-        form.Frame->OutputPath = item.file;
+        form.Frame->RememberedOutput = item.file;
       } catch (const std::exception& e) {
         FailWritten(item, e.what());
         std::error_code ec;

@@ -72,7 +72,6 @@ WorkerSession::WorkerSession(const WorkerSeed& seed, const std::string& executab
   SetThreadMessageService(std::move(messages));
   form_ = std::make_unique<TForm1Logic>(executablePath, *caller_);
   if (!form_->FormCreate({})) return;
-  form_->Frame->SaveSettingsOnClose = false;
   app::App() = seed.app;
   app::SystemDef() = seed.def;
   db::SysDef() = seed.sysDef;

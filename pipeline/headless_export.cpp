@@ -60,7 +60,9 @@ ExportOutcome Export(TForm1Logic& form, const HeadlessOptions& o) {
   if (Stopping(o)) return kStopped;
   if (ExportOutcome connected = ConnectDataSet(form, folder); !connected.Written()) return connected;
   if (Stopping(o)) return kStopped;
-  return ExportConnectedDataSet(form, o, folder, o.outputPath);
+  ExportOutcome outcome = ExportConnectedDataSet(form, o, folder, o.outputPath);
+  if (outcome.Written()) form.Frame->RememberedOutput = o.outputPath;
+  return outcome;
 }
 
 }  // namespace
@@ -176,6 +178,7 @@ bool RunAsWizard(const std::string& executablePath, const std::function<void(TFo
   }
   // The data set is marked free again and the logon removed, whatever happened.
   form.CloseConnections();
+  form.SaveSettings();
   form.FormDestroy();
   db::FreeDM();
   return ran;

@@ -26,6 +26,8 @@ int main(int argc, char** argv) {
   // The process windows this program can start by name: the data selection dialog only. The suite's
   // data communication (QxDataTusin) and login-user (WebMenuL) windows are not part of it.
   rendo::selection::RegisterDataSentakuBox();
+  // Boxes shown before the window (a second wizard refused) carry the program's title.
+  QApplication::setApplicationDisplayName(QString::fromUtf8(rendo::app::kApplicationTitle));
 
   std::unique_ptr<rendo::NamedMutex> mutex;
   try {
@@ -36,7 +38,6 @@ int main(int argc, char** argv) {
   }
   if (!mutex) return 0;
 
-  QApplication::setApplicationDisplayName(QString::fromUtf8(rendo::app::kApplicationTitle));
   rendo::app::SetShowServerSettings(rendo::wizard::RunServerSettingsDialog);
 
   std::vector<std::string> args(argv + 1, argv + argc);

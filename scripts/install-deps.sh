@@ -7,6 +7,8 @@ PACKAGES=(
   qt6-base-dev qt6-translations-l10n libxml2-dev libxml2-utils
   libgtest-dev libgmock-dev
   xdg-user-dirs fonts-ipafont-gothic poppler-utils
+  # a real X server with a window manager for the tests of windows on a desktop
+  xvfb openbox wmctrl
   firebird3.0-server firebird3.0-server-core firebird3.0-utils firebird-dev libfbclient2
   libboost-dev libssl-dev
   # the Debian package: its man pages, icons and animation, and its check

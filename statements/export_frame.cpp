@@ -87,15 +87,6 @@ TComDataExport::TComDataExport(const std::string& executablePath, int32_t functi
   LoadTargetSettings();
 }
 
-TComDataExport::~TComDataExport() {
-  if (!SaveSettingsOnClose) return;
-  try {
-    SaveTargetSettings();
-  } catch (const std::exception&) {
-    // The remembered values are a convenience; a settings file that cannot be written is not an error.
-  }
-}
-
 std::string TComDataExport::SettingsPath() const { return JoinPath(FrameIniDir, kSettingsFileName); }
 
 void TComDataExport::LoadTargetSettings() {
@@ -116,7 +107,7 @@ void TComDataExport::LoadTargetSettings() {
   };
   LastDataPath = read("DATA");
   CompanyName = read("KOMONSAKI");
-  if (!Launched) OutputPath = read("EXPORTFILE");
+  if (!Launched) OutputPath = RememberedOutput = read("EXPORTFILE");
 }
 
 void TComDataExport::SaveTargetSettings() {
@@ -124,7 +115,7 @@ void TComDataExport::SaveTargetSettings() {
   IniFile ini(SettingsPath());
   ini.WriteString(section, "DATA", LastDataPath);
   ini.WriteString(section, "KOMONSAKI", CompanyName);
-  if (!Launched) ini.WriteString(section, "EXPORTFILE", OutputPath);
+  if (!Launched) ini.WriteString(section, "EXPORTFILE", RememberedOutput);
 }
 
 void TComDataExport::SetSystemNode(TXmlSaveDoc& doc) {

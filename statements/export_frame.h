@@ -44,11 +44,11 @@ class TComDataExport {
  public:
   // executablePath: the running program; functionNumber: the caller's param (0 stand-alone);
   // outputPath: the caller's output file; launched: started by another program, which names the file
-  // (also with function number 0). Reads the registry and the settings file.
+  // (also with function number 0). Reads the registry and the settings file; the settings are written
+  // only by SaveTargetSettings.
   TComDataExport(const std::string& executablePath, int32_t functionNumber, const std::string& outputPath,
                  bool launched, const ProductDescriptor& product = kConsolidatedTaxProduct);
-  // Writes the settings file.
-  virtual ~TComDataExport();
+  virtual ~TComDataExport() = default;
   TComDataExport(const TComDataExport&) = delete;
   TComDataExport& operator=(const TComDataExport&) = delete;
 
@@ -99,9 +99,8 @@ class TComDataExport {
   bool StackMethod = false;
   int32_t DataType = 0, CodeType = 0;
   std::string OutputPath;
-  // The remembered values are written when the frame ends; a batch worker's frame leaves that to
-  // the batch's own.
-  bool SaveSettingsOnClose = true;
+  // The remembered output path (EXPORTFILE): the last file written, not a path that was only tried.
+  std::string RememberedOutput;
   int32_t SelectionKind = 1;
   std::string DataVerMajor;
 

@@ -6,9 +6,11 @@
 #include <QComboBox>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QMenu>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTimer>
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 
@@ -1707,6 +1709,89 @@ TEST_F(Selection, OnAnEmptyGridOnlyEscWorks) {
   EXPECT_EQ(box.result(), 2);
   EXPECT_EQ(box.Logic().ModalResult(), 2);
   EXPECT_TRUE(boxes_->Boxes().empty());
+}
+
+void Key(QWidget* to, int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+  QKeyEvent press(QEvent::KeyPress, key, modifiers);
+  QApplication::sendEvent(to, &press);
+  QKeyEvent release(QEvent::KeyRelease, key, modifiers);
+  QApplication::sendEvent(to, &release);
+}
+
+// Tab leaves the list as it leaves a native list view (the arrows move within it) and reaches every
+// tool of the window, each showing that it has the keyboard; Shift+Tab goes the other way.
+TEST_F(Selection, TabLeavesTheListAndReachesEveryTool) {
+  TDataSentakuBox box;
+  box.SetParams(kWizardLines);
+  box.PrepareList();
+  box.show();
+  box.activateWindow();
+  for (int i = 0; i < 100 && !box.isActiveWindow(); ++i) QApplication::processEvents();
+  QTableWidget* grid = box.Grid();
+  ASSERT_EQ(box.focusWidget(), grid);
+  grid->setCurrentCell(0, 2);
+  Key(grid, Qt::Key_Down);
+  EXPECT_EQ(grid->currentRow(), 1) << "the arrows move within the list";
+  std::vector<std::string> reached;
+  for (int i = 0; i < 12; ++i) {
+    Key(box.focusWidget(), Qt::Key_Tab);
+    QWidget* w = box.focusWidget();
+    if (w == grid) break;
+    reached.push_back(w->objectName().toStdString());
+    EXPECT_TRUE(w->hasFocus() || !box.isActiveWindow()) << reached.back();
+  }
+  EXPECT_EQ(reached, (std::vector<std::string>{"cboxKyoyuDataAuto", "btnListUpdate", "btnDataInfo", "btnSort"}));
+  EXPECT_TRUE(box.testAttribute(Qt::WA_KeyboardFocusChange)) << "the focus is drawn";
+  EXPECT_EQ(grid->currentRow(), 1) << "Tab did not move the row";
+  Key(grid, Qt::Key_Backtab, Qt::ShiftModifier);
+  EXPECT_EQ(box.focusWidget()->objectName().toStdString(), "btnSort");
+  box.reject();
+}
+
+// The list is sorted from the keyboard with 「並べ替え」 as with a click on a header, and the header shows
+// the order.
+TEST_F(Selection, TheListIsSortedFromTheKeyboardAndShowsItsOrder) {
+  TDataSentakuBox box;
+  box.SetParams(kWizardLines);
+  box.PrepareList();
+  box.show();
+  QHeaderView* header = box.Grid()->horizontalHeader();
+  EXPECT_TRUE(header->isSortIndicatorShown());
+  EXPECT_EQ(header->sortIndicatorSection(), 0);
+  EXPECT_EQ(header->sortIndicatorOrder(), Qt::AscendingOrder);
+  auto* sort = box.findChild<QPushButton*>("btnSort");
+  ASSERT_NE(sort, nullptr);
+  EXPECT_EQ(sort->text().toStdString(), "並べ替え(&S)");
+  // The menu opened from the button, its entry chosen with the arrows and Enter.
+  auto choose = [&](const QString& column) {
+    QTimer::singleShot(50, [column] {
+      auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+      if (!menu) return;
+      for (int i = 0; i < 10 && !(menu->activeAction() && menu->activeAction()->text().startsWith(column)); ++i)
+        Key(menu, Qt::Key_Down);
+      Key(menu, Qt::Key_Return);
+    });
+    Key(sort, Qt::Key_Space);
+  };
+  auto codes = [&] {
+    std::vector<std::string> c;
+    for (int r = 0; r < box.Grid()->rowCount(); ++r) c.push_back(box.Grid()->item(r, 1)->text().toStdString());
+    return c;
+  };
+  choose(QStringLiteral("コード"));
+  EXPECT_EQ(header->sortIndicatorSection(), 1);
+  EXPECT_EQ(header->sortIndicatorOrder(), Qt::AscendingOrder);
+  std::vector<std::string> ascending = codes();
+  EXPECT_TRUE(std::is_sorted(ascending.begin(), ascending.end())) << ::testing::PrintToString(ascending);
+  choose(QStringLiteral("コード"));
+  EXPECT_EQ(header->sortIndicatorOrder(), Qt::DescendingOrder) << "the same column again turns the order";
+  std::vector<std::string> descending = codes();
+  EXPECT_EQ(descending, std::vector<std::string>(ascending.rbegin(), ascending.rend()));
+  // A click on a header moves the indicator too.
+  Q_EMIT header->sectionClicked(3);
+  EXPECT_EQ(header->sortIndicatorSection(), 3);
+  Q_EMIT header->sectionClicked(0);
+  box.reject();
 }
 
 TEST_F(Selection, TheLauncherOpensTheDialogModallyAndBringsBackItsResult) {

@@ -92,11 +92,20 @@ TEST_F(Envelope, TheLastMatchingRegistrySubkeyWins) {
 
 TEST_F(Envelope, OutputPathIsRememberedOnlyWhenStandAlone) {
   {
+    // A frame that ends writes nothing: the settings are saved only when asked.
+    auto f = Frame(0, "");
+    f->OutputPath = f->RememberedOutput = "/home/u/ended.xml";
+  }
+  EXPECT_FALSE(std::filesystem::exists(KaruIniPath()));
+  {
     auto f = Frame(0, "");
     EXPECT_EQ(f->OutputPath, "");
-    f->OutputPath = "/home/u/out.xml";
+    // The remembered path is the file written, not the path only tried.
+    f->OutputPath = "/home/u/tried.xml";
+    f->RememberedOutput = "/home/u/out.xml";
     f->CompanyName = "株式会社テスト";
     f->LastDataPath = "/data/0001";
+    f->SaveTargetSettings();
   }
   IniFile ini(KaruIniPath());
   EXPECT_EQ(ini.ReadString("RENKETUNOUZEI", "EXPORTFILE"), "/home/u/out.xml");
@@ -117,7 +126,8 @@ TEST_F(Envelope, OutputPathIsRememberedOnlyWhenStandAlone) {
       EXPECT_EQ(launched->OutputPath, c.path);
       EXPECT_EQ(launched->CompanyName, "株式会社テスト");
       EXPECT_EQ(launched->FunctionId, c.functionId);
-      launched->OutputPath = "/changed.xml";
+      launched->OutputPath = launched->RememberedOutput = "/changed.xml";
+      launched->SaveTargetSettings();
     }
     EXPECT_EQ(ReadBytes(KaruIniPath()), before);  // neither read nor written: the same bytes
   }
@@ -129,6 +139,7 @@ TEST_F(Envelope, GarbageInTheSettingsFileReadsAsEmptyAndIsNotLost) {
     auto f = Frame();
     EXPECT_EQ(f->CompanyName, "");
     EXPECT_EQ(f->LastDataPath, "/d");
+    f->SaveTargetSettings();
   }
   std::string after = ReadBytes(KaruIniPath());
   EXPECT_NE(after.find("\xFF\x01garbage\r\n"), std::string::npos);

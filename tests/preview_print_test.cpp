@@ -202,6 +202,26 @@ TEST_F(PreviewPrint, SavePdfWritesThePagesToTheChosenFile) {
   EXPECT_TRUE(boxes_->Boxes().empty());
 }
 
+// The preview's tables do not keep Tab: it goes on to the next control, Shift+Tab back; the arrows move
+// within the table.
+TEST_F(PreviewPrint, TabLeavesThePreviewsTables) {
+  TempDir dir;
+  auto window = Window(files_[1], dir / "none.xml");
+  QApplication::processEvents();
+  window->Tabs()->setCurrentIndex(1);
+  QTableWidget* sheet = window->TableOf(1);
+  ASSERT_NE(sheet, nullptr);
+  sheet->setFocus(Qt::OtherFocusReason);
+  sheet->setCurrentCell(0, 0);
+  test::PressKey(sheet, Qt::Key_Down);
+  EXPECT_EQ(sheet->currentRow(), 1) << "the arrows move within the table";
+  test::PressKey(sheet, Qt::Key_Tab);
+  EXPECT_NE(window->focusWidget(), sheet) << "Tab left the table";
+  EXPECT_EQ(sheet->currentRow(), 1);
+  test::PressKey(window->focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
+  EXPECT_EQ(window->focusWidget(), sheet) << "Shift+Tab came back to it";
+}
+
 // 「印刷」 opens the system's print dialog on an A4 portrait printer and prints the same pages.
 TEST_F(PreviewPrint, PrintGoesThroughThePrintDialog) {
   TempDir dir;

@@ -194,6 +194,39 @@ TEST_F(StopSignals, TheBatchEndsCleanlyOnAClosedTerminalOrPipe) {
     EXPECT_EQ(files, written);
     for (const auto& entry : fs::directory_iterator(layout_->root + "/tmp", ec))
       EXPECT_EQ(entry.path().filename().string().rfind("rendo-job-", 0), std::string::npos) << entry.path();
+      ExpectReleased();
+    }
+  }
+}
+
+// A signal during the Finish of a launched wizard: the file is written whole and the caller is told it
+// was (result 0), whether the signal came as the progress dialog opened or while the file was built.
+TEST_F(StopSignals, ASignalDuringTheFinishTellsTheCallerTheFileWasWritten) {
+  for (const char* when : {"during", "before"}) {
+    SCOPED_TRACE(when);
+    TempDir dir;
+    const std::string file = dir / "連動①.xml";
+    const uint32_t handle = 810000 + static_cast<uint32_t>(getpid() % 100000);
+    test::CallerListener listener(handle);
+    ASSERT_TRUE(listener.Bound());
+    bool building = false;
+    test::ChildRun e = test::RunChild(
+        {WIZARD_SIGNAL_CHILD, "10", layout_->DataFolder(1), "finish", std::to_string(handle) + ",1100,9," + file, when},
+        Env(layout_->root), 90, [&](pid_t child, const std::string& out) {
+          building = WaitForLine(child, out, "building", std::chrono::seconds(60));
+          if (building) ::kill(child, SIGTERM);
+        });
+    ASSERT_TRUE(building) << e.err;
+    ASSERT_FALSE(e.timedOut) << e.err;
+    ASSERT_EQ(e.signal, 0) << e.err;
+    EXPECT_EQ(e.status, 0) << e.err;
+    ASSERT_TRUE(fs::exists(file)) << e.err;
+    LinkageInspection written = InspectLinkage(test::ReadBytes(file));
+    EXPECT_TRUE(written.WellFormed && written.Faults.empty());
+    std::vector<std::string> posts;
+    for (const std::string& d : listener.Received())
+      if (d.rfind("POST", 0) == 0) posts.push_back(d);
+    EXPECT_EQ(posts, std::vector<std::string>{"POST 1100 9 0"}) << "the caller hears that the file was written";
     ExpectReleased();
   }
 }

@@ -49,6 +49,7 @@
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTableWidget>
+#include <QTest>
 
 namespace rendo {
 namespace wizard {
@@ -1324,6 +1325,144 @@ TEST_F(WizardPages, TheWindowWalksThePagesWithItsButtons) {
   EXPECT_EQ(Texts(), std::vector<std::string>{"中間ファイルが作成されました。\r"});
   EXPECT_TRUE(fs::exists(out / "window.xml"));
   EXPECT_EQ(Status(1), "1") << "closing the window let go of the data set";
+}
+
+// A Finish that fails keeps the work: a folder that is missing is told when leaving the file page; a
+// file that still cannot be written brings the user back to the file page with the logon, the data set
+// and the choices kept. Only a path that was written is remembered for the next run.
+TEST_F(WizardPages, AFailedFinishKeepsTheWorkAndOnlyAWrittenPathIsRemembered) {
+  test::Application();
+  TempDir out;
+  const std::string karuden = layout_->appDataDir + "/ini/Karuden.ini";
+  IniFile(karuden).WriteString("RENKETUNOUZEI", "EXPORTFILE", out / "remembered.xml");
+  auto remembered = [&] { return IniFile(karuden).ReadString("RENKETUNOUZEI", "EXPORTFILE"); };
+  auto walkToFilePage = [&](wizard::TForm1& window) {
+    ASSERT_NO_FATAL_FAILURE(ShowLoggedOn(window));
+    auto* next = window.findChild<QPushButton*>("next");
+    next->click();
+    window.findChild<QPushButton*>("btnDataSentaku")->click();
+    for (int i = 0; i < 4 && !window.Page("page4")->isVisible(); ++i) next->click();
+    ASSERT_TRUE(window.Page("page4")->isVisible());
+  };
+  auto type = [](wizard::TForm1& window, const std::string& path) {
+    auto* edit = window.findChild<QLineEdit*>("Edit4a");
+    edit->setText(QString::fromStdString(path));
+    Q_EMIT edit->textEdited(edit->text());
+  };
+  {
+    wizard::TForm1 window(layout_->appDir + "/rendo", caller_);
+    ASSERT_NO_FATAL_FAILURE(walkToFilePage(window));
+    EXPECT_EQ(window.findChild<QLineEdit*>("Edit4a")->text().toStdString(), out / "remembered.xml");
+    auto* next = window.findChild<QPushButton*>("next");
+    boxes_->Clear();
+    type(window, out / "無い/連動.xml");
+    next->click();
+    EXPECT_TRUE(window.Page("page4")->isVisible()) << "a missing folder is told on the file page";
+    EXPECT_EQ(Texts(), std::vector<std::string>{"中間ﾌｧｲﾙを保存するﾌｫﾙﾀﾞに書き込めません。\r" + out / "無い" +
+                                                "\r指定されたフォルダまたはファイルが見つかりません。\r"
+                                                "別のﾌｫﾙﾀﾞを指定してから[次へ]をｸﾘｯｸしてください。\r"});
+
+    fs::create_directory(out / "経理");
+    type(window, out / "経理/連動.xml");
+    next->click();
+    ASSERT_TRUE(window.Page("page5")->isVisible());
+    fs::remove_all(out / "経理");  // gone by the time of the Finish
+    boxes_->Clear();
+    next->click();
+    ASSERT_EQ(Texts().size(), 2u);
+    EXPECT_EQ(Texts()[1], wizard::kFileFailedText);
+    EXPECT_TRUE(window.isVisible()) << "the wizard stays open";
+    EXPECT_TRUE(window.Page("page4")->isVisible()) << "back on the file page";
+    EXPECT_EQ(next->text().toStdString(), "次へ(&N) >");
+    EXPECT_EQ(window.focusWidget(), window.findChild<QLineEdit*>("Edit4a"));
+    EXPECT_EQ(window.findChild<QLineEdit*>("Edit4a")->text().toStdString(), out / "経理/連動.xml");
+    EXPECT_TRUE(window.Logic().DataConnected);
+    EXPECT_EQ(Status(1), "2") << "the data set is still held";
+    EXPECT_EQ(window.Logic().WizardResult, 2);
+
+    // Cancelled after the failure: the path that failed is not remembered.
+    boxes_->Answer(MsgResult::Yes);
+    window.findChild<QPushButton*>("cancel")->click();
+    EXPECT_FALSE(window.isVisible());
+  }
+  EXPECT_EQ(remembered(), out / "remembered.xml");
+  {
+    wizard::TForm1 window(layout_->appDir + "/rendo", caller_);
+    ASSERT_NO_FATAL_FAILURE(walkToFilePage(window));
+    type(window, out / "written.xml");
+    auto* next = window.findChild<QPushButton*>("next");
+    next->click();
+    next->click();
+    EXPECT_FALSE(window.isVisible());
+    EXPECT_EQ(window.Logic().WizardResult, 0);
+  }
+  EXPECT_EQ(remembered(), out / "written.xml") << "the file written is remembered";
+}
+
+// Entering a page with Alt+N or Alt+B puts the keyboard on its first field; Tab into a group of radio
+// buttons lands on the checked one; Tab leaves the assignment grids (the arrows move within them).
+TEST_F(WizardPages, PagesTakeTheKeyboardOnTheirFirstFieldAndTabGoesOnFromGrids) {
+  test::Application();
+  wizard::TForm1 window(layout_->appDir + "/rendo", caller_);
+  ASSERT_NO_FATAL_FAILURE(ShowLoggedOn(window));
+  window.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+  auto alt = [&](Qt::Key key) {
+    QTest::keyClick(&window, key, Qt::AltModifier);
+    QTest::qWait(250);  // the button's click follows its shortcut after a moment
+  };
+  auto focused = [&] { return QApplication::focusWidget() ? QApplication::focusWidget()->objectName().toStdString() : ""; };
+  alt(Qt::Key_N);
+  ASSERT_TRUE(window.Page("page2")->isVisible());
+  window.findChild<QPushButton*>("btnDataSentaku")->click();
+  QTest::qWait(50);  // the window active again after the connection's progress dialog
+  alt(Qt::Key_N);
+  ASSERT_TRUE(window.Page("page3")->isVisible());
+  EXPECT_EQ(focused(), "xKikanPanel3a");
+  alt(Qt::Key_B);
+  ASSERT_TRUE(window.Page("page2")->isVisible());
+  EXPECT_EQ(focused(), "btnDataSentaku");
+  alt(Qt::Key_N);
+  ASSERT_TRUE(window.Page("page3")->isVisible());
+
+  // Tab from the period selector into the tax group lands on the checked button, also after the program
+  // checked the other one.
+  auto tab = [&](Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+    QTest::keyClick(QApplication::focusWidget(), modifiers ? Qt::Key_Backtab : Qt::Key_Tab, modifiers);
+    QTest::qWait(20);
+    auto* radio = qobject_cast<QRadioButton*>(QApplication::focusWidget());
+    return radio ? radio->text().toStdString() : focused();
+  };
+  ASSERT_TRUE(window.Wizard().TaxExcludedChecked) << "the data set's own choice";
+  EXPECT_EQ(tab(), "税抜き");
+  window.Wizard().TaxExcludedChecked = false;
+  window.Refresh();
+  EXPECT_NE(qobject_cast<QRadioButton*>(QApplication::focusWidget()), nullptr) << "the keyboard stays in the group";
+  EXPECT_EQ(tab(Qt::ShiftModifier), "xKikanPanel3a");
+  EXPECT_EQ(tab(), "税込み");
+
+  alt(Qt::Key_N);
+  ASSERT_TRUE(window.Page("page9")->isVisible());
+  EXPECT_EQ(focused(), "SakuseiCheck9");
+  auto* accounts = window.findChild<QTableWidget*>("KamokuList9a");
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+  ASSERT_EQ(QApplication::focusWidget(), accounts);
+  accounts->setCurrentCell(0, 0);
+  QTest::keyClick(accounts, Qt::Key_Down);
+  EXPECT_EQ(accounts->currentRow(), 1) << "the arrows move within the grid";
+  QTest::keyClick(accounts, Qt::Key_Tab);
+  EXPECT_EQ(focused(), "KamokuList9b") << "Tab goes from the accounts to the reasons";
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
+  EXPECT_EQ(focused(), "KamokuList9a");
+  EXPECT_EQ(accounts->currentRow(), 1);
+
+  alt(Qt::Key_N);
+  ASSERT_TRUE(window.Page("page4")->isVisible());
+  EXPECT_EQ(focused(), "Edit4a");
+  auto* edit = window.findChild<QLineEdit*>("Edit4a");
+  edit->clear();
+  QTest::keyClicks(QApplication::focusWidget(), "out.xml");
+  EXPECT_EQ(edit->text().toStdString(), "out.xml") << "typing goes to the field";
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include <QMovie>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QScreen>
 #include <QSortFilterProxyModel>
 #include <QStyle>
@@ -288,7 +289,7 @@ TEST_F(WizardWindow, TheSaveDialogSpeaksJapaneseAndFindsXmlFilesOfEitherCase) {
   test::TempDir folder;
   for (const char* name : {"決算①.xml", "UPPER.XML", "other.txt"}) test::WriteBytes(folder / name, "x");
   window.Logic().InitialFileDir = folder.Path();
-  QStringList filters, shown, texts;
+  QStringList filters, shown, texts, types, dates;
   WhenModal<QFileDialog>([&](QFileDialog* dialog) {
     filters = dialog->nameFilters();
     for (const char* name : {"lookInLabel", "fileNameLabel", "fileTypeLabel"})
@@ -303,7 +304,11 @@ TEST_F(WizardWindow, TheSaveDialogSpeaksJapaneseAndFindsXmlFilesOfEitherCase) {
       QModelIndex root = view->rootIndex();
       if (model->rowCount(root) < 2) continue;
       shown.clear();
-      for (int r = 0; r < model->rowCount(root); ++r) shown << model->index(r, 0, root).data().toString();
+      for (int r = 0; r < model->rowCount(root); ++r) {
+        shown << model->index(r, 0, root).data().toString();
+        types << model->index(r, 2, root).data().toString();
+        dates << model->index(r, 3, root).data().toString();
+      }
       break;
     }
     dialog->reject();
@@ -312,6 +317,10 @@ TEST_F(WizardWindow, TheSaveDialogSpeaksJapaneseAndFindsXmlFilesOfEitherCase) {
   EXPECT_EQ(filters.join('|').toStdString(), "中間ﾌｧｲﾙ (*.xml)|すべてのﾌｧｲﾙ(*.*) (*)");
   shown.sort();
   EXPECT_EQ(shown.join('|').toStdString(), "UPPER.XML|決算①.xml");
+  // The list's type and date in Japanese, whatever the system's language.
+  EXPECT_EQ(types.join('|').toStdString(), "XML ファイル|XML ファイル");
+  for (const QString& date : dates)
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^\\d{4}/\\d{2}/\\d{2} \\d{2}:\\d{2}$")).match(date).hasMatch()) << date.toStdString();
   ASSERT_EQ(texts.size(), 5) << texts.join('|').toStdString();
   for (const QString& text : texts) {
     SCOPED_TRACE(text.toStdString());
@@ -341,6 +350,129 @@ TEST_F(WizardWindow, ServerSettingsDialogRefusesAnEmptyUserAndSavesTheSection) {
   IniFile ini(LocalIniPath());
   EXPECT_EQ(ini.ReadString("LOCAL", "USER"), "OPERATOR");
   EXPECT_EQ(ini.ReadString("LOCAL", "PASSWORD"), "secret");
+}
+
+// On a desktop (a real X server with a window manager; run by DesktopDialogs below): after each dialog
+// over the wizard closes, the wizard is the active window again and has the keyboard.
+TEST_F(WizardWindow, DISABLED_OnADesktopTheWizardGetsTheFocusBackAfterEachDialog) {
+  ASSERT_TRUE(InstallJapaneseQtTranslations());
+  SetMessageService(std::make_shared<QtMessageService>());
+  wizard::TForm1 window(ExePath(), caller_);
+  ASSERT_TRUE(window.Logic().FormCreate({}));
+  ASSERT_TRUE(window.Logic().InitApplication());
+  auto activeAgain = [&] {
+    for (int i = 0; i < 300; ++i) {
+      QApplication::processEvents();
+      if (QApplication::activeWindow() == &window && QApplication::focusWidget() &&
+          window.isAncestorOf(QApplication::focusWidget()))
+        return true;
+      usleep(10000);
+    }
+    return false;
+  };
+  auto report = [] {
+    QWidget* active = QApplication::activeWindow();
+    return "active: " + (active ? active->metaObject()->className() + std::string(" ") + active->windowTitle().toStdString()
+                                : std::string("none"));
+  };
+  // The logon, cancelled: the refusal ends the loop the program would run, which is cleared here.
+  window.Logic().ShowLogonDialog = [&] {
+    WhenModal<selection::TLogonBox>([](selection::TLogonBox* box) { box->findChild<QPushButton*>("CancelBtn")->click(); });
+    return selection::ShowLogon(&window);
+  };
+  window.ShowWizard();
+  for (int i = 0; i < 50; ++i) QApplication::processEvents();
+  QTimer::singleShot(0, [] { QApplication::exit(0); });
+  QApplication::exec();
+  EXPECT_TRUE(activeAgain()) << "after the logon; " << report();
+
+  struct Case {
+    const char* dialog;
+    std::function<void()> open;
+  } cases[] = {
+      {"the cancel question",
+       [&] {
+         WhenModal<QMessageBox>([](QMessageBox* box) { box->button(QMessageBox::No)->click(); });
+         window.findChild<QPushButton*>("cancel")->click();
+       }},
+      {"the save dialog",
+       [&] {
+         WhenModal<QFileDialog>([](QFileDialog* dialog) { dialog->reject(); });
+         window.findChild<QPushButton*>("BitBtn4a")->click();
+       }},
+      {"the assignment dialog",
+       [&] {
+         wizard::TJiyuuSentakuDialog dialog(&window, "資本金", "Kamoku");
+         WhenModal<wizard::TJiyuuSentakuDialog>([](wizard::TJiyuuSentakuDialog* d) { d->reject(); });
+         dialog.exec();
+       }},
+      {"a message", [] {
+         WhenModal<QMessageBox>([](QMessageBox* box) { box->button(QMessageBox::Ok)->click(); });
+         ShowMessageBox(MsgType::Information, MsgButtons::Ok, "中間ファイルが作成されました。\r");
+       }},
+      {"the progress dialog",
+       [&] {
+         window.Logic().ShowProgress("接続中", "会計データに接続中です…");
+         for (int i = 0; i < 50; ++i) {
+           QApplication::processEvents();
+           usleep(5000);
+         }
+         window.Logic().CloseProgress();
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.dialog);
+    window.activateWindow();
+    ASSERT_TRUE(activeAgain()) << "before; " << report();
+    c.open();
+    EXPECT_TRUE(activeAgain()) << report();
+  }
+  SetMessageService(boxes_);
+}
+
+// ---- On a desktop ------------------------------------------------------------------------------------------
+
+class OnADesktop : public test::Installation {
+ protected:
+  static void SetUpTestSuite() { desktop_ = new test::DesktopDisplay(); }
+  static void TearDownTestSuite() {
+    delete desktop_;
+    desktop_ = nullptr;
+  }
+  std::vector<std::pair<std::string, std::string>> Env() const {
+    return {{"DISPLAY", desktop_->Name()}, {"QT_QPA_PLATFORM", "xcb"}, {"CORVIX_ROOT", root_.Path()}};
+  }
+  static test::DesktopDisplay* desktop_;
+};
+test::DesktopDisplay* OnADesktop::desktop_ = nullptr;
+
+TEST_F(OnADesktop, EveryDialogGivesTheFocusBackToTheWizard) {
+  ASSERT_TRUE(desktop_->Ready()) << "Xvfb, openbox and wmctrl";
+  char self[4096] = {};
+  ASSERT_GT(readlink("/proc/self/exe", self, sizeof self - 1), 0);
+  test::ChildRun run = test::RunChild(
+      {self, "--gtest_also_run_disabled_tests", "--gtest_filter=WizardWindow.DISABLED_OnADesktopTheWizardGetsTheFocusBackAfterEachDialog"},
+      Env(), 120);
+  EXPECT_FALSE(run.timedOut);
+  EXPECT_EQ(run.status, 0) << run.out << run.err;
+  EXPECT_NE(run.out.find("[  PASSED  ] 1 test"), std::string::npos) << run.out;
+}
+
+// A second wizard is refused in a box titled with the program's title, not its file's name.
+TEST_F(OnADesktop, ASecondWizardIsRefusedInABoxWithTheProgramsTitle) {
+  ASSERT_TRUE(desktop_->Ready()) << "Xvfb, openbox and wmctrl";
+  pid_t holder = test::HoldMutexInChild("KARUDEN_RENDO");
+  ASSERT_GT(holder, 0);
+  std::vector<std::string> titles;
+  test::RunChild({RENDO_BINARY}, Env(), 60, [&](pid_t child, const std::string&) {
+    for (int i = 0; i < 150 && titles.empty(); ++i) {
+      titles = desktop_->WindowTitles();
+      usleep(100000);
+    }
+    kill(child, SIGKILL);
+  });
+  test::KillChild(holder);
+  EXPECT_EQ(titles, std::vector<std::string>{"連動ﾃﾞｰﾀの作成"});
 }
 
 // ---- The program itself ----------------------------------------------------------------------------------

@@ -193,10 +193,19 @@ bool TForm1Logic::CancelClicked() {
   return true;
 }
 
+void TForm1Logic::SaveSettings() {
+  if (!Frame) return;
+  try {
+    Frame->SaveTargetSettings();
+  } catch (const std::exception&) {
+    // The remembered values are a convenience; a settings file that cannot be written is not an error.
+  }
+}
+
 void TForm1Logic::FormDestroy() {
   if (destroyed_) return;
   destroyed_ = true;
-  Frame.reset();  // writes the settings file
+  Frame.reset();
   auto& hooks = app::ProcessHooks();
   hooks.LaunchHook = nullptr;
   hooks.OpenProcessCountHook = nullptr;

@@ -56,7 +56,10 @@ class TForm1Logic {
   bool FormCreate(const std::vector<std::string>& args);
   // False when the process must end; the message has been shown.
   bool InitApplication();
-  // Writes the frame's settings, clears the hooks and tells the caller how the wizard ended. Runs once.
+  // Writes the remembered settings (Karuden.ini) of the frame; a file that cannot be written only loses
+  // them. Called when the wizard closes.
+  void SaveSettings();
+  // Clears the hooks and tells the caller how the wizard ended. Runs once.
   void FormDestroy();
 
   // The window's first appearance: the display name is set and the operator logs on. False when the
@@ -84,8 +87,11 @@ class TForm1Logic {
   std::function<void(const std::string& caption, const std::string& text)> ShowProgress;
   std::function<void()> CloseProgress;
 
-  // The title-bar close button.
-  void CloseRequested() { WizardResult = 1; }
+  // The title-bar close button or a stop signal: cancelled, unless the Finish has written the file,
+  // which stays the result the caller is told.
+  void CloseRequested() {
+    if (WizardResult != 0) WizardResult = 1;
+  }
   // The cancel button: true when the user confirmed and the window is to close.
   bool CancelClicked();
 

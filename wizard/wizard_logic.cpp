@@ -1,9 +1,11 @@
 #include "wizard/wizard_logic.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <filesystem>
 #include <optional>
+#include <unistd.h>
 
 #include "app/hooks.h"
 #include "app/system_def.h"
@@ -13,6 +15,7 @@
 #include "db/data_module.h"
 #include "db/system_settings.h"
 #include "linkage/reader.h"
+#include "platform/error_text.h"
 #include "platform/folders.h"
 #include "platform/messages.h"
 #include "platform/text.h"
@@ -90,6 +93,19 @@ std::string DataSelectionParams(int32_t selectionKind, const std::string& dataVe
   if (selectionKind == 1 || selectionKind == 2)
     lines += Printf("DataType=%d", selectionKind == 1 ? -13 : 2) + "\n" + Printf("CodeType=%d", 0) + "\n";
   return lines + "DataVerMajor=" + (selectionKind == 0 ? std::string("10") : dataVerMajor);
+}
+
+std::string OutputFolderRefusal(const std::string& file) {
+  std::string folder = FolderWithSeparator(file);
+  if (folder.size() > 1) folder.pop_back();
+  if (folder.empty()) folder = ".";
+  std::error_code code;
+  fs::file_status status = fs::status(folder, code);
+  if (!code && !fs::is_directory(status)) code = std::make_error_code(std::errc::not_a_directory);
+  if (!code && ::access(folder.c_str(), W_OK | X_OK) != 0) code = std::error_code(errno, std::generic_category());
+  if (!code) return "";
+  return "中間ﾌｧｲﾙを保存するﾌｫﾙﾀﾞに書き込めません。\r" + folder + "\r" + FileErrorText(code) + "\r" +
+         "別のﾌｫﾙﾀﾞを指定してから[次へ]をｸﾘｯｸしてください。\r";
 }
 
 std::string ReplacementQuestion(const std::string& path, const std::string& companyName) {
@@ -481,9 +497,15 @@ bool TWizardLogic::CheckFilePage() {
     nextCaption_ = kNextText;
     return false;
   }
+  // A folder that does not exist or cannot be written is told here, not by a failed Finish.
+  const std::string file = OutputFile();
+  if (std::string refusal = OutputFolderRefusal(file); !refusal.empty()) {
+    ShowMessageBox(MsgType::Warning, MsgButtons::Ok, refusal);
+    nextCaption_ = kNextText;
+    return false;
+  }
   // Another company's file, or a file that is not a linkage file, is replaced only when the user says so
   // (asked once for the file and the company).
-  const std::string file = OutputFile();
   const std::string allowed = file + '\n' + form_.Frame->CompanyName;
   if (allowed != replaceAllowed_) {
     std::string question = ReplacementQuestion(file, form_.Frame->CompanyName);
@@ -620,7 +642,16 @@ NextOutcome TWizardLogic::Finish() {
     progress.emplace(form_, "連動データの作成中", "連動データの作成中です…");
   });
   form_.WizardResult = CallerResult(outcome.result);
-  return outcome.result == ExportResult::Informed ? NextOutcome::Stay : NextOutcome::Close;
+  if (outcome.Written()) form_.Frame->RememberedOutput = form_.Frame->OutputPath;
+  if (outcome.result == ExportResult::Informed) return NextOutcome::Stay;
+  // A failed Finish keeps the work: back to the file page for another path. A launched wizard has no
+  // such page and tells its caller.
+  if (form_.WizardResult == 2 && HasPage(WizardPage::File)) {
+    current_ = static_cast<int>(std::find(pages_.begin(), pages_.end(), WizardPage::File) - pages_.begin());
+    nextCaption_ = kNextText;
+    return NextOutcome::Stay;
+  }
+  return NextOutcome::Close;
 }
 
 }  // namespace rendo::wizard

@@ -42,6 +42,9 @@ std::string SystemDriveRefusalText(const std::string& systemDrive);
 std::string DataVersionRetryText(const std::string& minimumVersion);
 // The data selection dialog's parameter lines for the frame's selection kind.
 std::string DataSelectionParams(int32_t selectionKind, const std::string& dataVerMajor);
+// The refusal of the file page when the file's folder does not exist, is not a folder or cannot be
+// written: "中間ﾌｧｲﾙを保存するﾌｫﾙﾀﾞに書き込めません。\r<folder>\r<reason>\r..."; empty when it can.
+std::string OutputFolderRefusal(const std::string& file);
 // The question asked (Yes and No, No the default) before the file at path is replaced by a linkage file
 // of the company: none (empty) when there is no file or it is a linkage file of the same company (its
 // KOMONSAKINAME); else "ファイル「<path>」には、\r別の会社「<name>」の中間ファイルが保存されています。…" for
@@ -129,7 +132,8 @@ class TWizardLogic {
   // ---- page5 ----
   std::vector<std::string> Summary;  // Memo5b's lines
   void BuildSummary();
-  // Finish: the file built and the outcome told; the WizardResult is set. Close or Stay.
+  // Finish: the file built and the outcome told; the WizardResult is set. Close, or Stay (on the last
+  // page, or back on the file page after a failure).
   NextOutcome Finish();
 
   // Set by the window (the progress dialog is the main window's, TForm1Logic::ShowProgress).

@@ -11,6 +11,8 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QAction>
+#include <QMenu>
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QTableWidget>
@@ -29,6 +31,9 @@ namespace {
 QString Q(const std::string& s) { return QString::fromStdString(s); }
 
 QColor Colour(const app::Rgb& c) { return QColor(c.r, c.g, c.b); }
+
+// The columns the list can be ordered by: No, コード, データ名, 会計年度, 会計期間, データフォルダ, バージョン.
+constexpr int kSortableColumns = 7;
 
 const FnKey kKeys[] = {FnKey::Esc, FnKey::F1, FnKey::F2, FnKey::F3, FnKey::F4,
                        FnKey::F5,  FnKey::F6, FnKey::F7, FnKey::F8, FnKey::F12};
@@ -88,9 +93,14 @@ TDataSentakuBox::TDataSentakuBox(QWidget* parent) : QDialog(parent), logic_(app:
   btnListUpdate_->setObjectName("btnListUpdate");
   btnDataInfo_ = new QPushButton(QStringLiteral("情報"), this);
   btnDataInfo_->setObjectName("btnDataInfo");
+  // The list's order from the keyboard: the menu's columns do what a click on their header does.
+  btnSort_ = new QPushButton(QStringLiteral("並べ替え(&S)"), this);
+  btnSort_->setObjectName("btnSort");
+  btnSort_->setMenu(new QMenu(btnSort_));
   tools->addWidget(btnSearch_);
   tools->addWidget(btnListUpdate_);
   tools->addWidget(btnDataInfo_);
+  tools->addWidget(btnSort_);
   layout->addLayout(tools);
 
   grid_ = new QTableWidget(0, kColumnCount, this);
@@ -103,6 +113,9 @@ TDataSentakuBox::TDataSentakuBox(QWidget* parent) : QDialog(parent), logic_(app:
   grid_->horizontalHeader()->setHighlightSections(false);
   grid_->horizontalHeader()->setSectionsClickable(true);
   grid_->setWordWrap(false);
+  // Tab leaves the list as in a native list view; the arrows move within it.
+  grid_->setTabKeyNavigation(false);
+  grid_->horizontalHeader()->setSortIndicatorShown(true);
   grid_->setTextElideMode(Qt::ElideMiddle);  // a long folder keeps its data set's number in sight
   int width = 0;
   auto columns = GridColumns(logic_.ServerMode());
@@ -136,10 +149,14 @@ TDataSentakuBox::TDataSentakuBox(QWidget* parent) : QDialog(parent), logic_(app:
     UpdateControls();
   });
   connect(grid_, &QTableWidget::cellDoubleClicked, this, [this] { ChooseClicked(); });
-  connect(grid_->horizontalHeader(), &QHeaderView::sectionClicked, this, [this](int column) {
-    logic_.SortByColumn(column);
-    FillGrid();
-  });
+  connect(grid_->horizontalHeader(), &QHeaderView::sectionClicked, this, &TDataSentakuBox::SortClicked);
+  for (int i = 0; i < kSortableColumns; ++i) {
+    if (!columns[static_cast<size_t>(i)].Visible) continue;
+    QAction* action = btnSort_->menu()->addAction(Q(Trim(columns[static_cast<size_t>(i)].Title)));
+    action->setCheckable(true);
+    action->setData(i);
+    connect(action, &QAction::triggered, this, [this, i] { SortClicked(i); });
+  }
   connect(btnListUpdate_, &QPushButton::clicked, this, &TDataSentakuBox::RefreshClicked);
   connect(btnDataInfo_, &QPushButton::clicked, this, &TDataSentakuBox::InfoClicked);
   if (server) {
@@ -267,7 +284,22 @@ void TDataSentakuBox::FillGrid() {
   int focused = logic_.FocusedRow();
   if (focused >= 0) grid_->setCurrentCell(focused, 2);
   filling_ = false;
+  grid_->horizontalHeader()->setSortIndicator(logic_.SortColumn(),
+                                               logic_.Descending() ? Qt::DescendingOrder : Qt::AscendingOrder);
+  for (QAction* action : btnSort_->menu()->actions()) {
+    const bool current = action->data().toInt() == logic_.SortColumn();
+    action->setChecked(current);
+    QString title = action->text().section(QStringLiteral("（"), 0, 0);
+    if (current) title += logic_.Descending() ? QStringLiteral("（降順）") : QStringLiteral("（昇順）");
+    action->setText(title);
+  }
   UpdateControls();
+}
+
+void TDataSentakuBox::SortClicked(int column) {
+  logic_.SortByColumn(column);
+  FillGrid();
+  grid_->setFocus(Qt::OtherFocusReason);
 }
 
 void TDataSentakuBox::UpdateControls() {
@@ -444,6 +476,7 @@ TDataPlaceWindow::TDataPlaceWindow(QWidget* parent) : QDialog(parent) {
   setObjectName("TDataPlaceWindow");
   auto* layout = new QVBoxLayout(this);
   table_ = new QTableWidget(0, 3, this);
+  table_->setTabKeyNavigation(false);
   table_->setHorizontalHeaderLabels({QStringLiteral("No"), QStringLiteral("名称"), QStringLiteral("フォルダ")});
   table_->setSelectionBehavior(QAbstractItemView::SelectRows);
   table_->setSelectionMode(QAbstractItemView::SingleSelection);

@@ -45,6 +45,8 @@ class TDataSentakuBox : public QDialog, public app::TProcessWindow, public app::
   void ChooseClicked();
   void InfoClicked();
   void RefreshClicked();
+  // A header clicked or a column chosen in 並べ替え: that order, or the other direction of the same.
+  void SortClicked(int column);
   void KyoyuDownClicked();
   void KyoyuUpClicked();
   void PlaceChanged(int index);
@@ -58,6 +60,7 @@ class TDataSentakuBox : public QDialog, public app::TProcessWindow, public app::
   QPushButton* btnListUpdate_ = nullptr;
   QPushButton* btnDataInfo_ = nullptr;
   QPushButton* btnSearch_ = nullptr;
+  QPushButton* btnSort_ = nullptr;
   QPushButton* btnKyoyuDataDown_ = nullptr;
   QPushButton* btnKyoyuDataUp_ = nullptr;
   QCheckBox* cboxKyoyuDataAuto_ = nullptr;

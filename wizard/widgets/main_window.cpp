@@ -25,6 +25,7 @@
 #include "app/system_def.h"
 #include "platform/folders.h"
 #include "platform/messages.h"
+#include "platform/widgets/qt_translations.h"
 #include "selection/widgets/logon_box.h"
 #include "wizard/widgets/equity_choice_box.h"
 #include "wizard/widgets/period_selector_widget.h"
@@ -84,7 +85,46 @@ QTableWidget* Grid(QWidget* parent) {
   g->setEditTriggers(QAbstractItemView::NoEditTriggers);
   g->setSelectionBehavior(QAbstractItemView::SelectRows);
   g->setSelectionMode(QAbstractItemView::SingleSelection);
+  // Tab leaves the grid as in a native list view; the arrows move within it.
+  g->setTabKeyNavigation(false);
   return g;
+}
+
+// Tab into a group of radio buttons lands on the checked one, as in a native dialog; the arrows still
+// move between them.
+class CheckedRadioTakesTab : public QObject {
+ public:
+  using QObject::QObject;
+  bool eventFilter(QObject* o, QEvent* e) override {
+    auto* radio = qobject_cast<QRadioButton*>(o);
+    if (e->type() != QEvent::FocusIn || !radio || radio->isChecked()) return QObject::eventFilter(o, e);
+    auto reason = static_cast<QFocusEvent*>(e)->reason();
+    if (reason != Qt::TabFocusReason && reason != Qt::BacktabFocusReason) return QObject::eventFilter(o, e);
+    for (auto* sibling : radio->parentWidget()->findChildren<QRadioButton*>(Qt::FindDirectChildrenOnly))
+      if (sibling->isChecked() && sibling->isEnabled() && sibling->isVisible()) {
+        QTimer::singleShot(0, sibling, [sibling, reason] { sibling->setFocus(reason); });
+        break;
+      }
+    return QObject::eventFilter(o, e);
+  }
+};
+
+void CheckedRadioTakesTabIn(QWidget* parent) {
+  auto* filter = new CheckedRadioTakesTab(parent);
+  for (auto* radio : parent->findChildren<QRadioButton*>()) radio->installEventFilter(filter);
+}
+
+// The first control of the page that takes the keyboard, in the order of Tab.
+QWidget* FirstField(QWidget* page) {
+  for (QWidget* w = page->nextInFocusChain(); w && w != page && page->isAncestorOf(w); w = w->nextInFocusChain())
+    if ((w->focusPolicy() & Qt::TabFocus) && w->isEnabled() && w->isVisibleTo(page)) {
+      // A group of radio buttons is entered at its checked one.
+      if (auto* radio = qobject_cast<QRadioButton*>(w); radio && !radio->isChecked())
+        for (auto* sibling : radio->parentWidget()->findChildren<QRadioButton*>(Qt::FindDirectChildrenOnly))
+          if (sibling->isChecked() && sibling->isEnabled()) return sibling;
+      return w;
+    }
+  return nullptr;
 }
 
 }  // namespace
@@ -117,6 +157,7 @@ TForm1::TForm1(const std::string& executablePath, ICallerWindow& callerWindow)
   for (auto& [which, page] : pages_) {
     page->setObjectName(PageName(which));
     stack_->addWidget(page);
+    CheckedRadioTakesTabIn(page);
   }
 
   auto* rule2 = new QFrame(this);
@@ -158,6 +199,7 @@ TForm1::TForm1(const std::string& executablePath, ICallerWindow& callerWindow)
 
 TForm1::~TForm1() {
   logic_.CloseConnections();
+  logic_.SaveSettings();
   logic_.FormDestroy();
 }
 
@@ -207,6 +249,7 @@ QWidget* TForm1::MakePage2() {
   dataInfo_->horizontalHeader()->setStretchLastSection(true);
   dataInfo_->setEditTriggers(QAbstractItemView::NoEditTriggers);
   dataInfo_->setSelectionMode(QAbstractItemView::NoSelection);
+  dataInfo_->setTabKeyNavigation(false);
   l->addWidget(dataInfo_, 1);
   l->addWidget(Label(QStringLiteral("対象のデータが正しく指定されているか確認し、[次へ]をクリックしてください。"), page));
   connect(dataButton_, &QPushButton::clicked, this, [this] {
@@ -269,8 +312,11 @@ QWidget* TForm1::MakePage3() {
   return page;
 }
 
-// page3's groups in the model's order, the others hidden.
+// page3's groups in the model's order, the others hidden. Left as they are when the order has not
+// changed, so that a group that has the keyboard keeps it.
 void TForm1::ArrangePage3() {
+  if (arranged3_ == wizard_.Page3Groups) return;
+  arranged3_ = wizard_.Page3Groups;
   for (auto& [title, group] : groups3Widgets_) {
     groups3_->removeWidget(group);
     group->hide();
@@ -430,7 +476,9 @@ void TForm1::SakuseiClicked() {
 
 void TForm1::Refresh() {
   const WizardPage page = wizard_.CurrentPage();
-  if (QWidget* w = Page(page == WizardPage::None ? WizardPage::Introduction : page)) stack_->setCurrentWidget(w);
+  QWidget* shown = Page(page == WizardPage::None ? WizardPage::Introduction : page);
+  const bool entered = shown && shown != stack_->currentWidget();
+  if (shown) stack_->setCurrentWidget(shown);
   back_->setVisible(wizard_.BackVisible());
   next_->setText(Q(wizard_.NextCaption()));
   next_->setEnabled(page != WizardPage::None);
@@ -466,6 +514,10 @@ void TForm1::Refresh() {
   QStringList lines;
   for (const auto& line : wizard_.Summary) lines << Q(line);
   memo5b_->setPlainText(lines.join('\n'));
+  // A page entered (by its buttons, their Alt keys or a failed Finish) has the keyboard on its first
+  // field, so that typing goes there and not to the button that was pressed.
+  if (entered)
+    if (QWidget* field = FirstField(shown)) field->setFocus(Qt::OtherFocusReason);
 }
 
 void TForm1::ShowWizard() {
@@ -503,6 +555,7 @@ void TForm1::BrowseClicked() {
   dialog.setOptions(QFileDialog::DontUseNativeDialog | QFileDialog::DontConfirmOverwrite);
   dialog.setAcceptMode(QFileDialog::AcceptSave);
   dialog.setDefaultSuffix("xml");
+  ShowFilesInJapanese(dialog);
   if (QFileInfo::exists(edit4a_->text())) dialog.selectFile(edit4a_->text());
   if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return;
   wizard_.OutputEdit = dialog.selectedFiles().first().toStdString();

@@ -81,6 +81,7 @@ class TForm1 : public QWidget {
   QCheckBox* utiwake_;
   QVBoxLayout* groups3_;
   std::vector<std::pair<std::string, QGroupBox*>> groups3Widgets_;
+  std::vector<std::string> arranged3_;
   QCheckBox* sakusei_;
   QWidget* equityArea_;
   QWidget* notice_;

@@ -19,8 +19,10 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
+#include "platform/error_text.h"
 #include "platform/ini_file.h"
 #include "platform/messages.h"
+#include "platform/widgets/qt_translations.h"
 #include "print/statement_print.h"
 
 namespace rendo::wizard {
@@ -144,6 +146,7 @@ QTableWidget* TPreviewWindow::MakeTable(const PreviewTable& table) {
   const int amountColumn = 1, textColumn = static_cast<int>(headers.size()) - 1;
 
   auto* grid = new QTableWidget(static_cast<int>(table.Rows.size()), static_cast<int>(headers.size()), tabs_);
+  grid->setTabKeyNavigation(false);  // Tab leaves the table; the arrows move within it
   grid->setObjectName(Q(table.Element));
   grid->setHorizontalHeaderLabels(headers);
   grid->verticalHeader()->hide();
@@ -231,6 +234,7 @@ QWidget* TPreviewWindow::MakePreviousPage(const PreviousFileComparison& previous
 
   // One line a statement with its verdict, its changes below it.
   auto* grid = new QTableWidget(0, 5, page);
+  grid->setTabKeyNavigation(false);
   grid->setObjectName("previousTable");
   grid->setHorizontalHeaderLabels({QStringLiteral("区分"), QStringLiteral("項目"), QStringLiteral("前回"),
                                    QStringLiteral("今回"), QStringLiteral("差額")});
@@ -296,11 +300,16 @@ void TPreviewWindow::SavePdfClicked() {
   dialog.setObjectName("pdfDialog");
   dialog.setAcceptMode(QFileDialog::AcceptSave);
   dialog.setDefaultSuffix("pdf");
+  ShowFilesInJapanese(dialog);
   if (!pdfPath_.empty()) dialog.selectFile(Q(pdfPath_));
   if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return;
   std::string path = dialog.selectedFiles().first().toStdString();
   try {
     WriteFileAtomically(path, StatementsPdf(model_));
+  } catch (const std::system_error& e) {
+    // The file's error as the Finish tells it: the path once and the reason in Japanese.
+    ShowMessageBox(MsgType::Error, MsgButtons::Ok, "PDFファイルを保存できませんでした。\r" + path + "\r" + FileErrorText(e.code()));
+    return;
   } catch (const std::exception& e) {
     ShowMessageBox(MsgType::Error, MsgButtons::Ok, "PDFファイルを保存できませんでした。\r" + path + "\r" + e.what());
     return;

@@ -66,9 +66,14 @@ void TProgressBox::Stop() {
     ShowFrame();
     return;
   }
+  // The keyboard goes back to the window the dialog stood over, also where no window manager gives it.
+  const bool active = isActiveWindow();
   hide();
   if (movie_) movie_->stop();
-  if (parentWidget()) parentWidget()->setEnabled(true);
+  if (parentWidget()) {
+    parentWidget()->setEnabled(true);
+    if (active) parentWidget()->activateWindow();
+  }
 }
 
 }  // namespace rendo::wizard
