@@ -194,8 +194,7 @@ TEST_F(StopSignals, TheBatchEndsCleanlyOnAClosedTerminalOrPipe) {
     EXPECT_EQ(files, written);
     for (const auto& entry : fs::directory_iterator(layout_->root + "/tmp", ec))
       EXPECT_EQ(entry.path().filename().string().rfind("rendo-job-", 0), std::string::npos) << entry.path();
-      ExpectReleased();
-    }
+    ExpectReleased();
   }
 }
 

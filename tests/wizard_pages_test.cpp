@@ -1341,8 +1341,8 @@ TEST_F(WizardPages, AFailedFinishKeepsTheWorkAndOnlyAWrittenPathIsRemembered) {
     auto* next = window.findChild<QPushButton*>("next");
     next->click();
     window.findChild<QPushButton*>("btnDataSentaku")->click();
-    for (int i = 0; i < 4 && !window.Page("page4")->isVisible(); ++i) next->click();
-    ASSERT_TRUE(window.Page("page4")->isVisible());
+    for (int i = 0; i < 4 && !window.Page(WizardPage::File)->isVisible(); ++i) next->click();
+    ASSERT_TRUE(window.Page(WizardPage::File)->isVisible());
   };
   auto type = [](wizard::TForm1& window, const std::string& path) {
     auto* edit = window.findChild<QLineEdit*>("Edit4a");
@@ -1357,7 +1357,7 @@ TEST_F(WizardPages, AFailedFinishKeepsTheWorkAndOnlyAWrittenPathIsRemembered) {
     boxes_->Clear();
     type(window, out / "無い/連動.xml");
     next->click();
-    EXPECT_TRUE(window.Page("page4")->isVisible()) << "a missing folder is told on the file page";
+    EXPECT_TRUE(window.Page(WizardPage::File)->isVisible()) << "a missing folder is told on the file page";
     EXPECT_EQ(Texts(), std::vector<std::string>{"中間ﾌｧｲﾙを保存するﾌｫﾙﾀﾞに書き込めません。\r" + out / "無い" +
                                                 "\r指定されたフォルダまたはファイルが見つかりません。\r"
                                                 "別のﾌｫﾙﾀﾞを指定してから[次へ]をｸﾘｯｸしてください。\r"});
@@ -1365,14 +1365,14 @@ TEST_F(WizardPages, AFailedFinishKeepsTheWorkAndOnlyAWrittenPathIsRemembered) {
     fs::create_directory(out / "経理");
     type(window, out / "経理/連動.xml");
     next->click();
-    ASSERT_TRUE(window.Page("page5")->isVisible());
+    ASSERT_TRUE(window.Page(WizardPage::Confirmation)->isVisible());
     fs::remove_all(out / "経理");  // gone by the time of the Finish
     boxes_->Clear();
     next->click();
     ASSERT_EQ(Texts().size(), 2u);
     EXPECT_EQ(Texts()[1], wizard::kFileFailedText);
     EXPECT_TRUE(window.isVisible()) << "the wizard stays open";
-    EXPECT_TRUE(window.Page("page4")->isVisible()) << "back on the file page";
+    EXPECT_TRUE(window.Page(WizardPage::File)->isVisible()) << "back on the file page";
     EXPECT_EQ(next->text().toStdString(), "次へ(&N) >");
     EXPECT_EQ(window.focusWidget(), window.findChild<QLineEdit*>("Edit4a"));
     EXPECT_EQ(window.findChild<QLineEdit*>("Edit4a")->text().toStdString(), out / "経理/連動.xml");
@@ -1413,17 +1413,17 @@ TEST_F(WizardPages, PagesTakeTheKeyboardOnTheirFirstFieldAndTabGoesOnFromGrids) 
   };
   auto focused = [&] { return QApplication::focusWidget() ? QApplication::focusWidget()->objectName().toStdString() : ""; };
   alt(Qt::Key_N);
-  ASSERT_TRUE(window.Page("page2")->isVisible());
+  ASSERT_TRUE(window.Page(WizardPage::Data)->isVisible());
   window.findChild<QPushButton*>("btnDataSentaku")->click();
   QTest::qWait(50);  // the window active again after the connection's progress dialog
   alt(Qt::Key_N);
-  ASSERT_TRUE(window.Page("page3")->isVisible());
+  ASSERT_TRUE(window.Page(WizardPage::Conditions)->isVisible());
   EXPECT_EQ(focused(), "xKikanPanel3a");
   alt(Qt::Key_B);
-  ASSERT_TRUE(window.Page("page2")->isVisible());
+  ASSERT_TRUE(window.Page(WizardPage::Data)->isVisible());
   EXPECT_EQ(focused(), "btnDataSentaku");
   alt(Qt::Key_N);
-  ASSERT_TRUE(window.Page("page3")->isVisible());
+  ASSERT_TRUE(window.Page(WizardPage::Conditions)->isVisible());
 
   // Tab from the period selector into the tax group lands on the checked button, also after the program
   // checked the other one.
@@ -1442,7 +1442,7 @@ TEST_F(WizardPages, PagesTakeTheKeyboardOnTheirFirstFieldAndTabGoesOnFromGrids) 
   EXPECT_EQ(tab(), "税込み");
 
   alt(Qt::Key_N);
-  ASSERT_TRUE(window.Page("page9")->isVisible());
+  ASSERT_TRUE(window.Page(WizardPage::Equity)->isVisible());
   EXPECT_EQ(focused(), "SakuseiCheck9");
   auto* accounts = window.findChild<QTableWidget*>("KamokuList9a");
   QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
@@ -1457,7 +1457,7 @@ TEST_F(WizardPages, PagesTakeTheKeyboardOnTheirFirstFieldAndTabGoesOnFromGrids) 
   EXPECT_EQ(accounts->currentRow(), 1);
 
   alt(Qt::Key_N);
-  ASSERT_TRUE(window.Page("page4")->isVisible());
+  ASSERT_TRUE(window.Page(WizardPage::File)->isVisible());
   EXPECT_EQ(focused(), "Edit4a");
   auto* edit = window.findChild<QLineEdit*>("Edit4a");
   edit->clear();
