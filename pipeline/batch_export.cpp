@@ -197,9 +197,9 @@ class BatchRun {
   // A file the batch publishes later: the built file, the name it is to have.
   using HoldFn = std::function<void(const std::string& temp, const std::string& name)>;
 
-  BatchRun(const BatchOptions& o, TForm1Logic& form, const std::string& tempTag = "",
+  BatchRun(const BatchOptions& o, TForm1Logic& form, RecordingMessages& messages, const std::string& tempTag = "",
            HoldFn hold = nullptr)
-      : o_(o), form_(form), sentaku_(o.logon.serverMode), hold_(std::move(hold)) {
+      : o_(o), form_(form), messages_(messages), sentaku_(o.logon.serverMode), hold_(std::move(hold)) {
     temp_ = BatchTemporary(o.outputDir, tempTag);
     pdfTemp_ = BatchTemporary(o.outputDir, tempTag + "-pdf");
     sentaku_.ShowState = [this](const selection::TStateNotice& notice) {
@@ -280,6 +280,7 @@ class BatchRun {
 
   const BatchOptions& o_;
   TForm1Logic& form_;
+  RecordingMessages& messages_;
   selection::TDataSentakuLogic sentaku_;
   std::string temp_, pdfTemp_;
   std::string stateRefusal_;  // the state window's message of the data set at hand
@@ -311,7 +312,7 @@ void BatchOnJobs(const BatchOptions& o, TForm1Logic& form, RecordingMessages& me
       session = std::make_unique<WorkerSession>(seed, o.logon.executablePath, number, recorder);
       recorder->held = nullptr;
       if (!session->Ready()) return;
-      run = std::make_unique<BatchRun>(o, session->Form(), "-w" + std::to_string(number),
+      run = std::make_unique<BatchRun>(o, session->Form(), *recorder, "-w" + std::to_string(number),
                                        [this, &o](const std::string& temp, const std::string& name) {
                                          std::string kept =
                                              BatchTemporary(o.outputDir, "-n" + std::to_string(items_[current].number));
@@ -423,7 +424,7 @@ bool Batch(const BatchOptions& o, TForm1Logic& form, RecordingMessages& messages
     outcome.interrupted = Stopping(o.stop);
     return true;
   }
-  BatchRun run(o, form);
+  BatchRun run(o, form, messages);
   size_t done = 0;
   // A fatal database error (a server that went away for good) ends the batch as it ends the wizard.
   for (; done < rows.size() && !Stopping(o.stop) && !db::FatalDbError(); ++done) {
