@@ -482,9 +482,9 @@ const FreezePoint kFreezePoints[] = {
     {"CloseCursor", "close", "data/0002/", 8, "SELECT * FROM ACCDEF1", FreezePoint::Building, false},
     {"Open", "open", "data/0002/", 10, "SELECT PLUSNAME FROM ACCTOTALNAME", FreezePoint::Building, false},
     {"Fetch", "fetch", "data/0002/", 20, "SELECT PLUSNAME FROM ACCTOTALNAME", FreezePoint::Building, false},
+    {"Execute", "execute", "data/0002/", 2, "INSERT INTO ACCREG", FreezePoint::Building, false},
     {"Commit", "commit", "data/0002/", 5, "SELECT XSTR7 FROM SISETUMST", FreezePoint::Building, false},
     {"Blob", "blob", "data/0002/", 1, "FROM ACCREG_BLOB_BINARY", FreezePoint::Building, true},
-    {"Execute", "execute", "data/0002/", 21, "UPDATE ACCREG_BLOB_BINARY", FreezePoint::Building, false},
     {"Release", "detach", "data/0002/", 3, "SELECT ATYPE,ATEXT FROM ACCREG", FreezePoint::Releasing, true},
     {"LogonRemoval", "execute", "DELETE FROM LOGONUSERLIST", 1, "DELETE FROM LOGONUSERLIST", FreezePoint::LoggingOff, true},
 };
