@@ -9,6 +9,7 @@
 #include <atomic>
 #include <chrono>
 #include <filesystem>
+#include <map>
 #include <thread>
 #include <tuple>
 
@@ -446,33 +447,72 @@ struct FreezePoint {
   const char* kind;
   const char* text;
   int n;
+  const char* last;  // the statement last sent to that database with or before the call ("" none):
+                     // shows the N-th call is still the one meant when the road changes
   enum Meets { Building, Releasing, LoggingOff } meets;  // the second data set before its file is
                                                          // written, after it, or the end of the batch
+  bool twoJobs;  // also met by the second of two workers
 };
 
-// The second data set's calls, in the order of its road: the state check (its data database read,
-// then the server asked which databases are attached), the connect, the reads of the build, the
-// release; and the removal of the logon at the end.
+// The second data set's calls, in the order of its road: the state check (its row of the system
+// database's list, its data database read, then a probe connection to that database counting the
+// other attachments), the connect, the reads and writes of the build, the release; and the removal
+// of the logon at the end. Every point is met on one job. On two jobs the second data set is the
+// second worker's while the first worker goes on, so there the points are those whose handling on a
+// worker differs: each attach (bounded on the worker's own thread, its loss told by the worker's
+// reporter, which ends the other worker too), the probe's query (an attachment no data module owns,
+// watched with the other worker's calls), a blob read, the release (the worker's file is still to be
+// published by the batch) and the logon's removal (the batch's own connection, idle while the workers
+// ran). The other requests go through the same watch on any thread; which worker reads the list's
+// second row first is a race, so the system database's read is met on one job only.
 const FreezePoint kFreezePoints[] = {
-    {"StateCheckAttach", "attach", "data/0002/", 1, FreezePoint::Building},
-    {"StateCheckDetach", "detach", "data/0002/", 1, FreezePoint::Building},
-    {"StateCheckSystemDatabase", "open", "SELECT D.DATALOCK", 2, FreezePoint::Building},
-    {"ServicesAttach", "service-attach", "service_mgr", 2, FreezePoint::Building},
-    {"ServicesQuery", "service-query", "service_mgr", 2, FreezePoint::Building},
-    {"ServicesDetach", "service-detach", "service_mgr", 2, FreezePoint::Building},
-    {"Connect", "attach", "data/0002/", 2, FreezePoint::Building},
-    {"StartTransaction", "start", "data/0002/", 2, FreezePoint::Building},
-    {"Prepare", "prepare", "data/0002/", 3, FreezePoint::Building},
-    {"Open", "open", "data/0002/", 6, FreezePoint::Building},
-    {"Fetch", "fetch", "data/0002/", 20, FreezePoint::Building},
-    {"Blob", "blob", "data/0002/", 1, FreezePoint::Building},
-    {"Execute", "execute", "data/0002/", 1, FreezePoint::Building},
-    {"Commit", "commit", "data/0002/", 4, FreezePoint::Building},
-    {"CloseCursor", "close", "data/0002/", 3, FreezePoint::Building},
-    {"FreeStatement", "free", "data/0002/", 1, FreezePoint::Building},
-    {"Release", "detach", "data/0002/", 2, FreezePoint::Releasing},
-    {"LogonRemoval", "execute", "DELETE FROM LOGONUSERLIST", 1, FreezePoint::LoggingOff},
+    {"StateCheckSystemDatabase", "open", "SELECT D.DATALOCK", 2, "SELECT D.DATALOCK", FreezePoint::Building, false},
+    {"StateCheckAttach", "attach", "data/0002/", 1, "", FreezePoint::Building, true},
+    {"StateCheckFreeStatement", "free", "data/0002/", 1, "INSERT INTO ACCREG", FreezePoint::Building, false},
+    {"StateCheckDetach", "detach", "data/0002/", 1, "INSERT INTO ACCREG", FreezePoint::Building, false},
+    {"ProbeAttach", "attach", "data/0002/", 2, "INSERT INTO ACCREG", FreezePoint::Building, true},
+    {"ProbePrepare", "prepare", "data/0002/", 7, "FROM MON$ATTACHMENTS", FreezePoint::Building, false},
+    {"ProbeOpen", "open", "data/0002/", 7, "FROM MON$ATTACHMENTS", FreezePoint::Building, true},
+    {"ProbeFetch", "fetch", "data/0002/", 7, "FROM MON$ATTACHMENTS", FreezePoint::Building, false},
+    {"ProbeCommit", "commit", "data/0002/", 2, "FROM MON$ATTACHMENTS", FreezePoint::Building, false},
+    {"ProbeDetach", "detach", "data/0002/", 2, "FROM MON$ATTACHMENTS", FreezePoint::Building, false},
+    {"Connect", "attach", "data/0002/", 3, "FROM MON$ATTACHMENTS", FreezePoint::Building, true},
+    {"StartTransaction", "start", "data/0002/", 3, "FROM MON$ATTACHMENTS", FreezePoint::Building, false},
+    {"Prepare", "prepare", "data/0002/", 8, "SELECT * FROM ACCDEF1", FreezePoint::Building, false},
+    {"CloseCursor", "close", "data/0002/", 8, "SELECT * FROM ACCDEF1", FreezePoint::Building, false},
+    {"Open", "open", "data/0002/", 10, "SELECT PLUSNAME FROM ACCTOTALNAME", FreezePoint::Building, false},
+    {"Fetch", "fetch", "data/0002/", 20, "SELECT PLUSNAME FROM ACCTOTALNAME", FreezePoint::Building, false},
+    {"Execute", "execute", "data/0002/", 2, "INSERT INTO ACCREG", FreezePoint::Building, false},
+    {"Commit", "commit", "data/0002/", 5, "SELECT XSTR7 FROM SISETUMST", FreezePoint::Building, false},
+    {"Blob", "blob", "data/0002/", 1, "FROM ACCREG_BLOB_BINARY", FreezePoint::Building, true},
+    {"Release", "detach", "data/0002/", 3, "SELECT ATYPE,ATEXT FROM ACCREG", FreezePoint::Releasing, true},
+    {"LogonRemoval", "execute", "DELETE FROM LOGONUSERLIST", 1, "DELETE FROM LOGONUSERLIST", FreezePoint::LoggingOff, true},
 };
+
+std::vector<std::tuple<FreezePoint, int>> FreezeCases() {
+  std::vector<std::tuple<FreezePoint, int>> cases;
+  for (const auto& point : kFreezePoints) cases.emplace_back(point, 1);
+  for (const auto& point : kFreezePoints)
+    if (point.twoJobs) cases.emplace_back(point, 2);
+  return cases;
+}
+
+// The statement last sent to the database of the point's call, with it or before it, in the listing
+// of every call; empty when none was.
+std::string LastStatementAt(const std::string& calls, const FreezePoint& point) {
+  std::map<std::string, std::string> last;  // by database
+  int seen = 0;
+  for (const auto& line : SplitLines(calls)) {
+    size_t kindEnd = line.find(' ');
+    if (kindEnd == std::string::npos) continue;
+    std::string kind = line.substr(0, kindEnd), subject = line.substr(kindEnd + 1);
+    size_t nameEnd = subject.find(' ');
+    std::string& statement = last[subject.substr(0, nameEnd)];
+    if (nameEnd != std::string::npos) statement = subject.substr(nameEnd + 1);
+    if (kind == point.kind && subject.find(point.text) != std::string::npos && ++seen == point.n) return statement;
+  }
+  return "(the call was not made)";
+}
 
 void PrintTo(const FreezePoint& point, std::ostream* os) { *os << point.name; }
 
@@ -507,6 +547,9 @@ TEST_P(FrozenServerBatch, EveryWaitEndsWithinItsTimeouts) {
   } catch (...) {
   }
   ASSERT_TRUE(frozen) << "the batch never made the call\n" << calls << run.err;
+  std::string last = LastStatementAt(calls, point);
+  if (*point.last) EXPECT_NE(last.find(point.last), std::string::npos) << last;
+  else EXPECT_EQ(last, "");
   EXPECT_FALSE(run.timedOut) << run.err;
   // Each thread meets the silent server a few times (its request, the reconnect, the release of the
   // data set, the end of its connections), each wait bounded by two seconds.
@@ -536,7 +579,7 @@ TEST_P(FrozenServerBatch, EveryWaitEndsWithinItsTimeouts) {
   ExpectNothingMarked();
 }
 
-INSTANTIATE_TEST_SUITE_P(EachCall, FrozenServerBatch, ::testing::Combine(::testing::ValuesIn(kFreezePoints), ::testing::Values(1, 2)),
+INSTANTIATE_TEST_SUITE_P(EachCall, FrozenServerBatch, ::testing::ValuesIn(FreezeCases()),
                          [](const auto& info) {
                            return std::string(std::get<0>(info.param).name) + "_" +
                                   std::to_string(std::get<1>(info.param)) + "jobs";
