@@ -1,6 +1,9 @@
 // The linkage wizard's program entry.
 #include <QApplication>
 #include <QTimer>
+#include <unistd.h>
+
+#include <cstdio>
 #include <memory>
 
 #include "app/environment.h"
@@ -62,6 +65,9 @@ int main(int argc, char** argv) {
   }
   rendo::db::FreeDM();
   // Nothing of the client library may still run while the process exits.
-  rendo::fb::ShutdownClient();
+  if (!rendo::fb::ShutdownClient()) {
+    std::fflush(nullptr);
+    ::_exit(result);
+  }
   return result;
 }

@@ -540,6 +540,9 @@ int main(int argc, char** argv) {
     status = Fail(e.what());
   }
   // Nothing of the client library may still run while the process exits.
-  rendo::fb::ShutdownClient();
+  if (!rendo::fb::ShutdownClient()) {
+    std::fflush(nullptr);
+    ::_exit(status);
+  }
   return status;
 }

@@ -21,6 +21,7 @@
 #include <ibase.h>
 #include <list>
 #include <mutex>
+#include <future>
 #include <thread>
 
 #include "platform/cp932.h"
@@ -530,11 +531,6 @@ namespace {
 int RefuseSignalShutdown(const int reason, const int, void*) { return reason == fb_shutrsn_signal ? 1 : 0; }
 }  // namespace
 
-void ShutdownClient() {
-  if (!clientUsed) return;
-  Watchdog::Get().Stop();
-  fb_shutdown(5000, fb_shutrsn_app_stopped);
-}
 
 void KeepAttachmentsOnSignals() {
   static const bool registered = [] {
@@ -733,6 +729,22 @@ T* OpenRemote(std::function<T*()> open, int timeout) {
 }
 
 }  // namespace
+
+bool ShutdownClient() {
+  if (!clientUsed) return true;
+  // A call left waiting inside the library would hold its shutdown up as well.
+  if (leftWaiting) return false;
+  // The shutdown waits for the server to let each attachment go; a server that stopped answering
+  // must not keep the process from ending.
+  auto done = std::make_shared<std::promise<void>>();
+  std::future<void> finished = done->get_future();
+  std::thread([done] {
+    Watchdog::Get().Stop();
+    fb_shutdown(5000, fb_shutrsn_app_stopped);
+    done->set_value();
+  }).detach();
+  return finished.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
+}
 
 IAttachment* Database::Open(const std::string& name, const ConnectParams& params, bool create, int pageSize) {
   bool remote = IsRemoteName(name, params.forceServer);

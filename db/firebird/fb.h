@@ -93,8 +93,9 @@ void KeepAttachmentsOnSignals();
 // Before the program leaves: the request watchdog's thread is ended and the client library shut down
 // (every attachment it still has closed, its threads ended), so that nothing of it runs while the
 // process exits. Only once every database of the program is disconnected; nothing is done when the
-// library was never used.
-void ShutdownClient();
+// library was never used. False when the library did not finish within ten seconds (a server that
+// stopped answering, a call left waiting): the caller then ends without the library's clean-up at exit.
+bool ShutdownClient();
 
 // A database outlives the transactions and queries made on it.
 class Database {
