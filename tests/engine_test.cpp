@@ -560,8 +560,15 @@ TEST_P(FrozenServerBatch, EveryWaitEndsWithinItsTimeouts) {
   ASSERT_EQ(reports.size(), 8u) << lines << run.err;
   auto ok = [](const std::string& line) { return line.find("\"status\":\"ok\"") != std::string::npos; };
   // Every data set is written, or not done for the lost connection (never skipped as in use, never
-  // failed for another reason).
-  for (const auto& line : reports) EXPECT_TRUE(ok(line) || line.find(kNetworkLostText) != std::string::npos) << line;
+  // failed for another reason). With two jobs the other worker may meet the server when its file is
+  // built and only the saving of its statement's link settings is left, which is told as a warning.
+  auto savedWithoutSettings = [](const std::string& line) {
+    return line.find("\"status\":\"warning\"") != std::string::npos && line.find("\"file\":\"/") != std::string::npos &&
+           line.find("連動設定をデータに保存できませんでした") != std::string::npos;
+  };
+  for (const auto& line : reports)
+    EXPECT_TRUE(ok(line) || line.find(kNetworkLostText) != std::string::npos || (jobs > 1 && savedWithoutSettings(line)))
+        << line;
   // One job: the first data set was done before the server stopped (with two, the other job's data
   // set may meet it as well).
   if (jobs == 1) {
