@@ -15,6 +15,7 @@
 #include "linkage/inspect_render.h"
 #include "platform/ini_file.h"
 #include "platform/text.h"
+#include "platform/translation.h"
 
 namespace rendo {
 
@@ -244,11 +245,15 @@ std::string Result(const LinkageDiff& diff) {
 
 QString Q(const std::string& s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
 
-const char* kUsage =
+const char* kUsage = RENDO_TR_NOOP(
+    "rendo-inspect",
     "usage: rendo-inspect --diff [--html | --json] OLD NEW\n"
     "Compares two linkage files statement by statement and item by item: the envelope fields that\n"
     "differ, every amount changed (old, new, difference), the items added and removed, and a verdict per\n"
-    "statement. Exit status: 0 equal, 1 different, 2 wrong usage or a file that cannot be read.\n";
+    "statement.\n"
+    "  --html   print one HTML page instead of text tables\n"
+    "  --json   print one JSON object, for scripts\n"
+    "Exit status: 0 equal, 1 different, 2 wrong usage or a file that cannot be read.\n");
 
 }  // namespace
 
@@ -482,24 +487,26 @@ std::string LinkageDiffJson(const LinkageDiff& diff, const std::string& oldName,
   return QJsonDocument(o).toJson(QJsonDocument::Indented).toStdString();
 }
 
+std::string DiffUsage() { return Tr("rendo-inspect", kUsage); }
+
 int RunDiff(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
   bool html = false, json = false;
   std::vector<std::string> files;
   for (const auto& a : args) {
     if (a == "--help" || a == "-h") {
-      out << kUsage;
+      out << DiffUsage();
       return 0;
     }
     if (a == "--diff") continue;
     if (a == "--html") html = true;
     else if (a == "--json") json = true;
     else if (a.size() > 1 && a[0] == '-') {
-      err << "rendo-inspect: unknown option " << a << "\n" << kUsage;
+      err << "rendo-inspect: " << Arg(Tr("rendo-inspect", "unknown option %1"), {a}) << "\n" << DiffUsage();
       return 2;
     } else files.push_back(a);
   }
   if (files.size() != 2 || (html && json)) {
-    err << kUsage;
+    err << DiffUsage();
     return 2;
   }
   LinkageElement roots[2];
@@ -509,7 +516,7 @@ int RunDiff(const std::vector<std::string>& args, std::ostream& out, std::ostrea
     try {
       roots[i] = ReadLinkageForComparison(bytes);
     } catch (const std::exception& e) {
-      err << "rendo-inspect: cannot read " << files[i] << ": " << e.what() << "\n";
+      err << "rendo-inspect: " << Arg(Tr("rendo-inspect", "cannot read %1: %2"), {files[i], e.what()}) << "\n";
       return 2;
     }
   }

@@ -82,6 +82,8 @@ std::string LinkageDiffHtml(const LinkageDiff& diff, const std::string& oldName,
 // The same as one JSON object for scripts.
 std::string LinkageDiffJson(const LinkageDiff& diff, const std::string& oldName, const std::string& newName);
 
+// The help of rendo-inspect --diff, in the user's language.
+std::string DiffUsage();
 // rendo-inspect --diff [--html|--json] OLD NEW: 0 equal, 1 different, 2 wrong usage or a file that
 // cannot be read as a linkage file.
 int RunDiff(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);

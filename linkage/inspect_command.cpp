@@ -5,11 +5,13 @@
 #include "linkage/inspect_checks.h"
 #include "linkage/inspect_render.h"
 #include "platform/ini_file.h"
+#include "platform/translation.h"
 
 namespace rendo {
 namespace {
 
-const char* kUsage =
+const char* kUsage = RENDO_TR_NOOP(
+    "rendo-inspect",
     "usage: rendo-inspect [--html] FILE\n"
     "       rendo-inspect --diff [--html | --json] OLD NEW\n"
     "       rendo-inspect --pdf OUT.pdf FILE\n"
@@ -17,26 +19,30 @@ const char* kUsage =
     "Checks a linkage file (Shift_JIS XML) and prints its "
     "envelope and statements.\n"
     "  --html   print one HTML page instead of text tables\n"
-    "  --diff   compare two linkage files (see rendo-inspect --diff --help)\n"
-    "  --pdf    print the envelope and statements into OUT.pdf (see rendo-inspect --pdf --help)\n"
+    "  --diff   compare two linkage files (below)\n"
+    "  --pdf    print the envelope and statements into OUT.pdf (below)\n"
     "  --pdf-font  print the font family the PDFs are printed in (exit 2 when there is none)\n"
     "  --help   show this help\n"
     "Exit status: 0 every check passed, 1 a check failed "
     "(faults on standard error),\n"
-    "2 wrong usage or a file that cannot be read.\n";
+    "2 wrong usage or a file that cannot be read.\n");
 
 }  // namespace
+
+std::string InspectUsage() { return Tr("rendo-inspect", kUsage); }
 
 bool ReadCommandFile(const std::string& path, std::string& bytes, std::ostream& err) {
   try {
     bytes = ReadFileUpTo(path, kLargestLinkageFile + 1);
   } catch (const std::exception& e) {
-    err << "rendo-inspect: cannot read " << path << ": " << e.what() << "\n";
+    err << "rendo-inspect: " << Arg(Tr("rendo-inspect", "cannot read %1: %2"), {path, e.what()}) << "\n";
     return false;
   }
   if (bytes.size() > kLargestLinkageFile) {
-    err << "rendo-inspect: " << path << " is larger than " << kLargestLinkageFile / (1024 * 1024)
-        << " MB: not read (a linkage file is far smaller)\n";
+    err << "rendo-inspect: "
+        << Arg(Tr("rendo-inspect", "%1 is larger than %2 MB: not read (a linkage file is far smaller)"),
+               {path, std::to_string(kLargestLinkageFile / (1024 * 1024))})
+        << "\n";
     return false;
   }
   return true;
@@ -47,17 +53,17 @@ int RunInspect(const std::vector<std::string>& args, std::ostream& out, std::ost
   std::vector<std::string> files;
   for (const auto& a : args) {
     if (a == "--help" || a == "-h") {
-      out << kUsage;
+      out << InspectUsage();
       return 0;
     }
     if (a == "--html") html = true;
     else if (a.size() > 1 && a[0] == '-') {
-      err << "rendo-inspect: unknown option " << a << "\n" << kUsage;
+      err << "rendo-inspect: " << Arg(Tr("rendo-inspect", "unknown option %1"), {a}) << "\n" << InspectUsage();
       return 2;
     } else files.push_back(a);
   }
   if (files.size() != 1) {
-    err << kUsage;
+    err << InspectUsage();
     return 2;
   }
   std::string bytes;

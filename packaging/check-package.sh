@@ -214,6 +214,7 @@ check "Package rendo, Version $version" test "$(field Package) $(field Version)"
 for dependency in firebird3.0-server-core libfbclient2 libqt6widgets6 libxml2 libssl3 adduser fonts-ipafont-gothic; do
   check "Depends on $dependency" grep -qE "(^|[ ,|])$dependency( |,|$)" <<<"$(field Depends)"
 done
+check "Recommends qt6-translations-l10n" grep -qE "(^|[ ,|])qt6-translations-l10n( |,|$)" <<<"$(field Recommends)"
 mkdir -p "$work/control"
 dpkg-deb -e "$deb" "$work/control"
 check "AppInfo.ini is a conffile" grep -qx /etc/rendo/AppInfo.ini "$work/control/conffiles"
@@ -288,8 +289,10 @@ done
 # A stand-in installation and an export made by the installed commands alone: the tool must take
 # its schema and protection library from the package, not from the tree it was built in.
 inst="$work/inst"
-if strace -f -qq -e trace=openat -o "$work/standin.trace" "$root/usr/bin/rendo-standin" --root "$inst" >/dev/null 2>"$work/standin.err"; then
+if strace -f -qq -e trace=openat -o "$work/standin.trace" "$root/usr/bin/rendo-standin" --root "$inst" >"$work/standin.out" 2>"$work/standin.err"; then
   ok "rendo-standin --root made the installation"
+  check "rendo-standin tells how to log on (operator 10, password admin)" \
+    grep -qE '^  operator 10 .* password admin ' "$work/standin.out"
   opened="$(grep -oE '"[^"]*\.(sql|so)"' "$work/standin.trace" | tr -d '"' | grep -E '/schema/|QxProtect' | grep -v "^$inst/")"
   check "rendo-standin read its schema and library from the package" \
     test -n "$opened" -a -z "$(grep -v "^$app/" <<<"$opened")"
@@ -324,6 +327,17 @@ for c in "${commands[@]}"; do
   done
   check "man page of $c names every option of its --help${missing:+ (missing:$missing)}" test -z "$missing"
 done
+for c in rendo "${commands[@]}"; do
+  page="$(LC_ALL=C.UTF-8 MANWIDTH=200 man -l "$man1/$c.1.gz" 2>/dev/null)"
+  for section in ENVIRONMENT PRIVILEGES; do check "man page of $c has $section" grep -q "^$section" <<<"$page"; done
+done
+check "rendo-inspect's man page tells --diff's and --pdf's exit statuses" \
+  bash -c "LC_ALL=C.UTF-8 MANWIDTH=200 man -l '$man1/rendo-inspect.1.gz' 2>/dev/null | grep -q 'Exit status: 0 equal, 1 different'"
+check "rendo-standin's man page tells the operators' passwords" \
+  bash -c "LC_ALL=C.UTF-8 MANWIDTH=200 man -l '$man1/rendo-standin.1.gz' 2>/dev/null | grep -q 'password admin'"
+# The Japanese catalogue built into the installed programs.
+check "rendo-inspect --help is Japanese under a Japanese locale" \
+  bash -c "LC_ALL= LC_MESSAGES= LANG=ja_JP.UTF-8 '$root/usr/bin/rendo-inspect' --help | grep -q '^使い方:'"
 
 # ---- Desktop entry and icon ----------------------------------------------------------------------------
 desktop="$root/usr/share/applications/rendo.desktop"

@@ -8,6 +8,7 @@
 
 #include "platform/folders.h"
 #include "platform/text.h"
+#include "platform/translation.h"
 
 namespace rendo::wizard {
 
@@ -21,6 +22,12 @@ std::string Fitted(const std::string& text, size_t columns) {
   if (DisplayWidth(text) <= columns) return text;
   return TruncateToWidth(text, columns - 1) + "…";
 }
+
+// The status words as the summary shows them in the user's language; the report keeps them as they are.
+[[maybe_unused]] constexpr const char* kStatusWords[] = {
+    RENDO_TR_NOOP("rendo-export", "pending"), RENDO_TR_NOOP("rendo-export", "ok"),
+    RENDO_TR_NOOP("rendo-export", "warning"), RENDO_TR_NOOP("rendo-export", "failed"),
+    RENDO_TR_NOOP("rendo-export", "skipped"), RENDO_TR_NOOP("rendo-export", "stopped")};
 
 }  // namespace
 
@@ -55,10 +62,12 @@ std::string WithoutControlCharacters(const std::string& text) {
 
 std::string BatchSummaryTable(const std::vector<BatchItem>& items, bool terminal) {
   auto shown = [&](const std::string& text) { return terminal ? WithoutControlCharacters(text) : text; };
-  std::vector<std::vector<std::string>> rows = {{"No", "Company", "Result", "File / message"}};
+  std::vector<std::vector<std::string>> rows = {{Tr("rendo-export", "No"), Tr("rendo-export", "Company"),
+                                                 Tr("rendo-export", "Result"), Tr("rendo-export", "File / message")}};
   for (const auto& i : items) {
     std::string last = i.Written() ? ExtractFileName(i.file) : i.reason;
-    rows.push_back({std::to_string(i.number), Fitted(shown(i.company), kCompanyColumns), BatchStatusName(i.status), shown(last)});
+    rows.push_back({std::to_string(i.number), Fitted(shown(i.company), kCompanyColumns),
+                    Tr("rendo-export", BatchStatusName(i.status)), shown(last)});
   }
   std::vector<size_t> widths(3, 0);
   for (const auto& r : rows)

@@ -18,6 +18,7 @@
 #include "platform/error_text.h"
 #include "platform/folders.h"
 #include "platform/ini_file.h"
+#include "platform/translation.h"
 
 namespace rendo::wizard {
 
@@ -264,12 +265,13 @@ class Layout {
   double dpi_, width_ = 0, body_ = 0;
 };
 
-const char* kUsage =
+const char* kUsage = RENDO_TR_NOOP(
+    "rendo-inspect",
     "usage: rendo-inspect --pdf OUT.pdf FILE\n"
     "Checks a linkage file and prints its envelope and statements into OUT.pdf (A4 portrait, the\n"
     "Japanese font embedded), one table from a new page with the company, the period and the title on\n"
     "every page. Exit status: 0 written and every check passed, 1 a check failed (faults on standard\n"
-    "error), 2 wrong usage, a file that cannot be read or a PDF that cannot be written.\n";
+    "error), 2 wrong usage, a file that cannot be read or a PDF that cannot be written.\n");
 
 }  // namespace
 
@@ -333,6 +335,8 @@ std::string StatementsPdf(const PreviewModel& model, const std::string& source) 
   return bytes.toStdString();
 }
 
+std::string InspectPdfUsage() { return Tr("rendo-inspect", kUsage); }
+
 int RunInspectPdfFont(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
   if (args.size() != 1) {
     err << "usage: rendo-inspect --pdf-font\n";
@@ -349,7 +353,7 @@ int RunInspectPdfFont(const std::vector<std::string>& args, std::ostream& out, s
 
 int RunInspectPdf(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
   if (std::find(args.begin(), args.end(), "--help") != args.end() || std::find(args.begin(), args.end(), "-h") != args.end()) {
-    out << kUsage;
+    out << InspectPdfUsage();
     return 0;
   }
   std::string pdf;
@@ -358,19 +362,19 @@ int RunInspectPdf(const std::vector<std::string>& args, std::ostream& out, std::
     const std::string& a = args[i];
     if (a == "--pdf") {
       if (i + 1 >= args.size() || !pdf.empty()) {
-        err << kUsage;
+        err << InspectPdfUsage();
         return 2;
       }
       pdf = args[++i];
     } else if (a.size() > 1 && a[0] == '-') {
-      err << "rendo-inspect: unknown option " << a << "\n" << kUsage;
+      err << "rendo-inspect: " << Arg(Tr("rendo-inspect", "unknown option %1"), {a}) << "\n" << InspectPdfUsage();
       return 2;
     } else {
       files.push_back(a);
     }
   }
   if (pdf.empty() || files.size() != 1) {
-    err << kUsage;
+    err << InspectPdfUsage();
     return 2;
   }
   std::string bytes;
@@ -381,10 +385,10 @@ int RunInspectPdf(const std::vector<std::string>& args, std::ostream& out, std::
       std::string source = ExtractFileName(files[0]);
       WriteFileAtomically(pdf, StatementsPdf(MakePreview(inspection), source));
     } catch (const std::system_error& e) {
-      err << "rendo-inspect: cannot write " << pdf << ": " << FileErrorText(e.code()) << "\n";
+      err << "rendo-inspect: " << Arg(Tr("rendo-inspect", "cannot write %1: %2"), {pdf, FileErrorText(e.code())}) << "\n";
       return 2;
     } catch (const std::exception& e) {
-      err << "rendo-inspect: cannot write " << pdf << ": " << e.what() << "\n";
+      err << "rendo-inspect: " << Arg(Tr("rendo-inspect", "cannot write %1: %2"), {pdf, e.what()}) << "\n";
       return 2;
     }
     out << pdf << "\n";

@@ -37,6 +37,8 @@ int PrintStatements(const PreviewModel& model, QPagedPaintDevice& device, const 
 // The PDF of the model: A4 portrait, 15 mm margins. Raises EStatementPrint.
 std::string StatementsPdf(const PreviewModel& model, const std::string& source = "");
 
+// The help of rendo-inspect --pdf, in the user's language.
+std::string InspectPdfUsage();
 // rendo-inspect --pdf OUT FILE: 0 written and every check passed, 1 a check failed (faults on err; the
 // PDF is written unless the file is not well-formed XML), 2 wrong usage, a file that cannot be read
 // or a PDF that cannot be written.

@@ -29,6 +29,7 @@
 #include "platform/ini_file.h"
 #include "platform/messages.h"
 #include "platform/text.h"
+#include "platform/translation.h"
 #include "pipeline/batch_export.h"
 #include "pipeline/batch_jobs.h"
 #include "pipeline/batch_report.h"
@@ -36,7 +37,8 @@
 
 namespace {
 
-constexpr const char* kUsage =
+constexpr const char* kUsage = RENDO_TR_NOOP(
+    "rendo-export",
     "usage: rendo-export --operator CODE (--data FOLDER | --number N) --output FILE\n"
     "                    [--server] [--period full|half] [--tax own|inclusive|exclusive]\n"
     "                    [--password-file FILE]\n"
@@ -83,11 +85,11 @@ constexpr const char* kUsage =
     "error; at the end a summary table is printed on standard output. Ctrl-C or SIGTERM finish the data\n"
     "set being exported, then stop; the rest is reported as stopped. Exit status: 0 when every selected\n"
     "data set was written, 1 otherwise (also when nothing was selected, the batch was stopped, the\n"
-    "connection was lost or the report could not be written), 2 wrong usage.\n";
+    "connection was lost or the report could not be written), 2 wrong usage.\n");
 
 // A wrong command line: one line, exit status 2.
 int Usage(const std::string& problem) {
-  std::fprintf(stderr, "rendo-export: %s (see rendo-export --help)\n", problem.c_str());
+  std::fprintf(stderr, "rendo-export: %s\n", rendo::Arg(rendo::Tr("rendo-export", "%1 (see rendo-export --help)"), {problem}).c_str());
   return 2;
 }
 
@@ -112,18 +114,18 @@ bool ReadPasswordFile(const std::string& path, std::string& password, std::strin
   try {
     head = rendo::ReadFileUpTo(path, kPasswordFileLimit);
   } catch (const std::system_error&) {
-    problem = "cannot read the password file " + path;
+    problem = rendo::Arg(rendo::Tr("rendo-export", "cannot read the password file %1"), {path});
     return false;
   }
   size_t end = head.find('\n');
   if (end == std::string::npos && head.size() == kPasswordFileLimit) {
-    problem = "the password file " + path + " has no line within its first " + std::to_string(kPasswordFileLimit) + " bytes";
+    problem = rendo::Arg(rendo::Tr("rendo-export", "the password file %1 has no line within its first %2 bytes"), {path, std::to_string(kPasswordFileLimit)});
     return false;
   }
   password = head.substr(0, end);
   if (!password.empty() && password.back() == '\r') password.pop_back();
   if (password.find('\0') != std::string::npos) {
-    problem = "the password file " + path + " holds a NUL byte in its first line";
+    problem = rendo::Arg(rendo::Tr("rendo-export", "the password file %1 holds a NUL byte in its first line"), {path});
     return false;
   }
   return true;
@@ -276,7 +278,7 @@ class ReportFile {
   }
   void Failed(int error) { Failed(std::error_code(error, std::generic_category())); }
   void Failed(const std::error_code& error) {
-    if (ok_) Fail("cannot write the report file " + path_ + ": " + error.message());
+    if (ok_) Fail(rendo::Arg(rendo::Tr("rendo-export", "cannot write the report file %1: %2"), {path_, error.message()}));
     ok_ = false;
   }
   std::string path_;
@@ -348,7 +350,8 @@ int RunBatch(const rendo::wizard::HeadlessOptions& o, const BatchArgs& b) {
   std::error_code ec;
   std::filesystem::create_directories(b.outputDir, ec);
   if (!std::filesystem::is_directory(b.outputDir, ec))
-    return Fail("cannot create the output folder " + b.outputDir + (ec ? ": " + ec.message() : ""));
+    return Fail(ec ? rendo::Arg(rendo::Tr("rendo-export", "cannot create the output folder %1: %2"), {b.outputDir, ec.message()})
+                   : rendo::Arg(rendo::Tr("rendo-export", "cannot create the output folder %1"), {b.outputDir}));
 
   Progress progress;
   rendo::wizard::BatchOptions options;
@@ -365,17 +368,20 @@ int RunBatch(const rendo::wizard::HeadlessOptions& o, const BatchArgs& b) {
   options.finished = [&](const rendo::wizard::BatchItem& item) {
     if (report.IsOpen()) report.Write(rendo::wizard::BatchReportLine(item));
   };
-  stopNotice = "\nstopping after the data set being exported ...\n";
+  static const std::string batchStopNotice = rendo::Tr("rendo-export", "\nstopping after the data set being exported ...\n");
+  stopNotice = batchStopNotice.c_str();
   rendo::SetMessageService(options.output);
   rendo::wizard::BatchOutcome outcome = rendo::wizard::RunBatchExport(options);
   progress.Clear();
   bool reported = report.Close();
 
   for (int32_t n : outcome.unknownNumbers)
-    std::fprintf(stderr, "data list number %d: no corporate data set of this number passes the selection\n", n);
+    std::fprintf(stderr, "%s\n",
+                 rendo::Arg(rendo::Tr("rendo-export", "data list number %1: no corporate data set of this number passes the selection"),
+                            {std::to_string(n)}).c_str());
   if (!outcome.loggedOn) return 1;  // the refusal has been printed
   if (outcome.items.empty()) {
-    std::fprintf(stderr, "no data set of the data list matches the selection: nothing was exported\n");
+    std::fprintf(stderr, "%s\n", rendo::Tr("rendo-export", "no data set of the data list matches the selection: nothing was exported").c_str());
     return 1;
   }
   std::fputs(rendo::wizard::BatchSummaryTable(outcome.items, ::isatty(STDOUT_FILENO) == 1).c_str(), stdout);
@@ -385,11 +391,12 @@ int RunBatch(const rendo::wizard::HeadlessOptions& o, const BatchArgs& b) {
     written += item.Written();
     warned += item.status == rendo::wizard::BatchStatus::Warning;
   }
-  std::string warnings = warned == 0 ? "" : " (" + std::to_string(warned) + " with a warning)";
-  std::fprintf(stderr, "%zu of %zu data sets written%s%s%s%s\n", written, outcome.items.size(), warnings.c_str(),
-               outcome.interrupted ? "; the batch was interrupted" : "",
-               outcome.connectionLost ? "; the connection to the database was lost" : "",
-               reported ? "" : "; the report is incomplete");
+  std::string line = rendo::Arg(rendo::Tr("rendo-export", "%1 of %2 data sets written"), {std::to_string(written), std::to_string(outcome.items.size())});
+  if (warned > 0) line += rendo::Arg(rendo::Tr("rendo-export", " (%1 with a warning)"), {std::to_string(warned)});
+  if (outcome.interrupted) line += rendo::Tr("rendo-export", "; the batch was interrupted");
+  if (outcome.connectionLost) line += rendo::Tr("rendo-export", "; the connection to the database was lost");
+  if (!reported) line += rendo::Tr("rendo-export", "; the report is incomplete");
+  std::fprintf(stderr, "%s\n", line.c_str());
   return reported && outcome.allWritten ? 0 : 1;
 }
 
@@ -428,7 +435,7 @@ int Main(int argc, char** argv) {
     };
     std::string v;
     if (a == "--help" || a == "-h") {
-      std::fputs(kUsage, stdout);
+      std::fputs(rendo::Tr("rendo-export", kUsage).c_str(), stdout);
       return 0;
     } else if (a == "--server") {
       o.serverMode = 1;
@@ -441,12 +448,12 @@ int Main(int argc, char** argv) {
     } else if (a == "--operator" || a == "--data" || a == "--output" || a == "--period" || a == "--tax" ||
                a == "--password-file" || a == "--number" || a == "--output-dir" || a == "--report" || a == "--kind" ||
                a == "--year" || a == "--company" || a == "--code" || a == "--numbers" || a == "--jobs") {
-      if (!value(v) || v.empty()) return Usage(a + " needs a value");
+      if (!value(v) || v.empty()) return Usage(rendo::Arg(rendo::Tr("rendo-export", "%1 needs a value"), {a}));
       bool filter = a == "--kind" || a == "--year" || a == "--company" || a == "--code" || a == "--numbers";
       b.filtered = b.filtered || filter;
       if (a == "--operator") {
         auto n = rendo::ParseInt32(v);
-        if (!n || *n < 1 || std::to_string(*n) != v) return Usage("--operator takes the operator's code, a positive whole number");
+        if (!n || *n < 1 || std::to_string(*n) != v) return Usage(rendo::Tr("rendo-export", "--operator takes the operator's code, a positive whole number"));
         o.operatorCode = v;
       }
       else if (a == "--data") o.dataFolder = v;
@@ -458,41 +465,41 @@ int Main(int argc, char** argv) {
       else if (a == "--code") b.filter.codePrefix = v;
       else if (a == "--jobs") {
         auto n = rendo::ParseInt32(v);
-        if (!n || *n < 1 || *n > 64) return Usage("--jobs takes a number from 1 to 64");
+        if (!n || *n < 1 || *n > 64) return Usage(rendo::Tr("rendo-export", "--jobs takes a number from 1 to 64"));
         b.jobs = *n;
       } else if (a == "--number" || a == "--year") {
         auto n = rendo::ParseInt32(v);
-        if (!n || *n < 1) return Usage(a + " takes a positive number");
+        if (!n || *n < 1) return Usage(rendo::Arg(rendo::Tr("rendo-export", "%1 takes a positive number"), {a}));
         (a == "--number" ? o.dataNumber : b.filter.fiscalYear) = *n;
       } else if (a == "--numbers") {
-        if (!ParseNumbers(v, b.filter.numbers)) return Usage("--numbers takes positive numbers separated by commas");
+        if (!ParseNumbers(v, b.filter.numbers)) return Usage(rendo::Tr("rendo-export", "--numbers takes positive numbers separated by commas"));
       } else if (a == "--kind") {
         b.filter.dataType = rendo::wizard::DataTypeOfKindName(v);
-        if (b.filter.dataType == 0) return Usage("--kind takes corporation or medical");
+        if (b.filter.dataType == 0) return Usage(rendo::Tr("rendo-export", "--kind takes corporation or medical"));
       } else if (a == "--period") {
-        if (v != "full" && v != "half") return Usage("--period takes full or half");
+        if (v != "full" && v != "half") return Usage(rendo::Tr("rendo-export", "--period takes full or half"));
         o.firstHalf = v == "half";
       } else {
-        if (v != "own" && v != "inclusive" && v != "exclusive") return Usage("--tax takes own, inclusive or exclusive");
+        if (v != "own" && v != "inclusive" && v != "exclusive") return Usage(rendo::Tr("rendo-export", "--tax takes own, inclusive or exclusive"));
         o.taxExcluded = v == "own" ? -1 : v == "exclusive" ? 1 : 0;
       }
     } else if (a == "--password") {
-      return Usage("the password is never taken from the command line: use RENDO_PASSWORD, --password-file or the prompt");
+      return Usage(rendo::Tr("rendo-export", "the password is never taken from the command line: use RENDO_PASSWORD, --password-file or the prompt"));
     } else {
-      return Usage("unknown argument: " + a);
+      return Usage(rendo::Arg(rendo::Tr("rendo-export", "unknown argument: %1"), {a}));
     }
   }
-  if (o.operatorCode.empty()) return Usage("--operator is needed");
+  if (o.operatorCode.empty()) return Usage(rendo::Tr("rendo-export", "--operator is needed"));
   if (b.batch) {
     if (!o.dataFolder.empty() || o.dataNumber != 0 || !o.outputPath.empty())
-      return Usage("--batch takes --output-dir and filters, not --data, --number or --output");
-    if (b.outputDir.empty()) return Usage("--batch needs --output-dir");
-    if (b.all && b.filtered) return Usage("--all takes no other filter");
+      return Usage(rendo::Tr("rendo-export", "--batch takes --output-dir and filters, not --data, --number or --output"));
+    if (b.outputDir.empty()) return Usage(rendo::Tr("rendo-export", "--batch needs --output-dir"));
+    if (b.all && b.filtered) return Usage(rendo::Tr("rendo-export", "--all takes no other filter"));
   } else {
     if (!b.outputDir.empty() || !b.report.empty() || b.all || b.filtered || b.pdf || b.jobs > 0)
-      return Usage("--output-dir, --report, --pdf, --jobs, --all and the filters belong to --batch (one file's PDF: rendo-inspect --pdf)");
-    if (o.dataFolder.empty() == (o.dataNumber == 0)) return Usage("one of --data and --number is needed");
-    if (o.outputPath.empty()) return Usage("--output is needed");
+      return Usage(rendo::Tr("rendo-export", "--output-dir, --report, --pdf, --jobs, --all and the filters belong to --batch (one file's PDF: rendo-inspect --pdf)"));
+    if (o.dataFolder.empty() == (o.dataNumber == 0)) return Usage(rendo::Tr("rendo-export", "one of --data and --number is needed"));
+    if (o.outputPath.empty()) return Usage(rendo::Tr("rendo-export", "--output is needed"));
   }
 
   // An explicit password file wins over the environment.
@@ -506,13 +513,13 @@ int Main(int argc, char** argv) {
     bool read = PromptPassword(o.password);
     CatchStopSignals();
     if (stopRequested) return 1;
-    if (!read) return Fail("no password: set RENDO_PASSWORD, give --password-file or run on a terminal");
+    if (!read) return Fail(rendo::Tr("rendo-export", "no password: set RENDO_PASSWORD, give --password-file or run on a terminal"));
   }
   if (b.batch) {
     b.outputDir = Absolute(b.outputDir);
     if (b.pdf) {
       std::string why = PdfCannotBeMade();
-      if (!why.empty()) return Fail("cannot make PDFs: " + why);
+      if (!why.empty()) return Fail(rendo::Arg(rendo::Tr("rendo-export", "cannot make PDFs: %1"), {why}));
     }
     return RunBatch(o, b);
   }
@@ -524,7 +531,8 @@ int Main(int argc, char** argv) {
   }
 
   rendo::SetMessageService(std::make_shared<rendo::ConsoleMessageService>());
-  stopNotice = "\nstopping: a build under way is finished, the data set released ...\n";
+  static const std::string stopNoticeText = rendo::Tr("rendo-export", "\nstopping: a build under way is finished, the data set released ...\n");
+  stopNotice = stopNoticeText.c_str();
   o.stop = &stopRequested;
   rendo::wizard::ExportOutcome outcome = rendo::wizard::RunHeadlessExport(o);
   if (outcome.Written()) std::printf("%s\n", o.outputPath.c_str());

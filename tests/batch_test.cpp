@@ -669,6 +669,21 @@ TEST_P(BatchJobs, TheCommandsChoicesByNumberAndItsRefusals) {
     EXPECT_EQ(r.status, c.status) << r.err;
     EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
   }
+  // Under a Japanese locale the summary and the count are Japanese; the report stays as it is.
+  CommandRun ja = test::RunShell("env -u LC_ALL -u LC_MESSAGES LANG=ja_JP.UTF-8 CORVIX_ROOT=" + Quoted(layout_->root) +
+                                 " RENDO_PASSWORD=admin " + RENDO_EXPORT_BINARY + " --operator 10 --batch --kind medical" +
+                                 " --output-dir " + (out / "ja") + " --report " + (out / "ja.jsonl") + Jobs());
+  EXPECT_EQ(ja.status, 0) << ja.err;
+  std::vector<std::string> summary = SplitLines(ja.out);
+  ASSERT_EQ(summary.size(), 2u) << ja.out;
+  EXPECT_TRUE(StartsWith(summary[0], "No  会社名 ")) << ja.out;
+  EXPECT_EQ(summary[0].substr(summary[0].rfind("  結果  ")), "  結果  ファイル / メッセージ") << ja.out;
+  EXPECT_NE(summary[1].find("  正常  0002_医療法人社団 緑風会_12期.xml"), std::string::npos) << ja.out;
+  EXPECT_NE(ja.err.find("1 件中 1 件のデータを書き出しました"), std::string::npos) << ja.err;
+  std::vector<QJsonObject> jaReport = ReadReport(out / "ja.jsonl");
+  ASSERT_EQ(jaReport.size(), 1u);
+  EXPECT_EQ(Text(jaReport[0], "status"), "ok");
+
   // The number's data set was written, and it is the medical corporation.
   LinkageInspection written = InspectLinkage(test::ReadBytes(file));
   ASSERT_TRUE(written.WellFormed);

@@ -449,6 +449,22 @@ TEST(Standin, TheToolKeepsItsSecretsAndLeavesNothingBehindARefusal) {
   CommandRun made = RunCommand(tool + " --iterations 1000 --many 1 --root '" + root + "'", scratch);
   ASSERT_EQ(made.status, 0) << made.err;
   Layout l(root);
+  // It tells how to log on: the operators with their passwords, the data set, an export that works.
+  std::vector<std::string> told = SplitLines(made.out);
+  ASSERT_FALSE(told.empty());
+  EXPECT_EQ(told[0], root);
+  for (const char* line : {"  operator 10   管理者     password admin   the administrator: every data set",
+                           "  operator 11   経理 花子  password hanako  every data set",
+                           "  operator 12   監査 次郎  password jiro    granted no data set",
+                           "     1  1001    法人      株式会社青葉商事"})
+    EXPECT_NE(std::find(told.begin(), told.end(), line), told.end()) << line << "\n" << made.out;
+  auto example = std::find_if(told.begin(), told.end(), [](const std::string& t) { return Contains(t, " --number 1 "); });
+  ASSERT_NE(example, told.end()) << made.out;
+  EXPECT_EQ(*example, "  CORVIX_ROOT=" + root + " RENDO_PASSWORD=admin rendo-export --operator 10 --number 1 --output linkage.xml");
+  CommandRun exported = RunCommand(
+      "cd '" + scratch.Path() + "' &&" + ReplaceAll(*example, " rendo-export ", " " + std::string(RENDO_EXPORT_BINARY) + " "), scratch);
+  EXPECT_EQ(exported.status, 0) << exported.err;
+  EXPECT_TRUE(fs::exists(scratch / "linkage.xml")) << "the example writes into the current folder";
   for (const std::string& secret : {l.localIni, l.appInfo}) {
     struct stat st {};
     ASSERT_EQ(::stat(secret.c_str(), &st), 0);
