@@ -5,6 +5,8 @@ set -euo pipefail
 PACKAGES=(
   build-essential cmake ninja-build pkg-config git ccache
   qt6-base-dev qt6-translations-l10n libxml2-dev libxml2-utils
+  # the commands' Japanese catalogue: lupdate and lrelease, and their CMake functions
+  qt6-l10n-tools qt6-tools-dev
   libgtest-dev libgmock-dev
   xdg-user-dirs fonts-ipafont-gothic poppler-utils
   # a real X server with a window manager for the tests of windows on a desktop
