@@ -13,6 +13,7 @@
 #include "platform/folders.h"
 #include "platform/messages.h"
 #include "platform/text.h"
+#include "platform/translation.h"
 #include "selection/data_selection.h"
 #include "selection/logon.h"
 #include "statements/equity_assignments.h"
@@ -132,11 +133,12 @@ std::string ListRowOfNumber(int32_t serverMode, int32_t number, selection::TData
   } catch (const std::exception& e) {
     // Told by the reporter (a lost connection is tried again, then told as such); not a missing row.
     db::DM().ReportError(e, "GetDataListRecord", selection::kListReadFailed, 1);
-    return "data list number " + std::to_string(number) + ": the data list could not be read: " +
-           ReplaceAll(ReplaceAll(e.what(), "\r", " "), "\n", " ");
+    return Arg(Tr("rendo-export", "data list number %1: the data list could not be read: %2"),
+               {std::to_string(number), ReplaceAll(ReplaceAll(e.what(), "\r", " "), "\n", " ")});
   }
-  if (!found) return "data list number " + std::to_string(number) + ": no row of the data list has this number";
-  if (row.IsFree()) return "data list number " + std::to_string(number) + ": a free row (" + selection::kFreeRowName + "), no data set";
+  if (!found) return Arg(Tr("rendo-export", "data list number %1: no row of the data list has this number"), {std::to_string(number)});
+  if (row.IsFree())
+    return Arg(Tr("rendo-export", "data list number %1: a free row (%2), no data set"), {std::to_string(number), selection::kFreeRowName});
   return "";
 }
 

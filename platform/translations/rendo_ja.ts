@@ -287,6 +287,18 @@ stopping: a build under way is finished, the data set released ...
 中止します。作成中のファイルを作り終え、データを解放します ...
 </translation>
     </message>
+    <message>
+        <source>data list number %1: the data list could not be read: %2</source>
+        <translation>データ一覧の番号 %1: データ一覧を読めませんでした: %2</translation>
+    </message>
+    <message>
+        <source>data list number %1: no row of the data list has this number</source>
+        <translation>データ一覧の番号 %1: この番号の行はデータ一覧にありません</translation>
+    </message>
+    <message>
+        <source>data list number %1: a free row (%2), no data set</source>
+        <translation>データ一覧の番号 %1: 空き行（%2）で、データがありません</translation>
+    </message>
 </context>
 <context>
     <name>rendo-inspect</name>
