@@ -16,6 +16,7 @@
 
 #include "db/data_info.h"
 #include "db/data_module.h"
+#include "db/firebird/fb.h"
 #include "linkage/inspect_checks.h"
 #include "platform/ini_file.h"
 #include "platform/named_mutex.h"
@@ -244,6 +245,36 @@ TEST(StandInOnAClosedPipe, TheInstallationIsMadeAndTheProgramEndsByItself) {
 // watchdog are at work. The export ends by itself every time, with 0 when the file was written.
 // Not yet so: about one run in forty still ends in a segmentation fault after the file was written,
 // so the test is run by hand (--gtest_also_run_disabled_tests) until that is mended.
+void NothingOnSignal(int) {}
+
+// The client library puts handlers of its own for the stop signals in place at its first attach; a
+// signal would then start a thread of the library's that can still be inside it while the program
+// exits (a crash at exit). A program that catches the stop signals keeps its own handlers.
+TEST(StopSignalsAndTheClientLibrary, TheProgramsHandlersStayOnceItHasAttached) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        struct sigaction mine {};
+        mine.sa_handler = NothingOnSignal;
+        for (int signal : {SIGINT, SIGTERM}) ::sigaction(signal, &mine, nullptr);
+        fb::KeepAttachmentsOnSignals();
+        TempDir dir;
+        fb::Database db;
+        db.Create(dir / "帳簿①.fdb", {"SYSDBA", "", "SJIS_0208", "", false});
+        db.Disconnect();
+        int kept = 0;
+        for (int signal : {SIGINT, SIGTERM}) {
+          struct sigaction now {};
+          ::sigaction(signal, nullptr, &now);
+          if (now.sa_handler == NothingOnSignal) ++kept;
+        }
+        std::fprintf(stderr, "%d of 2 kept\n", kept);
+        std::fflush(stderr);
+        ::_exit(kept == 2 && fb::ShutdownClient() ? 0 : 1);
+      },
+      ::testing::ExitedWithCode(0), "2 of 2 kept");
+}
+
 TEST(StopSignalsThroughTheServer, DISABLED_AnEarlyStopNeverEndsInACrash) {
   if (!std::getenv("RENDO_TEST_SERVER")) GTEST_SKIP() << "no Firebird server for the tests (scripts/test.sh starts one)";
   TempDir dir;
