@@ -303,8 +303,9 @@ TEST(StopSignalsAndTheClientLibrary, TheProgramsHandlersStayOnceItHasAttached) {
 
 // Client/server: SIGTERM soon after the start, while the client library's threads and the request
 // watchdog are at work. The export ends by itself every time, with 0 when the file was written.
-// Not yet so: about one run in forty still ends in a segmentation fault after the file was written,
-// so the test is run by hand (--gtest_also_run_disabled_tests) until that is mended.
+// A soak of forty runs, run by hand (--gtest_also_run_disabled_tests): the crash at exit it looked for
+// came about once in forty to three hundred runs; its cause is covered above by
+// StopSignalsAndTheClientLibrary.
 TEST(StopSignalsThroughTheServer, DISABLED_AnEarlyStopNeverEndsInACrash) {
   if (!std::getenv("RENDO_TEST_SERVER")) GTEST_SKIP() << "no Firebird server for the tests (scripts/test.sh starts one)";
   TempDir dir;
