@@ -129,17 +129,17 @@ std::string ClockTime(long seconds) {
   return text;
 }
 
-std::string BatchProgressLine(size_t done, size_t total, const std::string& company, int columns, long elapsedSeconds) {
+std::string BatchProgressLine(size_t done, size_t total, const std::string& company, int columns, double elapsedSeconds) {
   constexpr size_t kBar = 20;
   size_t filled = total == 0 ? kBar : std::min(kBar, done * kBar / total);
   std::string line = "[" + std::string(filled, '#') + std::string(kBar - filled, '.') + "] " + std::to_string(done) +
                      "/" + std::to_string(total) + "  ";
   if (elapsedSeconds >= 0) {
-    line += ClockTime(elapsedSeconds) + " elapsed  ";
+    line += ClockTime(static_cast<long>(elapsedSeconds)) + " elapsed  ";
     // At the pace so far.
     if (done > 0 && done <= total)
-      line += ClockTime(static_cast<long>(static_cast<double>(elapsedSeconds) * static_cast<double>(total - done) /
-                                          static_cast<double>(done) + 0.5)) + " left  ";
+      line += ClockTime(static_cast<long>(elapsedSeconds * static_cast<double>(total - done) / static_cast<double>(done) + 0.5)) +
+              " left  ";
   }
   // The last column is left free, so that the terminal does not wrap.
   size_t room = static_cast<size_t>(std::max(columns - 1, 0));

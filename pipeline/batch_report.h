@@ -35,7 +35,7 @@ std::string WithoutControlCharacters(const std::string& text);
 // without control characters; the times only when elapsed is not negative, the time left only once a
 // data set is done.
 std::string BatchProgressLine(size_t done, size_t total, const std::string& company, int columns,
-                              long elapsedSeconds = -1);
+                              double elapsedSeconds = -1);
 // "0:07", "12:30", "1:02:03".
 std::string ClockTime(long seconds);
 

@@ -11,14 +11,18 @@
 
 #include <cerrno>
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iostream>
 #include <memory>
+#include <mutex>
 #include <set>
 #include <string>
+#include <thread>
 
 #include <QProcess>
 #include <QStringList>
@@ -180,11 +184,19 @@ void CatchStopSignals(bool restart = true) {
 }
 
 // The progress line on a terminal, taken away while a box is printed: how many data sets are done,
-// the times and the company just done.
+// the times and the company just done. Redrawn every second, so that the times go on while a data set
+// takes long.
 class Progress {
  public:
-  Progress() : on_(::isatty(STDERR_FILENO) == 1) {}
+  Progress() : on_(::isatty(STDERR_FILENO) == 1) {
+    if (on_) ticker_ = std::thread([this] { Tick(); });
+  }
+  ~Progress() { Stop(); }
+  Progress(const Progress&) = delete;
+  Progress& operator=(const Progress&) = delete;
+
   void Show(size_t done, size_t total, const std::string& company) {
+    std::lock_guard lock(m_);
     done_ = done;
     total_ = total;
     company_ = company;
@@ -192,41 +204,68 @@ class Progress {
   }
   // Before the first data set is done: the count and the time so far.
   void Begin(size_t total) {
+    std::lock_guard lock(m_);
     total_ = total;
     Draw();
   }
+  // Prints with the line taken away, and draws it again below.
+  void Around(const std::function<void()>& print) {
+    std::lock_guard lock(m_);
+    Clear();
+    print();
+    Draw();
+  }
+  // The line taken away for good.
+  void Stop() {
+    {
+      std::lock_guard lock(m_);
+      stopping_ = true;
+      Clear();
+    }
+    wake_.notify_all();
+    if (ticker_.joinable()) ticker_.join();
+  }
+
+ private:
   void Clear() {
     if (on_ && drawn_) std::fputs("\r\033[K", stderr);
     drawn_ = false;
   }
   void Draw() {
-    if (!on_ || total_ == 0) return;
+    if (!on_ || total_ == 0 || stopping_) return;
     winsize size{};
     int columns = ::ioctl(STDERR_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 0 ? size.ws_col : 80;
-    long elapsed = static_cast<long>(
-        std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - start_).count());
+    double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count();
     std::fprintf(stderr, "\r\033[K%s", rendo::wizard::BatchProgressLine(done_, total_, company_, columns, elapsed).c_str());
     std::fflush(stderr);
     drawn_ = true;
   }
+  void Tick() {
+    std::unique_lock lock(m_);
+    while (!stopping_) {
+      wake_.wait_for(lock, std::chrono::seconds(1));
+      if (drawn_) Draw();
+    }
+  }
 
- private:
   bool on_;
-  bool drawn_ = false;
+  std::mutex m_;
+  std::condition_variable wake_;
+  bool drawn_ = false, stopping_ = false;
   size_t done_ = 0, total_ = 0;
   std::string company_;
   std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();
+  std::thread ticker_;
 };
 
 class ConsoleWithProgress : public rendo::IMessageService {
  public:
   explicit ConsoleWithProgress(Progress& progress) : progress_(progress) {}
   rendo::MsgResult Show(rendo::MsgType type, rendo::MsgButtons buttons, const std::string& text) override {
-    progress_.Clear();
     // The boxes name data sets and folders: no control character of theirs reaches a terminal.
     std::string box = rendo::ConsoleBoxText(type, text);
-    std::fprintf(stderr, "%s\n", terminal_ ? rendo::wizard::WithoutControlCharacters(box).c_str() : box.c_str());
-    progress_.Draw();
+    if (terminal_) box = rendo::wizard::WithoutControlCharacters(box);
+    progress_.Around([&] { std::fprintf(stderr, "%s\n", box.c_str()); });
     return rendo::DefaultAnswer(buttons);
   }
 
@@ -393,7 +432,7 @@ int RunBatch(const rendo::wizard::HeadlessOptions& o, const BatchArgs& b) {
   stopNotice = "\nstopping after the data set being exported ...\n";
   rendo::SetMessageService(options.output);
   rendo::wizard::BatchOutcome outcome = rendo::wizard::RunBatchExport(options);
-  progress.Clear();
+  progress.Stop();
   bool reported = report.Close();
   bool overviewed = overview.Close();
 

@@ -222,7 +222,9 @@ TEST(BatchJobsOrder, WhatWorkersFinishIsToldWhileAnIndexIsHandedOn) {
   for (size_t i = 0; i < 6; ++i) {
     EXPECT_LT(at("finished " + std::to_string(i)), at("done 1")) << i;
     EXPECT_LT(at("finished " + std::to_string(i)), at("done " + std::to_string(i)));
-    if (i > 0) EXPECT_LT(at("done " + std::to_string(i - 1)), at("done " + std::to_string(i)));
+    if (i > 0) {
+      EXPECT_LT(at("done " + std::to_string(i - 1)), at("done " + std::to_string(i)));
+    }
   }
 }
 
@@ -572,8 +574,8 @@ TEST_F(BatchExport, OnTwoJobsTheProgressFollowsTheDataSetsAndTheOverviewHoldsThe
                                                    Text(o, "period_start"), Text(o, "period_end"), Text(o, "status"),
                                                    Text(o, "reason"), Text(o, "file")}));
     std::vector<std::string> figures(row.begin() + 10, row.end());
-    if (Text(o, "file").empty()) EXPECT_EQ(figures, std::vector<std::string>(8, "")) << "no file, no figures";
-    else EXPECT_EQ(figures, FiguresOfFile(Text(o, "file")));
+    std::vector<std::string> expected = Text(o, "file").empty() ? std::vector<std::string>(8, "") : FiguresOfFile(Text(o, "file"));
+    EXPECT_EQ(figures, expected) << "the file's figures; none without a file";
   }
   EXPECT_EQ(rows[2][3], "医療法人");
   EXPECT_EQ(rows[2][11], "") << "the medical corporation's statement has no 売上総利益";
@@ -898,7 +900,9 @@ TEST_P(BatchJobs, TheCommandsChoicesByNumberAndItsRefusals) {
     CommandRun r = RunExport(layout_->root, c.args);
     EXPECT_EQ(r.status, c.status) << r.err;
     EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
-    if (c.message[0] == '[') EXPECT_EQ(r.err.find(c.message), 0u) << r.err;
+    if (c.message[0] == '[') {
+      EXPECT_EQ(r.err.find(c.message), 0u) << r.err;
+    }
   }
   // The number's data set was written, and it is the medical corporation.
   LinkageInspection written = InspectLinkage(test::ReadBytes(file));
