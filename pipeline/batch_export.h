@@ -23,7 +23,7 @@ struct BatchFilter {
   int32_t dataType = 0;          // 0 both corporate kinds; 1 corporations; 3 medical corporations
   int32_t fiscalYear = 0;        // NENDO; 0 any
   std::string company;           // part of the company name, compared in full-width form
-  std::string codePrefix;        // start of the data code, without letter case, in full-width form
+  std::string codePrefix;        // start of the data code, compared in full-width form (no letter case)
   std::vector<int32_t> numbers;  // data-list numbers; empty any
   bool Passes(const selection::TDataListRec& row) const;
 };
