@@ -25,7 +25,9 @@
 #include "db/data_info.h"
 #include "db/data_module.h"
 #include "linkage/inspect_checks.h"
+#include "linkage/key_figures.h"
 #include "linkage/reader.h"
+#include "platform/cp932.h"
 #include "platform/folders.h"
 #include "platform/ini_file.h"
 #include "platform/text.h"
@@ -183,6 +185,24 @@ TEST(BatchNames, ControlCharactersOfTheTextsNeverReachATerminal) {
   // A file or pipe gets the texts as they are.
   EXPECT_NE(wizard::BatchSummaryTable(items).find(written.company), std::string::npos);
   EXPECT_EQ(wizard::BatchProgressLine(1, 2, written.company, 80).find('\x1b'), std::string::npos);
+}
+
+// The key figures as the file holds them: a group without Amount is 0, a statement or element the
+// file lacks gives none, subtotal items of the net assets are not added twice.
+TEST(BatchNames, KeyFiguresAreThoseOfTheFile) {
+  const std::string xml =
+      "<?xml version=\"1.0\" encoding=\"Shift_JIS\"?><REPORT><DATA><BalanceSheet>"
+      "<Assets Label=\"資産の部\"><CurrentAssets Label=\"流動資産\" Amount=\"1000\"><Item Label=\"現金\">1000</Item>"
+      "</CurrentAssets><DeferredAssets Label=\"繰延資産\"/></Assets>"
+      "<Liabilities Label=\"負債の部\"><CurrentLiabilities Label=\"流動負債\" Amount=\"-200\"/></Liabilities>"
+      "<NetAssets Label=\"純資産の部\"><Item Label=\"資本金\">700</Item><Item Label=\"繰越利益剰余金\">500</Item>"
+      "<Item Label=\"利益剰余金合計\">500</Item><Item Label=\"株主資本合計\">1200</Item><Item Label=\"新株予約権\"/></NetAssets>"
+      "</BalanceSheet><IncomeStatement><NetSales Label=\"売上高\" Amount=\"5000\"/><OperatingIncome Label=\"営業利益\"/>"
+      "<NetIncome Label=\"当期純利益\" Amount=\"12x\"/></IncomeStatement></DATA></REPORT>";
+  KeyFigures figures = LinkageKeyFigures(ReadLinkage(ToCp932(xml)));
+  KeyFigures expected = {5000, std::nullopt, 0, std::nullopt, std::nullopt, 1000, -200, 1200};
+  EXPECT_EQ(figures, expected);
+  EXPECT_EQ(LinkageKeyFigures(ReadLinkage(ToCp932("<?xml version=\"1.0\" encoding=\"Shift_JIS\"?><REPORT/>"))), KeyFigures{});
 }
 
 // The workers' news is told while a slow hand-over (a PDF being painted) is under way: every index
