@@ -1,5 +1,8 @@
 // rendo-standin: creates a stand-in installation of the accounting suite for the demo and the tests.
+#include <signal.h>
+
 #include <algorithm>
+#include <atomic>
 #include <csignal>
 #include <cstdio>
 #include <filesystem>
@@ -117,13 +120,25 @@ std::string LogonGuide(const rendo::standin::InstallOptions& o, const std::vecto
   return guide;
 }
 
+std::atomic<int> stopRequested{0};
+
+void OnStopSignal(int) { stopRequested.store(1); }
+
 }  // namespace
 
 int main(int argc, char** argv) {
   // A reader of the output that is gone (a closed pipe) makes the write fail, never ends the program
   // in the middle of an installation.
   std::signal(SIGPIPE, SIG_IGN);
+  // Ctrl-C, SIGTERM or a closed terminal give the installation up before its next data set; what was
+  // made is removed, so the same root can be given again.
+  struct sigaction action {};
+  action.sa_handler = OnStopSignal;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = SA_RESTART;
+  for (int signal : {SIGINT, SIGTERM, SIGHUP}) sigaction(signal, &action, nullptr);
   rendo::standin::InstallOptions options;
+  options.stop = &stopRequested;
   int many = 0;
   std::string relocate;
   if (const char* pw = std::getenv("RENDO_DB_PASSWORD"); pw && *pw) options.dbPassword = pw;
@@ -194,6 +209,7 @@ int main(int argc, char** argv) {
   const auto operators = rendo::standin::DemoOperators();
   const auto sets = many > 0 ? rendo::standin::ManyDataSets(many) : rendo::standin::DemoDataSets();
   try {
+    rendo::fb::KeepAttachmentsOnSignals();
     rendo::standin::CreateInstallation(options, operators, sets);
   } catch (const rendo::fb::EFbError& e) {
     std::fprintf(stderr, "%s\n", DatabaseError(e).c_str());

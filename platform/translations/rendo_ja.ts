@@ -44,102 +44,6 @@
         <translation>ファイル / メッセージ</translation>
     </message>
     <message>
-        <source>usage: rendo-export --operator CODE (--data FOLDER | --number N) --output FILE
-                    [--server] [--period full|half] [--tax own|inclusive|exclusive]
-                    [--password-file FILE]
-       rendo-export --operator CODE --batch --output-dir DIR [--report FILE] [--pdf]
-                    [--all | --kind corporation|medical --year N --company TEXT --code PREFIX
-                     --numbers N,N,...] [--jobs N] [--server] [--period ...] [--tax ...]
-                    [--password-file FILE]
-
-Logs on as the operator, connects the data set in FOLDER (or of the data list&apos;s number N, the
-number the data selection dialog shows) and marks it in use, checks the operator&apos;s authority and
-the data version, writes the linkage file FILE for the corporate-tax product and releases the
-data set again. The installation is found through CORVIX_ROOT (or the real locations); --server
-logs on in client/server mode (default: stand-alone).
-  --period  full: the whole fiscal year (default); half: the first half (a data set whose books
-            start during the year always takes the full year)
-  --tax     own: the data set&apos;s own setting (default); inclusive or exclusive amounts
-The password comes from the first line of --password-file, else from RENDO_PASSWORD, else from a
-prompt on the terminal; never from the command line. Messages are printed on standard error; the
-path of the written file on standard output. Ctrl-C or SIGTERM stop at the next safe point (a build
-under way is finished); the data set and the logon are always released. Exit status: 0 written,
-1 refused, failed or stopped by a signal, 3 stopped with an information (the file was not
-written), 2 wrong usage.
-
---batch logs on once and exports every corporation and medical corporation of the data list (the
-system data place) that passes the filters, one after the other, into DIR (created when missing):
-  --all              every one (the default without filters)
-  --kind KIND        corporation (法人) or medical (医療法人)
-  --year N           the fiscal year (期) N
-  --company TEXT     the company name contains TEXT (full- and half-width alike)
-  --code PREFIX      the data code starts with PREFIX (letter case ignored)
-  --numbers N,N,...  these data-list numbers
-  --report FILE      one JSON object per data set and line: number, folder, data_code, company,
-                     fiscal_year, status (ok, warning, failed, skipped, stopped), file, pdf,
-                     reason, messages, warnings (warning: written, the equity assignments not
-                     stored back)
-  --pdf              also the statements as a PDF beside each file (&lt;name&gt;.pdf, A4); a data set
-                     whose PDF cannot be made counts as failed (its file stays)
-  --jobs N           N data sets at a time (default: the number of cores, at most 4), each on
-                     connections of its own; files are named, reported and summed up in the list&apos;s
-                     order all the same, and Ctrl-C lets every data set at hand finish
-Each file is named &lt;data code&gt;_&lt;company&gt;_&lt;year&gt;期.xml; an existing file is never replaced (-2, -3,
-... are added). A data set in use or locked by someone else is skipped with the state message; one
-that fails is reported and the batch goes on. On a terminal a progress line is drawn on standard
-error; at the end a summary table is printed on standard output. Ctrl-C or SIGTERM finish the data
-set being exported, then stop; the rest is reported as stopped. Exit status: 0 when every selected
-data set was written, 1 otherwise (also when nothing was selected, the batch was stopped, the
-connection was lost or the report could not be written), 2 wrong usage.
-</source>
-        <translation>使い方: rendo-export --operator CODE (--data FOLDER | --number N) --output FILE
-                    [--server] [--period full|half] [--tax own|inclusive|exclusive]
-                    [--password-file FILE]
-       rendo-export --operator CODE --batch --output-dir DIR [--report FILE] [--pdf]
-                    [--all | --kind corporation|medical --year N --company TEXT --code PREFIX
-                     --numbers N,N,...] [--jobs N] [--server] [--period ...] [--tax ...]
-                    [--password-file FILE]
-
-オペレータ CODE でログインし、フォルダ FOLDER のデータ（または --number N: データ選択画面が示す
-データ一覧の番号 N のデータ）に接続して使用中にし、オペレータの権限とデータバージョンを確かめて、
-法人税申告ソフト向けの中間ファイル FILE を書き出し、データを解放します。インストール先は
-CORVIX_ROOT（なければ本来の場所）から探します。--server はクライアント/サーバー方式でログインします
-（既定はスタンドアロン）。
-  --period  full: 事業年度の全期間（既定）、half: 上半期（期中開始のデータは常に全期間）
-  --tax     own: データの設定どおり（既定）、inclusive: 税込、exclusive: 税抜
-パスワードは --password-file の1行目、なければ環境変数 RENDO_PASSWORD、なければ端末での入力から
-取ります。コマンドラインからは取りません。メッセージは標準エラー出力に、書き出したファイルの
-パスは標準出力に出ます。Ctrl-C または SIGTERM で次の安全な時点で止まります（作成中のファイルは
-作り終えます）。データとログインは必ず解放されます。終了ステータス: 0 書き出した、
-1 拒否・失敗・シグナルによる中止、3 情報メッセージで中止（ファイルは書き出されていない）、
-2 使い方の誤り。
-
---batch は一度ログインし、データ一覧（システムデータの保存場所）の法人と医療法人のうち条件に合う
-ものを順に DIR（なければ作成）へ書き出します:
-  --all              すべて（条件がないときの既定）
-  --kind KIND        corporation（法人）または medical（医療法人）
-  --year N           期 N
-  --company TEXT     会社名に TEXT を含む（全角・半角を区別しない）
-  --code PREFIX      データコードが PREFIX で始まる（英字の大小を区別しない）
-  --numbers N,N,...  これらのデータ一覧の番号
-  --report FILE      データごとに1行の JSON: number, folder, data_code, company,
-                     fiscal_year, status (ok, warning, failed, skipped, stopped), file, pdf,
-                     reason, messages, warnings（warning: 書き出したが、株主資本等変動計算書の
-                     振り分けを保存できなかった）
-  --pdf              各ファイルの横に決算書の PDF（&lt;名前&gt;.pdf、A4）も作る。PDF を作れなかった
-                     データは失敗とする（ファイルは残る）
-  --jobs N           同時に N 件（既定: コア数、最大 4）、それぞれ専用の接続で処理する。
-                     ファイル名・レポート・集計はデータ一覧の順のまま。Ctrl-C のときは処理中の
-                     データをすべて終えてから止まる
-ファイル名は &lt;データコード&gt;_&lt;会社名&gt;_&lt;期&gt;期.xml です。既存のファイルは置き換えません（-2, -3, ...
-を付けます）。他の人が使用中またはロック中のデータは状態のメッセージとともにスキップし、失敗した
-データは報告して続けます。端末では標準エラー出力に進行状況の行を表示し、最後に標準出力へ一覧表を
-出します。Ctrl-C または SIGTERM で処理中のデータを終えてから止まり、残りは中止として報告します。
-終了ステータス: 0 選んだデータをすべて書き出した、1 それ以外（対象がない、中止した、接続が切れた、
-レポートを書けなかった場合を含む）、2 使い方の誤り。
-</translation>
-    </message>
-    <message>
         <source>%1 (see rendo-export --help)</source>
         <translation>%1（rendo-export --help を参照）</translation>
     </message>
@@ -260,10 +164,6 @@ stopping after the data set being exported ...
         <translation>--all は他の条件と一緒に指定できません</translation>
     </message>
     <message>
-        <source>--output-dir, --report, --pdf, --jobs, --all and the filters belong to --batch (one file&apos;s PDF: rendo-inspect --pdf)</source>
-        <translation>--output-dir, --report, --pdf, --jobs, --all と条件は --batch で使います（1つのファイルの PDF は rendo-inspect --pdf）</translation>
-    </message>
-    <message>
         <source>one of --data and --number is needed</source>
         <translation>--data と --number のどちらか一方が必要です</translation>
     </message>
@@ -298,6 +198,136 @@ stopping: a build under way is finished, the data set released ...
     <message>
         <source>data list number %1: a free row (%2), no data set</source>
         <translation>データ一覧の番号 %1: 空き行（%2）で、データがありません</translation>
+    </message>
+    <message>
+        <source>%1 elapsed</source>
+        <translation>経過 %1</translation>
+    </message>
+    <message>
+        <source>%1 left</source>
+        <translation>残り %1</translation>
+    </message>
+    <message>
+        <source>usage: rendo-export --operator CODE (--data FOLDER | --number N) --output FILE
+                    [--server] [--period full|half] [--tax own|inclusive|exclusive]
+                    [--password-file FILE]
+       rendo-export --operator CODE --batch --output-dir DIR [--report FILE] [--pdf]
+                    [--overview FILE.csv]
+                    [--all | --kind corporation|medical --year N --company TEXT --code PREFIX
+                     --numbers N,N,...] [--jobs N] [--server] [--period ...] [--tax ...]
+                    [--password-file FILE]
+
+Logs on as the operator, connects the data set in FOLDER (or of the data list&apos;s number N, the
+number the data selection dialog shows) and marks it in use, checks the operator&apos;s authority and
+the data version, writes the linkage file FILE for the corporate-tax product and releases the
+data set again. The installation is found through CORVIX_ROOT (or the real locations); --server
+logs on in client/server mode (default: stand-alone).
+  --period  full: the whole fiscal year (default); half: the first half (a data set whose books
+            start during the year always takes the full year)
+  --tax     own: the data set&apos;s own setting (default); inclusive or exclusive amounts
+The password comes from the first line of --password-file, else from RENDO_PASSWORD, else from a
+prompt on the terminal; never from the command line. Messages are printed on standard error; the
+path of the written file on standard output. Ctrl-C or SIGTERM stop at the next safe point (a build
+under way is finished); the data set and the logon are always released. Exit status: 0 written,
+1 refused, failed or stopped by a signal, 3 stopped with an information (the file was not
+written), 2 wrong usage.
+
+--batch logs on once and exports every corporation and medical corporation of the data list (the
+system data place) that passes the filters, one after the other, into DIR (created when missing):
+  --all              every one (the default without filters)
+  --kind KIND        corporation (法人) or medical (医療法人)
+  --year N           the fiscal year (期) N
+  --company TEXT     the company name contains TEXT (full- and half-width alike)
+  --code PREFIX      the data code starts with PREFIX (full- and half-width alike, letter case
+                     ignored)
+  --numbers N,N,...  these data-list numbers
+  --report FILE      one JSON object per data set and line: number, folder, data_code, company,
+                     fiscal_year, kind (法人, 医療法人), period_start, period_end (YYYY-MM-DD),
+                     status (ok, warning, failed, skipped, stopped), file, pdf, reason, messages,
+                     warnings (warning: written, the equity assignments not stored back)
+  --overview FILE    one CSV row per data set (UTF-8 with BOM, a header row): number, data code,
+                     company, kind, fiscal year, period, status, reason, file and the key figures
+                     of the written file (売上高 ... 純資産合計; blank without a file)
+  --pdf              also the statements as a PDF beside each file (&lt;name&gt;.pdf, A4); a data set
+                     whose PDF cannot be made counts as failed (its file stays)
+  --jobs N           N data sets at a time (default: the number of cores, at most 4), each on
+                     connections of its own; files are named, reported and summed up in the list&apos;s
+                     order all the same, and Ctrl-C lets every data set at hand finish
+Each file is named &lt;data code&gt;_&lt;company&gt;_&lt;year&gt;期.xml; an existing file is never replaced (-2, -3,
+... are added). A data set in use or locked by someone else is skipped with the state message; one
+that fails is reported and the batch goes on; each box on standard error starts with the data
+set&apos;s number and company ([31 株式会社青葉運輸]). On a terminal a progress line (data sets done, the
+company just done, time taken and left) is drawn on standard error; at the end a summary table is
+printed on standard output. Ctrl-C or SIGTERM finish the data set being exported, then stop; the
+rest is reported as stopped. Exit status: 0 when every selected
+data set was written, 1 otherwise (also when nothing was selected, the batch was stopped, the
+connection was lost or the report or overview could not be written), 2 wrong usage.
+</source>
+        <translation>使い方: rendo-export --operator CODE (--data FOLDER | --number N) --output FILE
+                    [--server] [--period full|half] [--tax own|inclusive|exclusive]
+                    [--password-file FILE]
+       rendo-export --operator CODE --batch --output-dir DIR [--report FILE] [--pdf]
+                    [--overview FILE.csv]
+                    [--all | --kind corporation|medical --year N --company TEXT --code PREFIX
+                     --numbers N,N,...] [--jobs N] [--server] [--period ...] [--tax ...]
+                    [--password-file FILE]
+
+オペレータ CODE でログインし、フォルダ FOLDER のデータ（または --number N: データ選択画面が示す
+データ一覧の番号 N のデータ）に接続して使用中にし、オペレータの権限とデータバージョンを確かめて、
+法人税申告ソフト向けの中間ファイル FILE を書き出し、データを解放します。インストール先は
+CORVIX_ROOT（なければ本来の場所）から探します。--server はクライアント/サーバー方式でログインします
+（既定はスタンドアロン）。
+  --period  full: 事業年度の全期間（既定）、half: 上半期（期中開始のデータは常に全期間）
+  --tax     own: データの設定どおり（既定）、inclusive: 税込、exclusive: 税抜
+パスワードは --password-file の1行目、なければ環境変数 RENDO_PASSWORD、なければ端末での入力から
+取ります。コマンドラインからは取りません。メッセージは標準エラー出力に、書き出したファイルの
+パスは標準出力に出ます。Ctrl-C または SIGTERM で次の安全な時点で止まります（作成中のファイルは
+作り終えます）。データとログインは必ず解放されます。終了ステータス: 0 書き出した、
+1 拒否・失敗・シグナルによる中止、3 情報メッセージで中止（ファイルは書き出されていない）、
+2 使い方の誤り。
+
+--batch は一度ログインし、データ一覧（システムデータの保存場所）の法人と医療法人のうち条件に合う
+ものを順に DIR（なければ作成）へ書き出します:
+  --all              すべて（条件がないときの既定）
+  --kind KIND        corporation（法人）または medical（医療法人）
+  --year N           期 N
+  --company TEXT     会社名に TEXT を含む（全角・半角を区別しない）
+  --code PREFIX      データコードが PREFIX で始まる（全角・半角、英字の大小を区別しない）
+  --numbers N,N,...  これらのデータ一覧の番号
+  --report FILE      データごとに1行の JSON: number, folder, data_code, company,
+                     fiscal_year, kind (法人, 医療法人), period_start, period_end (YYYY-MM-DD),
+                     status (ok, warning, failed, skipped, stopped), file, pdf, reason, messages,
+                     warnings（warning: 書き出したが、株主資本等変動計算書の振り分けを保存
+                     できなかった）
+  --overview FILE    データごとに1行の CSV（BOM 付き UTF-8、見出し行あり）: 番号、データコード、
+                     会社名、区分、期、期間、結果、理由、ファイルと、書き出したファイルの主な金額
+                     （売上高 ... 純資産合計。ファイルがなければ空欄）
+  --pdf              各ファイルの横に決算書の PDF（&lt;名前&gt;.pdf、A4）も作る。PDF を作れなかった
+                     データは失敗とする（ファイルは残る）
+  --jobs N           同時に N 件（既定: コア数、最大 4）、それぞれ専用の接続で処理する。
+                     ファイル名・レポート・集計はデータ一覧の順のまま。Ctrl-C のときは処理中の
+                     データをすべて終えてから止まる
+ファイル名は &lt;データコード&gt;_&lt;会社名&gt;_&lt;期&gt;期.xml です。既存のファイルは置き換えません（-2, -3, ...
+を付けます）。他の人が使用中またはロック中のデータは状態のメッセージとともにスキップし、失敗した
+データは報告して続けます。標準エラー出力のメッセージにはデータの番号と会社名を前に付けます
+（[31 株式会社青葉運輸]）。端末では標準エラー出力に進行状況の行（済んだ件数、済んだ会社、経過時間と
+残り時間）を表示し、最後に標準出力へ一覧表を出します。Ctrl-C または SIGTERM で処理中のデータを終えて
+から止まり、残りは中止として報告します。終了ステータス: 0 選んだデータをすべて書き出した、
+1 それ以外（対象がない、中止した、接続が切れた、レポートまたは一覧ファイルを書けなかった場合を含む）、
+2 使い方の誤り。
+</translation>
+    </message>
+    <message>
+        <source>cannot write the overview file %1: %2</source>
+        <translation>一覧ファイル %1 に書き込めません: %2</translation>
+    </message>
+    <message>
+        <source>; the overview is incomplete</source>
+        <translation>。一覧ファイルは不完全です</translation>
+    </message>
+    <message>
+        <source>--output-dir, --report, --overview, --pdf, --jobs, --all and the filters belong to --batch (one file&apos;s PDF: rendo-inspect --pdf)</source>
+        <translation>--output-dir, --report, --overview, --pdf, --jobs, --all と条件は --batch で使います（1つのファイルの PDF は rendo-inspect --pdf）</translation>
     </message>
 </context>
 <context>
