@@ -1,5 +1,5 @@
 // rendo-inspect: checks a linkage file and prints it, compares two (--diff) or prints one into a PDF
-// (--pdf); see --help.
+// (--pdf, --pdf-combined); see --help.
 #include <algorithm>
 #include <iostream>
 #include <string>
@@ -14,6 +14,6 @@ int main(int argc, char** argv) {
   auto has = [&](const char* option) { return std::find(args.begin(), args.end(), option) != args.end(); };
   if (has("--diff")) return rendo::RunDiff(args, std::cout, std::cerr);
   if (has("--pdf-font")) return rendo::wizard::RunInspectPdfFont(args, std::cout, std::cerr);
-  if (has("--pdf")) return rendo::wizard::RunInspectPdf(args, std::cout, std::cerr);
+  if (has("--pdf") || has("--pdf-combined")) return rendo::wizard::RunInspectPdf(args, std::cout, std::cerr);
   return rendo::RunInspect(args, std::cout, std::cerr);
 }
