@@ -394,21 +394,6 @@ class Layout {
   double dpi_, width_ = 0, body_ = 0;
 };
 
-// The names of --statements and the tables they print.
-struct Printed {
-  const char* name;
-  const char* element;
-};
-const Printed kPrinted[] = {
-    {"info", "REPORT"},
-    {"bs", "BalanceSheet"},
-    {"pl", "IncomeStatement"},
-    {"cost", "ScheduleCostGoodsManufactured"},
-    {"equity", "StatementChangesNetAssets"},
-    {"notes", "ListNotesNonConsolidated"},
-    {"appropriation", "StatementAppropriationRetainedEarnings"},
-};
-
 // The model's tables as they go on paper, those of elements only when it is not empty; a page that
 // says so when the file has none of them.
 std::vector<PaperTable> PaperTables(const PreviewModel& model, const std::vector<std::string>& elements) {
@@ -550,26 +535,6 @@ void EnsurePrintApplication() {
   (void)made;
 }
 
-std::vector<std::string> PrintedElements(const std::string& names) {
-  std::vector<std::string> elements;
-  std::string rest = names;
-  if (Trim(rest).empty()) throw EStatementPrint("--statements names no statement (names: " + PrintedElementNames() + ")");
-  for (const auto& part : SplitDelimitedText(rest, ',')) {
-    std::string name = Trim(part);
-    auto known = std::find_if(std::begin(kPrinted), std::end(kPrinted), [&](const Printed& p) { return name == p.name; });
-    if (known == std::end(kPrinted))
-      throw EStatementPrint("unknown statement \"" + name + "\" in --statements (names: " + PrintedElementNames() + ")");
-    if (std::find(elements.begin(), elements.end(), known->element) == elements.end()) elements.push_back(known->element);
-  }
-  return elements;
-}
-
-std::string PrintedElementNames() {
-  std::string names;
-  for (const auto& p : kPrinted) names += (names.empty() ? "" : ", ") + std::string(p.name);
-  return names;
-}
-
 int PrintStatements(const PreviewModel& model, QPagedPaintDevice& device, const std::string& source,
                     const std::vector<std::string>& elements) {
   Fonts fonts(Q(PrintFontFamily()));
@@ -689,7 +654,7 @@ int RunInspectPdf(const std::vector<std::string>& args, std::ostream& out, std::
   if (chosen) {
     try {
       elements = PrintedElements(statements);
-    } catch (const EStatementPrint& e) {
+    } catch (const std::invalid_argument& e) {
       err << "rendo-inspect: " << e.what() << "\n";
       return 2;
     }

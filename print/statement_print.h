@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "linkage/statement_tables.h"
+#include "print/printed_statements.h"
 
 class QPagedPaintDevice;
 
@@ -28,13 +29,6 @@ std::string PrintFontFamily();
 // offscreen platform unless QT_QPA_PLATFORM names another. Raises EStatementPrint when the process
 // already has an application without a GUI.
 void EnsurePrintApplication();
-
-// The tables that --statements names, by their names in a comma list: info (the file's envelope),
-// bs, pl, cost, equity, notes, appropriation (the medical corporation's appropriation of profit);
-// returned as the tables' elements. Raises EStatementPrint for an empty list or an unknown name.
-std::vector<std::string> PrintedElements(const std::string& names);
-// The names PrintedElements takes, "info, bs, ...".
-std::string PrintedElementNames();
 
 // Paints the pages on the device as it is set up (page size, orientation and margins are the
 // caller's); returns the number of pages. source, when not empty, is named at the foot of each page;
