@@ -423,7 +423,7 @@ class Contents {
   void Paint(QPainter& painter, const std::vector<PrintedFile>& files, const std::vector<size_t>& first, size_t total) const {
     size_t pages = PageCount(files.size());
     // Columns: number, company (the file below it), period, the checks' verdict, page.
-    const double number = Mm(10), period = Mm(50), verdict = Mm(24), page = Mm(16);
+    const double number = Mm(10), period = Mm(48), verdict = Mm(30), page = Mm(14);
     const double company = width_ - number - period - verdict - page;
     const double xCompany = number, xPeriod = xCompany + company, xVerdict = xPeriod + period, xPage = xVerdict + verdict;
     for (size_t p = 0; p < pages; ++p) {

@@ -285,3 +285,200 @@ TEST_F(Printing, CommandWritesThePdfWithoutADisplay) {
 
 }  // namespace
 }  // namespace rendo
+
+namespace rendo {
+namespace {
+
+// Whole yen of a file's amount text; the empty text is 0.
+long long FileYen(const std::string& text) { return text.empty() ? 0 : std::stoll(text); }
+
+// The balance sheet's sums worked out from the file's own figures: the groups' amounts under assets
+// and liabilities, the net-asset items that are not subtotals (…合計).
+struct BalanceFigures {
+  long long assets = 0, liabilities = 0, netAssets = 0;
+};
+BalanceFigures BalanceOf(const std::string& bytes) {
+  LinkageElement root = ReadLinkageForComparison(bytes);
+  const LinkageElement* bs = root.Child("DATA")->Child("BalanceSheet");
+  BalanceFigures f;
+  for (const auto& group : bs->Child("Assets")->Children) f.assets += FileYen(group.Attribute("Amount") ? *group.Attribute("Amount") : "");
+  for (const auto& group : bs->Child("Liabilities")->Children)
+    f.liabilities += FileYen(group.Attribute("Amount") ? *group.Attribute("Amount") : "");
+  for (const auto& item : bs->Child("NetAssets")->Children) {
+    const std::string& label = *item.Attribute("Label");
+    if (label.size() < 6 || label.compare(label.size() - 6, 6, "合計") != 0) f.netAssets += item.Text.empty() ? 0 : std::stoll(item.Text);
+  }
+  return f;
+}
+
+// A label and its figure on one line of a page's text.
+bool HasLine(const std::string& text, const std::string& label, const std::string& figure) {
+  std::istringstream in(text);
+  std::string line;
+  while (std::getline(in, line)) {
+    std::string t = Trim(line);
+    if (StartsWith(t, label + " ") && t.size() >= figure.size() && t.compare(t.size() - figure.size(), figure.size(), figure) == 0)
+      return true;
+  }
+  return false;
+}
+
+std::string OnPaper(long long yen) {
+  std::string grouped = GroupedAmount(std::to_string(yen < 0 ? -yen : yen));
+  return yen < 0 ? "△" + grouped : grouped;
+}
+
+// The balance sheet on paper ends each side with its total (the file's figures added up) and
+// balances; the income statement keeps its profit stages; negatives and deductions stand with △,
+// never with a minus sign.
+TEST_F(Printing, PaperAddsUpWithTotalLinesAndTriangles) {
+  for (int rec : {1, 2}) {
+    SCOPED_TRACE(rec);
+    TempDir dir;
+    test::WriteBytes(dir / "f.xml", files_[rec]);
+    ASSERT_EQ(InspectPdf({"--pdf", dir / "f.pdf", "--statements", "bs,pl,cost", dir / "f.xml"}).status, 0);
+    std::string all;
+    for (const auto& page : PageTexts(dir / "f.pdf")) all += page;
+    BalanceFigures f = BalanceOf(files_[rec]);
+    EXPECT_TRUE(HasLine(all, "資産合計", OnPaper(f.assets))) << all;
+    EXPECT_TRUE(HasLine(all, "負債合計", OnPaper(f.liabilities))) << all;
+    EXPECT_TRUE(HasLine(all, "純資産合計", OnPaper(f.netAssets))) << all;
+    EXPECT_TRUE(HasLine(all, "負債純資産合計", OnPaper(f.liabilities + f.netAssets))) << all;
+    EXPECT_EQ(f.assets, f.liabilities + f.netAssets) << "the demo's books balance";
+    // The profit stages as the file carries them (the medical corporation has no gross profit).
+    LinkageElement root = ReadLinkageForComparison(files_[rec]);
+    const LinkageElement* pl = root.Child("DATA")->Child("IncomeStatement");
+    int stages = 0;
+    for (const char* stage : {"GrossProfit", "OperatingIncome", "OrdinaryIncome", "IncomeBeforeIncomeTaxes", "NetIncome"}) {
+      const LinkageElement* e = pl->Child(stage);
+      if (!e) continue;
+      ++stages;
+      const std::string* amount = e->Attribute("Amount");
+      EXPECT_TRUE(HasLine(all, *e->Attribute("Label"), OnPaper(FileYen(amount ? *amount : "")))) << stage;
+    }
+    EXPECT_EQ(stages, rec == 1 ? 5 : 4);
+    // Every negative item of the file with △, no figure with a minus sign.
+    int negatives = 0;
+    for (const auto* item : root.Child("DATA")->Descendants("Item")) {
+      if (!StartsWith(item->Text, "-")) continue;
+      ++negatives;
+      EXPECT_TRUE(HasLine(all, *item->Attribute("Label"), OnPaper(FileYen(item->Text)))) << *item->Attribute("Label");
+    }
+    EXPECT_GT(negatives, 0);
+    EXPECT_FALSE(std::regex_search(all, std::regex("-[0-9]"))) << all;
+    // Deductions the file carries as positive amounts: with △ as well.
+    int deductions = 0;
+    for (const auto* item : root.Child("DATA")->Descendants("Item")) {
+      const std::string& label = *item->Attribute("Label");
+      if (label != "売上値引戻り高" && label != "期末商品棚卸高" && label != "期末材料棚卸高") continue;
+      ASSERT_FALSE(StartsWith(item->Text, "-")) << label;
+      ++deductions;
+      EXPECT_TRUE(HasLine(all, label, "△" + GroupedAmount(item->Text))) << label;
+    }
+    EXPECT_EQ(deductions, rec == 1 ? 3 : 0);
+  }
+}
+
+// --statements prints the tables named, in the file's order; a name the file has no table for
+// prints a page saying so; an unknown or empty name is refused and no PDF is written.
+TEST_F(Printing, StatementsChooseTheTablesPrinted) {
+  struct Case {
+    int rec;
+    std::string names;
+    std::vector<std::string> titles;
+  } cases[] = {
+      {1, "bs", {"貸借対照表"}},
+      {1, "pl,bs", {"貸借対照表", "損益計算書"}},
+      {1, "info,equity,notes", {"ファイル情報", "株主資本等変動計算書", "個別注記表"}},
+      {2, "appropriation,cost", {"製造原価報告書", "利益処分計算書"}},
+      {2, "equity", {"印刷する表がありません"}},
+  };
+  TempDir dir;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.names);
+    test::WriteBytes(dir / "f.xml", files_[c.rec]);
+    Outcome r = InspectPdf({"--pdf", dir / "f.pdf", "--statements", c.names, dir / "f.xml"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    std::vector<std::string> titles;
+    for (const auto& page : PageTexts(dir / "f.pdf")) {
+      std::string title = ReplaceAll(TitleOf(page), "（続き）", "");
+      if (titles.empty() || titles.back() != title) titles.push_back(title);
+    }
+    EXPECT_EQ(titles, c.titles);
+  }
+  for (const std::string& names : {"bs,balance", "", "bs,,pl"}) {
+    SCOPED_TRACE(names);
+    fs::remove(dir / "g.pdf");
+    Outcome r = InspectPdf({"--pdf", dir / "g.pdf", "--statements", names, dir / "f.xml"});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_TRUE(StartsWith(r.err, "rendo-inspect: ")) << r.err;
+    EXPECT_NE(r.err.find("(names: info, bs, pl, cost, equity, notes, appropriation)"), std::string::npos) << r.err;
+    if (names == "bs,balance") EXPECT_NE(r.err.find("unknown statement \"balance\""), std::string::npos) << r.err;
+    EXPECT_FALSE(fs::exists(dir / "g.pdf"));
+  }
+}
+
+// --pdf-combined: the files one after the other behind a contents page that lists each with its
+// company, the checks' verdict and the page it starts on, and that page is where it starts; a file
+// that is not well-formed is listed without pages.
+TEST_F(Printing, CombinedPdfListsEachFileWithTheRightPage) {
+  TempDir dir;
+  test::WriteBytes(dir / "a.xml", files_[1]);
+  test::WriteBytes(dir / "b.xml", files_[2]);
+  std::string faulty = FromCp932(files_[1]);
+  size_t at = faulty.find("Amount=\"", faulty.find("<BalanceSheet")) + 8;
+  faulty.insert(at, "1");
+  test::WriteBytes(dir / "c.xml", ToCp932(faulty));
+  test::WriteBytes(dir / "d.xml", ToCp932(ReplaceAll(FromCp932(files_[2]), "</DATA>", "")));
+  Outcome r = InspectPdf({"--pdf-combined", dir / "all.pdf", "--statements", "bs,pl", dir / "a.xml", dir / "b.xml",
+                          dir / "c.xml", dir / "d.xml"});
+  EXPECT_EQ(r.status, 1) << r.err;
+  EXPECT_NE(r.err.find(dir / "c.xml: "), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find(dir / "d.xml: "), std::string::npos) << r.err;
+  std::vector<std::string> pages = PageTexts(dir / "all.pdf");
+  ASSERT_GE(pages.size(), 7u);
+  EXPECT_EQ(TitleOf(pages[0]), "印刷の目次");
+  struct Listed {
+    std::string file, company, verdict;
+  } listed[] = {{"a.xml", wizard::MakePreview(files_[1]).Company, "問題なし"},
+                {"b.xml", wizard::MakePreview(files_[2]).Company, "問題なし"},
+                {"c.xml", wizard::MakePreview(files_[1]).Company, "問題 1 件"},
+                {"d.xml", "", "印刷できません"}};
+  // Each entry: "n company period verdict page" on one line, the file's name on the next.
+  std::istringstream in(pages[0]);
+  std::vector<std::string> lines;
+  for (std::string line; std::getline(in, line);)
+    if (!Trim(line).empty()) lines.push_back(Trim(line));
+  std::vector<int> starts;
+  for (size_t n = 0; n < std::size(listed); ++n) {
+    SCOPED_TRACE(listed[n].file);
+    auto line = std::find_if(lines.begin(), lines.end(), [&](const std::string& l) { return StartsWith(l, std::to_string(n + 1) + " "); });
+    ASSERT_NE(line, lines.end()) << pages[0];
+    EXPECT_NE(line->find(listed[n].company), std::string::npos) << *line;
+    EXPECT_NE(line->find(listed[n].verdict), std::string::npos) << *line;
+    ASSERT_NE(line + 1, lines.end());
+    EXPECT_TRUE(StartsWith(*(line + 1), listed[n].file)) << *(line + 1);
+    std::smatch m;
+    if (listed[n].verdict == "印刷できません") {
+      EXPECT_FALSE(std::regex_search(*line, m, std::regex("[0-9]$"))) << "no page: " << *line;
+      continue;
+    }
+    ASSERT_TRUE(std::regex_search(*line, m, std::regex("([0-9]+)$"))) << *line;
+    starts.push_back(std::stoi(m[1]));
+    const std::string& first = pages[static_cast<size_t>(starts.back() - 1)];
+    EXPECT_EQ(TitleOf(first), "貸借対照表") << first;
+    EXPECT_NE(first.find(listed[n].file), std::string::npos) << "its name at the foot: " << first;
+    EXPECT_NE(first.find(std::to_string(starts.back()) + " / " + std::to_string(pages.size())), std::string::npos) << first;
+    // The page before it belongs to the file before it (or is the contents page).
+    if (starts.size() > 1) EXPECT_EQ(pages[static_cast<size_t>(starts.back() - 2)].find(listed[n].file), std::string::npos);
+  }
+  ASSERT_EQ(starts.size(), 3u);
+  EXPECT_EQ(starts[0], 2);
+  EXPECT_LT(starts[0], starts[1]);
+  EXPECT_LT(starts[1], starts[2]);
+  // The last file's pages run to the end.
+  EXPECT_NE(pages.back().find("c.xml"), std::string::npos) << pages.back();
+}
+
+}  // namespace
+}  // namespace rendo
