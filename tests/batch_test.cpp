@@ -449,7 +449,8 @@ TEST_P(BatchJobs, WithPdfEachWrittenFileGetsItsStatementsBeside) {
   fs::create_directories(folder);
   test::WriteBytes(JoinPath(folder, "0002_医療法人社団 緑風会_12期.pdf"), "an earlier PDF");
   CommandRun r = RunExport(layout_->root, "--operator 10 --batch --numbers 1,2 --pdf --output-dir " + Quoted(folder) +
-                                              " --report " + Quoted(out / "report.jsonl") + Jobs());
+                                              " --report " + Quoted(out / "report.jsonl") + " --pdf-combined " +
+                                              Quoted(out / "all.pdf") + " --statements bs,pl" + Jobs());
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(FilesOf(folder), (std::set<std::string>{"0001_株式会社コルヴィクス商事_21期.xml", "0001_株式会社コルヴィクス商事_21期.pdf",
                                                     "0002_医療法人社団 緑風会_12期.pdf", "0002_医療法人社団 緑風会_12期-2.xml",
@@ -466,8 +467,40 @@ TEST_P(BatchJobs, WithPdfEachWrittenFileGetsItsStatementsBeside) {
     std::string text = test::RunShell("pdftotext -f 1 -l 1 " + Quoted(pdf) + " -").out;
     EXPECT_NE(text.find(Text(o, "company")), std::string::npos) << text;
     EXPECT_NE(text.find(ExtractFileName(file)), std::string::npos) << text;
+    // Only the tables chosen.
+    EXPECT_NE(text.find("貸借対照表"), std::string::npos) << text;
+    EXPECT_EQ(test::RunShell("pdftotext " + Quoted(pdf) + " -").out.find("ファイル情報"), std::string::npos);
   }
+  // The combined PDF: the contents page lists both in the list's order, then their pages.
+  std::string contents = test::RunShell("pdftotext -layout -f 1 -l 1 " + Quoted(out / "all.pdf") + " -").out;
+  size_t first = contents.find(Text(report[0], "company")), second = contents.find(Text(report[1], "company"));
+  EXPECT_NE(first, std::string::npos) << contents;
+  EXPECT_NE(second, std::string::npos) << contents;
+  EXPECT_LT(first, second) << contents;
+  EXPECT_NE(contents.find(ExtractFileName(Text(report[1], "file"))), std::string::npos) << contents;
+  EXPECT_NE(test::RunShell("pdftotext -f 2 -l 2 " + Quoted(out / "all.pdf") + " -").out.find(Text(report[0], "company")),
+            std::string::npos);
+  EXPECT_NE(r.err.find("combined PDF of 2 files: " + out / "all.pdf"), std::string::npos) << r.err;
   EXPECT_NE(r.err.find("2 of 2 data sets written"), std::string::npos) << r.err;
+  // A combined PDF's place that is not a writable regular file is refused before anything is
+  // exported, as the report's is; an unknown table name is wrong usage.
+  if (GetParam() == 1) {
+    fs::create_symlink(out / "elsewhere.pdf", out / "link.pdf");
+    fs::create_directories(out / "folder.pdf");
+    for (const std::string& place : {out / "link.pdf", out / "folder.pdf", out / "none/all.pdf"}) {
+      SCOPED_TRACE(place);
+      CommandRun refused = RunExport(layout_->root, "--operator 10 --batch --numbers 1 --output-dir " + Quoted(out / "x") +
+                                                        " --pdf-combined " + Quoted(place));
+      EXPECT_EQ(refused.status, 1);
+      EXPECT_NE(refused.err.find("rendo-export: cannot write the combined PDF " + place + ": "), std::string::npos) << refused.err;
+      EXPECT_FALSE(fs::exists(out / "x"));
+    }
+    EXPECT_FALSE(fs::exists(out / "elsewhere.pdf"));
+    CommandRun unknown = RunExport(layout_->root, "--operator 10 --batch --numbers 1 --pdf --statements bs,balance --output-dir " +
+                                                      Quoted(out / "x"));
+    EXPECT_EQ(unknown.status, 2);
+    EXPECT_NE(unknown.err.find("unknown statement \"balance\""), std::string::npos) << unknown.err;
+  }
   // Without --batch there is no PDF to write beside.
   CommandRun single = RunExport(layout_->root, "--operator 10 --number 1 --pdf --output " + Quoted(out / "x.xml"));
   EXPECT_EQ(single.status, 2);
