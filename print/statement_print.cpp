@@ -100,6 +100,13 @@ std::optional<long long> Yen(const std::string& value) {
   return std::stoll(digits);
 }
 
+// The sum; nothing when either is nothing or it would overflow.
+std::optional<long long> Plus(std::optional<long long> a, std::optional<long long> b) {
+  long long sum = 0;
+  if (!a || !b || __builtin_add_overflow(*a, *b, &sum)) return std::nullopt;
+  return sum;
+}
+
 std::string Grouped(std::optional<long long> yen) { return yen ? WithThousands(std::to_string(*yen)) : "―"; }
 
 // The balance sheet with the lines an accountant adds up: 資産合計 after the assets, 負債合計 after
@@ -134,14 +141,13 @@ void AddBalanceTotals(PaperTable& t) {
       total.push_back(0);
       const PreviewRow& r = t.Rows[k];
       if (!section || r.Depth != 1 || EndsWith(r.Label, "合計")) continue;
-      std::optional<long long> v = Yen(r.Value);
-      sum = sum && v ? std::optional<long long>(*sum + *v) : std::nullopt;
+      sum = Plus(sum, Yen(r.Value));
     }
     if (section) {
       add(section->total, sum);
       if (section != &kSections[0]) {
         anyRight = true;
-        right = right && sum ? std::optional<long long>(*right + *sum) : std::nullopt;
+        right = Plus(right, sum);
       }
     }
     i = end;

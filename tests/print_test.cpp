@@ -379,6 +379,45 @@ TEST_F(Printing, PaperAddsUpWithTotalLinesAndTriangles) {
   }
 }
 
+// The total lines are worked out on paper from the figures as they stand: a balance sheet that does
+// not balance shows it, a subtotal item is not added twice, a figure that is not a number leaves its
+// totals open, and without liabilities or net assets there is no right side to total.
+TEST_F(Printing, BalanceTotalsShowWhatTheFiguresAddUpTo) {
+  struct Case {
+    std::string what, sheet;
+    std::vector<std::pair<std::string, std::string>> lines;  // label, figure; figure empty: no such line
+  } cases[] = {
+      {"not balancing",
+       "<Assets Label=\"資産の部\"><CurrentAssets Label=\"流動資産\" Amount=\"1000\"><Item Label=\"現金\">1000</Item>"
+       "</CurrentAssets><NoncurrentAssets Label=\"固定資産\" Amount=\"-50\"><Item Label=\"減価償却累計額\">-50</Item>"
+       "</NoncurrentAssets><DeferredAssets Label=\"繰延資産\"/></Assets><Liabilities Label=\"負債の部\">"
+       "<CurrentLiabilities Label=\"流動負債\" Amount=\"300\"><Item Label=\"買掛金\">300</Item></CurrentLiabilities>"
+       "</Liabilities><NetAssets Label=\"純資産の部\"><Item Label=\"資本金\">500</Item><Item Label=\"資本剰余金合計\">500</Item>"
+       "<Item Label=\"繰越利益剰余金\">-1200</Item></NetAssets>",
+       {{"資産合計", "950"}, {"負債合計", "300"}, {"純資産合計", "△700"}, {"負債純資産合計", "△400"}}},
+      {"not a number",
+       "<Assets Label=\"資産の部\"><CurrentAssets Label=\"流動資産\" Amount=\"1000\"/></Assets>"
+       "<NetAssets Label=\"純資産の部\"><Item Label=\"資本金\">千円</Item></NetAssets>",
+       {{"資産合計", "1,000"}, {"純資産合計", "―"}, {"負債純資産合計", "―"}, {"負債合計", ""}}},
+      {"assets only",
+       "<Assets Label=\"資産の部\"><CurrentAssets Label=\"流動資産\" Amount=\"1000\"/></Assets>",
+       {{"資産合計", "1,000"}, {"負債純資産合計", ""}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string text = "<?xml version=\"1.0\" encoding=\"Shift_JIS\"?>\n<REPORT><SYSTEM/><BASIC><KOMONSAKINAME>㈱合計</KOMONSAKINAME>"
+                       "</BASIC><DATA><BalanceSheet>" + c.sheet + "</BalanceSheet></DATA></REPORT>";
+    TempDir dir;
+    test::WriteBytes(dir / "t.pdf", wizard::StatementsPdf(wizard::MakePreview(ToCp932(text)), "", {"BalanceSheet"}));
+    // pdftotext reads the horizontal bar as an em dash.
+    std::string page = ReplaceAll(PageTexts(dir / "t.pdf").at(0), "—", "―");
+    for (const auto& [label, figure] : c.lines) {
+      if (figure.empty()) EXPECT_FALSE(Contains(page, "\n" + label) || StartsWith(Trim(page), label)) << label << "\n" << page;
+      else EXPECT_TRUE(HasLine(page, label, figure)) << label << " " << figure << "\n" << page;
+    }
+  }
+}
+
 // --statements prints the tables named, in the file's order; a name the file has no table for
 // prints a page saying so; an unknown or empty name is refused and no PDF is written.
 TEST_F(Printing, StatementsChooseTheTablesPrinted) {
