@@ -517,6 +517,25 @@ TEST_F(Printing, CombinedPdfListsEachFileWithTheRightPage) {
   EXPECT_LT(starts[1], starts[2]);
   // The last file's pages run to the end.
   EXPECT_NE(pages.back().find("c.xml"), std::string::npos) << pages.back();
+
+  // More files than a contents page holds: the contents go on to a second page, and the page numbers
+  // it gives still find each file's first page.
+  std::vector<wizard::PrintedFile> many;
+  for (int n = 1; n <= 30; ++n) many.push_back({"c" + std::to_string(n) + ".xml", wizard::MakePreview(files_[1]), ""});
+  test::WriteBytes(dir / "many.pdf", wizard::CombinedStatementsPdf(many, {"BalanceSheet"}));
+  auto page = [&](int p) {
+    return Shell("pdftotext -layout -f " + std::to_string(p) + " -l " + std::to_string(p) + " " + test::ShellQuoted(dir / "many.pdf") + " -");
+  };
+  std::string second = page(2);
+  EXPECT_EQ(TitleOf(second), "印刷の目次（続き）");
+  std::smatch m;
+  ASSERT_TRUE(std::regex_search(second, m, std::regex("\\n *30 [^\\n]* ([0-9]+)\\n *c30\\.xml"))) << second;
+  int last = std::stoi(m[1]);
+  EXPECT_NE(page(last).find("c30.xml"), std::string::npos);
+  EXPECT_EQ(TitleOf(page(last)), "貸借対照表");
+  EXPECT_EQ(page(last - 1).find("c30.xml"), std::string::npos);
+  EXPECT_EQ(TitleOf(page(3)), "貸借対照表") << "the first file after the two contents pages";
+  EXPECT_NE(page(3).find("c1.xml"), std::string::npos);
 }
 
 }  // namespace
