@@ -500,6 +500,10 @@ TEST_P(BatchJobs, WithPdfEachWrittenFileGetsItsStatementsBeside) {
                                                       Quoted(out / "x"));
     EXPECT_EQ(unknown.status, 2);
     EXPECT_NE(unknown.err.find("unknown statement \"balance\""), std::string::npos) << unknown.err;
+    CommandRun alone = RunExport(layout_->root, "--operator 10 --batch --numbers 1 --statements bs --output-dir " + Quoted(out / "x"));
+    EXPECT_EQ(alone.status, 2);
+    EXPECT_NE(alone.err.find("--statements belongs to --pdf or --pdf-combined"), std::string::npos) << alone.err;
+    EXPECT_FALSE(fs::exists(out / "x"));
   }
   // Without --batch there is no PDF to write beside.
   CommandRun single = RunExport(layout_->root, "--operator 10 --number 1 --pdf --output " + Quoted(out / "x.xml"));
