@@ -400,6 +400,18 @@ TEST_F(CommandFaults, OutputsThatAreNotRegularFilesAreRefusedAndKept) {
                 " --operator 10 --batch --output-dir " + Quoted(folder + "/d") + " --report " + Quoted(t);
        },
        1, [](const std::string& t, const NotAFileKind&) { return "cannot write the report file " + t + ": "; }},
+      {"the batch's combined PDF",
+       [&](const std::string& t, const std::string& folder) {
+         return "CORVIX_ROOT=" + Quoted(layout_->root) + " RENDO_PASSWORD=admin " + RENDO_EXPORT_BINARY +
+                " --operator 10 --batch --output-dir " + Quoted(folder + "/d") + " --pdf-combined " + Quoted(t);
+       },
+       1, [](const std::string& t, const NotAFileKind&) { return "cannot write the combined PDF " + t + ": a "; }},
+      {"the inspector's combined PDF",
+       [&](const std::string& t, const std::string&) {
+         return std::string("QT_QPA_PLATFORM=offscreen ") + RENDO_INSPECT_BINARY + " --pdf-combined " + Quoted(t) + " " +
+                Quoted(made / "x.xml");
+       },
+       2, [](const std::string& t, const NotAFileKind& k) { return "rendo-inspect: cannot write " + t + ": " + k.told; }},
       {"the inspector's PDF",
        [&](const std::string& t, const std::string&) {
          return std::string("QT_QPA_PLATFORM=offscreen ") + RENDO_INSPECT_BINARY + " --pdf " + Quoted(t) + " " +
@@ -431,6 +443,12 @@ TEST_F(CommandFaults, OutputsThatAreNotRegularFilesAreRefusedAndKept) {
   CommandRun r = RunExport(layout_->root, "--operator 10 --batch --output-dir " + Quoted(dir / "d") + " --report " + Quoted(report));
   EXPECT_EQ(r.status, 1) << r.err;
   EXPECT_NE(r.err.find("cannot write the report file " + report + ": Permission denied"), std::string::npos) << r.err;
+  EXPECT_EQ(test::ReadBytes(report), "kept");
+  EXPECT_EQ(FilesOf(dir.Path()), std::set<std::string>{"r.jsonl"});
+  // So is a read-only combined PDF.
+  r = RunExport(layout_->root, "--operator 10 --batch --output-dir " + Quoted(dir / "d") + " --pdf-combined " + Quoted(report));
+  EXPECT_EQ(r.status, 1) << r.err;
+  EXPECT_NE(r.err.find("cannot write the combined PDF " + report + ": Permission denied"), std::string::npos) << r.err;
   EXPECT_EQ(test::ReadBytes(report), "kept");
   EXPECT_EQ(FilesOf(dir.Path()), std::set<std::string>{"r.jsonl"});
   EXPECT_EQ(LogonRows(), 0);
