@@ -164,11 +164,10 @@ bool ProfitStage(const PreviewRow& r) {
   return r.Depth == 0 && kStages.count(r.Element) > 0;
 }
 
-// A line of the income statement or the cost statement that its group subtracts although the file
-// carries it as a positive amount: sales returns and allowances, closing inventories, transfers to
-// other accounts.
+// A line of the income statement or the cost statement that its statement subtracts although the
+// file carries it as a positive amount: sales returns and allowances, closing inventories (the cost
+// statement's group 期末仕掛品たな卸高 with its item), transfers to other accounts.
 bool Deduction(const PreviewRow& r) {
-  if (r.Element != "Item" || r.Depth == 0) return false;
   for (const char* word : {"値引", "戻り", "割戻", "返品", "他勘定振替"})
     if (Contains(r.Label, word)) return true;
   return StartsWith(r.Label, "期末") && (Contains(r.Label, "棚卸") || Contains(r.Label, "たな卸"));
@@ -182,8 +181,8 @@ std::string PaperAmount(const std::string& value, bool deduction) {
   return value;
 }
 
-// The paper's form of a table: amounts with △, and the total lines of the balance sheet and the
-// income statement.
+// The paper's form of a table: amounts with △, and the total lines of the balance sheet, the income
+// statement and the cost statement (its cost of finished goods, a line of its own at the end).
 PaperTable ToPaper(const PreviewTable& t) {
   PaperTable p{t.Title, t.Rows, std::vector<char>(t.Rows.size(), 0)};
   if (t.Element == "BalanceSheet") AddBalanceTotals(p);
@@ -191,6 +190,7 @@ PaperTable ToPaper(const PreviewTable& t) {
   for (size_t i = 0; i < p.Rows.size(); ++i) {
     PreviewRow& r = p.Rows[i];
     if (t.Element == "IncomeStatement" && ProfitStage(r)) p.Total[i] = 1;
+    if (t.Element == "ScheduleCostGoodsManufactured" && r.Depth == 0 && r.Element == "Item") p.Total[i] = 1;
     if (r.Number) r.Value = PaperAmount(r.Value, profitAndLoss && Deduction(r));
   }
   return p;

@@ -376,6 +376,12 @@ TEST_F(Printing, PaperAddsUpWithTotalLinesAndTriangles) {
       EXPECT_TRUE(HasLine(all, label, "△" + GroupedAmount(item->Text))) << label;
     }
     EXPECT_EQ(deductions, rec == 1 ? 3 : 0);
+    // The cost statement's closing work in process, a group made of its one item: both with △.
+    const LinkageElement* closing = root.Child("DATA")->Child("ScheduleCostGoodsManufactured")->Child("WorkProcessClosingInventories");
+    EXPECT_EQ(closing != nullptr, rec == 1) << "the medical corporation's cost statement is empty";
+    const std::string* amount = closing ? closing->Attribute("Amount") : nullptr;
+    if (rec == 1) ASSERT_TRUE(amount && !StartsWith(*amount, "-"));
+    if (amount) EXPECT_TRUE(HasLine(all, *closing->Attribute("Label"), "△" + GroupedAmount(*amount))) << all;
   }
 }
 
