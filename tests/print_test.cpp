@@ -76,6 +76,11 @@ class Printing : public ::testing::Test {
 test::SuiteInstallation Printing::installation_;
 std::map<int, std::string> Printing::files_;
 
+// The paper's additions (below), checked within the first test: the suite's files take long to make.
+void PaperAddsUpWithTotalLinesAndTriangles(std::map<int, std::string>& files);
+void StatementsChooseTheTablesPrinted(std::map<int, std::string>& files);
+void CombinedPdfListsEachFileWithTheRightPage(std::map<int, std::string>& files);
+
 // Every page: A4 portrait, the company, the period and its table's title on top, "n / N" at the foot;
 // each table from a new page in the preview's order; known amounts on their table's pages; an empty
 // statement says so; the Japanese font embedded.
@@ -150,6 +155,18 @@ TEST_F(Printing, PdfHoldsEachTableOnItsOwnPagesWithTheHeaderOnEveryPage) {
         EXPECT_EQ(Contains(page, "この表に連動する項目はありません。"), rec == 2) << page;
       }
     }
+  }
+  {
+    SCOPED_TRACE("total lines and triangles");
+    PaperAddsUpWithTotalLinesAndTriangles(files_);
+  }
+  {
+    SCOPED_TRACE("--statements");
+    StatementsChooseTheTablesPrinted(files_);
+  }
+  {
+    SCOPED_TRACE("--pdf-combined");
+    CombinedPdfListsEachFileWithTheRightPage(files_);
   }
 }
 
@@ -283,11 +300,7 @@ TEST_F(Printing, CommandWritesThePdfWithoutADisplay) {
   EXPECT_NE(Shell("pdftotext '" + dir / "c.pdf" + "' -").find("医療法人社団"), std::string::npos);
 }
 
-}  // namespace
-}  // namespace rendo
 
-namespace rendo {
-namespace {
 
 // Whole yen of a file's amount text; the empty text is 0.
 long long FileYen(const std::string& text) { return text.empty() ? 0 : std::stoll(text); }
@@ -331,22 +344,22 @@ std::string OnPaper(long long yen) {
 // The balance sheet on paper ends each side with its total (the file's figures added up) and
 // balances; the income statement keeps its profit stages; negatives and deductions stand with △,
 // never with a minus sign.
-TEST_F(Printing, PaperAddsUpWithTotalLinesAndTriangles) {
+void PaperAddsUpWithTotalLinesAndTriangles(std::map<int, std::string>& files) {
   for (int rec : {1, 2}) {
     SCOPED_TRACE(rec);
     TempDir dir;
-    test::WriteBytes(dir / "f.xml", files_[rec]);
+    test::WriteBytes(dir / "f.xml", files[rec]);
     ASSERT_EQ(InspectPdf({"--pdf", dir / "f.pdf", "--statements", "bs,pl,cost", dir / "f.xml"}).status, 0);
     std::string all;
     for (const auto& page : PageTexts(dir / "f.pdf")) all += page;
-    BalanceFigures f = BalanceOf(files_[rec]);
+    BalanceFigures f = BalanceOf(files[rec]);
     EXPECT_TRUE(HasLine(all, "資産合計", OnPaper(f.assets))) << all;
     EXPECT_TRUE(HasLine(all, "負債合計", OnPaper(f.liabilities))) << all;
     EXPECT_TRUE(HasLine(all, "純資産合計", OnPaper(f.netAssets))) << all;
     EXPECT_TRUE(HasLine(all, "負債純資産合計", OnPaper(f.liabilities + f.netAssets))) << all;
     EXPECT_EQ(f.assets, f.liabilities + f.netAssets) << "the demo's books balance";
     // The profit stages as the file carries them (the medical corporation has no gross profit).
-    LinkageElement root = ReadLinkageForComparison(files_[rec]);
+    LinkageElement root = ReadLinkageForComparison(files[rec]);
     const LinkageElement* pl = root.Child("DATA")->Child("IncomeStatement");
     int stages = 0;
     for (const char* stage : {"GrossProfit", "OperatingIncome", "OrdinaryIncome", "IncomeBeforeIncomeTaxes", "NetIncome"}) {
@@ -388,7 +401,7 @@ TEST_F(Printing, PaperAddsUpWithTotalLinesAndTriangles) {
 // The total lines are worked out on paper from the figures as they stand: a balance sheet that does
 // not balance shows it, a subtotal item is not added twice, a figure that is not a number leaves its
 // totals open, and without liabilities or net assets there is no right side to total.
-TEST_F(Printing, BalanceTotalsShowWhatTheFiguresAddUpTo) {
+TEST(PaperTotals, BalanceTotalsShowWhatTheFiguresAddUpTo) {
   struct Case {
     std::string what, sheet;
     std::vector<std::pair<std::string, std::string>> lines;  // label, figure; figure empty: no such line
@@ -426,7 +439,7 @@ TEST_F(Printing, BalanceTotalsShowWhatTheFiguresAddUpTo) {
 
 // --statements prints the tables named, in the file's order; a name the file has no table for
 // prints a page saying so; an unknown or empty name is refused and no PDF is written.
-TEST_F(Printing, StatementsChooseTheTablesPrinted) {
+void StatementsChooseTheTablesPrinted(std::map<int, std::string>& files) {
   struct Case {
     int rec;
     std::string names;
@@ -441,7 +454,7 @@ TEST_F(Printing, StatementsChooseTheTablesPrinted) {
   TempDir dir;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.names);
-    test::WriteBytes(dir / "f.xml", files_[c.rec]);
+    test::WriteBytes(dir / "f.xml", files[c.rec]);
     Outcome r = InspectPdf({"--pdf", dir / "f.pdf", "--statements", c.names, dir / "f.xml"});
     ASSERT_EQ(r.status, 0) << r.err;
     std::vector<std::string> titles;
@@ -466,15 +479,15 @@ TEST_F(Printing, StatementsChooseTheTablesPrinted) {
 // --pdf-combined: the files one after the other behind a contents page that lists each with its
 // company, the checks' verdict and the page it starts on, and that page is where it starts; a file
 // that is not well-formed is listed without pages.
-TEST_F(Printing, CombinedPdfListsEachFileWithTheRightPage) {
+void CombinedPdfListsEachFileWithTheRightPage(std::map<int, std::string>& files) {
   TempDir dir;
-  test::WriteBytes(dir / "a.xml", files_[1]);
-  test::WriteBytes(dir / "b.xml", files_[2]);
-  std::string faulty = FromCp932(files_[1]);
+  test::WriteBytes(dir / "a.xml", files[1]);
+  test::WriteBytes(dir / "b.xml", files[2]);
+  std::string faulty = FromCp932(files[1]);
   size_t at = faulty.find("Amount=\"", faulty.find("<BalanceSheet")) + 8;
   faulty.insert(at, "1");
   test::WriteBytes(dir / "c.xml", ToCp932(faulty));
-  test::WriteBytes(dir / "d.xml", ToCp932(ReplaceAll(FromCp932(files_[2]), "</DATA>", "")));
+  test::WriteBytes(dir / "d.xml", ToCp932(ReplaceAll(FromCp932(files[2]), "</DATA>", "")));
   Outcome r = InspectPdf({"--pdf-combined", dir / "all.pdf", "--statements", "bs,pl", dir / "a.xml", dir / "b.xml",
                           dir / "c.xml", dir / "d.xml"});
   EXPECT_EQ(r.status, 1) << r.err;
@@ -485,9 +498,9 @@ TEST_F(Printing, CombinedPdfListsEachFileWithTheRightPage) {
   EXPECT_EQ(TitleOf(pages[0]), "印刷の目次");
   struct Listed {
     std::string file, company, verdict;
-  } listed[] = {{"a.xml", wizard::MakePreview(files_[1]).Company, "問題なし"},
-                {"b.xml", wizard::MakePreview(files_[2]).Company, "問題なし"},
-                {"c.xml", wizard::MakePreview(files_[1]).Company, "問題 1 件"},
+  } listed[] = {{"a.xml", wizard::MakePreview(files[1]).Company, "問題なし"},
+                {"b.xml", wizard::MakePreview(files[2]).Company, "問題なし"},
+                {"c.xml", wizard::MakePreview(files[1]).Company, "問題 1 件"},
                 {"d.xml", "", "印刷できません"}};
   // Each entry: "n company period verdict page" on one line, the file's name on the next.
   std::istringstream in(pages[0]);
@@ -527,7 +540,7 @@ TEST_F(Printing, CombinedPdfListsEachFileWithTheRightPage) {
   // More files than a contents page holds: the contents go on to a second page, and the page numbers
   // it gives still find each file's first page.
   std::vector<wizard::PrintedFile> many;
-  for (int n = 1; n <= 30; ++n) many.push_back({"c" + std::to_string(n) + ".xml", wizard::MakePreview(files_[1]), ""});
+  for (int n = 1; n <= 30; ++n) many.push_back({"c" + std::to_string(n) + ".xml", wizard::MakePreview(files[1]), ""});
   test::WriteBytes(dir / "many.pdf", wizard::CombinedStatementsPdf(many, {"BalanceSheet"}));
   auto page = [&](int p) {
     return Shell("pdftotext -layout -f " + std::to_string(p) + " -l " + std::to_string(p) + " " + test::ShellQuoted(dir / "many.pdf") + " -");
