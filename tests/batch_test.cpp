@@ -536,7 +536,7 @@ TEST_F(BatchExport, CtrlCWhileAPdfIsPaintedFinishesThatDataSetWithItsPdf) {
   // setsid: the batch leads a process group of its own, as a command at a terminal does.
   test::ChildRun run = test::RunChild(
       {"/usr/bin/setsid", RENDO_EXPORT_BINARY, "--operator", "10", "--batch", "--numbers", "1,2,4,5", "--jobs", "1",
-       "--pdf", "--output-dir", folder, "--report", report},
+       "--pdf", "--output-dir", folder, "--report", report, "--pdf-combined", out / "all.pdf"},
       {{"CORVIX_ROOT", layout_->root}, {"RENDO_PASSWORD", "admin"}}, 180, [&](pid_t child, const std::string&) {
         auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
         // After the first data set, at the next PDF being painted.
@@ -570,6 +570,10 @@ TEST_F(BatchExport, CtrlCWhileAPdfIsPaintedFinishesThatDataSetWithItsPdf) {
   EXPECT_GE(written, 2) << "the first data set, and the one whose PDF was being painted";
   EXPECT_EQ(Text(lines.back(), "status"), "stopped");
   EXPECT_EQ(FilesOf(folder), files) << "no temporary file is left";
+  // The combined PDF is not made once the user asked to stop.
+  EXPECT_FALSE(fs::exists(out / "all.pdf"));
+  EXPECT_NE(run.err.find("the combined PDF " + out / "all.pdf" + " was not made: the batch was interrupted"), std::string::npos)
+      << run.err;
   EXPECT_EQ(LogonRows(), 0);
 }
 
