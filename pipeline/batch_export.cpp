@@ -254,6 +254,9 @@ class BatchRun {
     if (!a.SCode1.empty()) item.dataCode = a.SCode1;
     if (!a.Shougou.empty()) item.company = a.Shougou;
     item.fiscalYear = a.Nendo;
+    if (a.DataType != 0) item.dataType = a.DataType;
+    if (a.Kishu != Date()) item.periodStart = a.Kishu;
+    if (a.Kimatu != Date()) item.periodEnd = a.Kimatu;
     std::string name = LinkageFileName(item.dataCode, item.company, item.fiscalYear);
     const std::string target = JoinPath(o_.outputDir, name);
     messages_.buildFile = temp_;
@@ -367,9 +370,15 @@ void BatchOnJobs(const BatchOptions& o, TForm1Logic& form, RecordingMessages& me
   jobs.taken = [&](size_t index) {
     if (o.started) o.started(listed[index], index, rows.size());
   };
+  // A data set is done when its worker is, unless its PDF is still to be painted on handing it on.
+  size_t doneCount = 0;
+  jobs.finished = [&](size_t index) {
+    if (!o.pdf && o.progress) o.progress(outcome.items[index], ++doneCount, rows.size());
+  };
   jobs.done = [&](size_t index) {
     BatchItem& item = outcome.items[index];
     Held& h = held[index];
+    MessageSubjectScope subject(BatchSubject(listed[index].number, listed[index].company));
     if (o.output)
       for (const auto& b : h.boxes) o.output->Show(b.type, b.buttons, b.text);
     messages.item = &item;
@@ -387,6 +396,7 @@ void BatchOnJobs(const BatchOptions& o, TForm1Logic& form, RecordingMessages& me
       if (o.pdf && !item.file.empty()) WritePdfBeside(o, item, pdfTemp);
     }
     messages.item = nullptr;
+    if (o.pdf && o.progress) o.progress(item, ++doneCount, rows.size());
     if (o.finished) o.finished(item);
   };
   RunOrderedJobs(jobs);
@@ -414,6 +424,9 @@ bool Batch(const BatchOptions& o, TForm1Logic& form, RecordingMessages& messages
     item.dataCode = row.DataCode;
     item.company = row.Shougou;
     item.fiscalYear = row.Nendo;
+    item.dataType = row.DataType;
+    item.periodStart = row.Kishu;
+    item.periodEnd = row.Kimatu;
     outcome.items.push_back(item);
   }
   if (rows.empty()) return false;
@@ -429,10 +442,12 @@ bool Batch(const BatchOptions& o, TForm1Logic& form, RecordingMessages& messages
   // A fatal database error (a server that went away for good) ends the batch as it ends the wizard.
   for (; done < rows.size() && !Stopping(o.stop) && !db::FatalDbError(); ++done) {
     BatchItem& item = outcome.items[done];
+    MessageSubjectScope subject(BatchSubject(item.number, item.company));
     if (o.started) o.started(item, done, rows.size());
     messages.item = &item;
     run.Export(rows[done], item);
     messages.item = nullptr;
+    if (o.progress) o.progress(item, done + 1, rows.size());
     if (o.finished) o.finished(item);
   }
   outcome.interrupted = Stopping(o.stop);
@@ -449,9 +464,11 @@ bool BatchFilter::Passes(const selection::TDataListRec& row) const {
   // The kinds and the code as the data selection dialog's conditions compare them.
   selection::TDataFilter conditions;
   conditions.DataType = dataType == 0 ? -13 : dataType;
-  conditions.Code = codePrefix;
   if (!conditions.Passes(row)) return false;
   if (fiscalYear != 0 && row.Nendo != fiscalYear) return false;
+  // The code as the company: full- and half-width alike, letter case aside.
+  if (!codePrefix.empty() && !selection::FullWidthNormal(row.DataCode).starts_with(selection::FullWidthNormal(codePrefix)))
+    return false;
   if (!company.empty() && !Contains(selection::FullWidthNormal(row.Shougou), selection::FullWidthNormal(company)))
     return false;
   return numbers.empty() || std::find(numbers.begin(), numbers.end(), row.Rec) != numbers.end();
@@ -461,6 +478,10 @@ int32_t DataTypeOfKindName(const std::string& name) {
   if (name == "corporation" || name == db::DataKindName(1)) return 1;
   if (name == "medical" || name == db::DataKindName(3)) return 3;
   return 0;
+}
+
+std::string BatchSubject(int32_t number, const std::string& company) {
+  return std::to_string(number) + " " + company;
 }
 
 const char* BatchStatusName(BatchStatus status) {

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/dates.h"
 #include "platform/messages.h"
 #include "selection/data_list.h"
 #include "pipeline/headless_export.h"
@@ -22,7 +23,7 @@ struct BatchFilter {
   int32_t dataType = 0;          // 0 both corporate kinds; 1 corporations; 3 medical corporations
   int32_t fiscalYear = 0;        // NENDO; 0 any
   std::string company;           // part of the company name, compared in full-width form
-  std::string codePrefix;        // start of the data code, without letter case
+  std::string codePrefix;        // start of the data code, compared in full-width form (no letter case)
   std::vector<int32_t> numbers;  // data-list numbers; empty any
   bool Passes(const selection::TDataListRec& row) const;
 };
@@ -35,10 +36,15 @@ enum class BatchStatus { Pending, Ok, Warning, Failed, Skipped, Stopped };
 // ok, warning, failed, skipped, stopped ("pending" before the outcome).
 const char* BatchStatusName(BatchStatus status);
 
+// "31 株式会社青葉運輸": the data set's number and company as a batch's boxes name it.
+std::string BatchSubject(int32_t number, const std::string& company);
+
 struct BatchItem {
   int32_t number = 0;  // the data list's number
   std::string folder, dataCode, company;
   int32_t fiscalYear = 0;
+  int32_t dataType = 0;           // 1 corporation, 3 medical corporation
+  Date periodStart, periodEnd;    // the fiscal year's first and last day (unset: not known)
   BatchStatus status = BatchStatus::Pending;
   std::string file;                   // the written file
   std::string pdf;                    // its statements' PDF beside it, when asked for and written
@@ -64,6 +70,10 @@ struct BatchOptions {
   // data sets the batch did not reach are told at the end as stopped.
   std::function<void(const BatchItem&, size_t index, size_t total)> started;
   std::function<void(const BatchItem&)> finished;
+  // As data sets are done, in the order they are done (on workers not always the list's): the one
+  // just done and how many are. A data set is done when its file is built (with pdf: when its PDF is
+  // painted too) or its failure known.
+  std::function<void(const BatchItem&, size_t done, size_t total)> progress;
   // Data sets at a time, each on a worker with connections of its own; the outcomes, the names of
   // the files and the report keep the list's order.
   int jobs = 1;

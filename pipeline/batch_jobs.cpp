@@ -111,7 +111,7 @@ size_t RunOrderedJobs(const OrderedJobs& o) {
   std::condition_variable changed;
   size_t next = 0;
   std::vector<char> finished(o.count, 0);
-  std::deque<size_t> takenNow;
+  std::deque<size_t> takenNow, finishedNow;
   int alive = std::max(1, o.jobs);
 
   auto worker = [&](int number) {
@@ -141,6 +141,7 @@ size_t RunOrderedJobs(const OrderedJobs& o) {
       {
         std::lock_guard lock(m);
         finished[index] = 1;
+        finishedNow.push_back(index);
       }
       changed.notify_all();
       if (failed) break;
@@ -158,25 +159,34 @@ size_t RunOrderedJobs(const OrderedJobs& o) {
   std::vector<std::thread> threads;
   for (int n = 1; n <= std::max(1, o.jobs); ++n) threads.emplace_back(worker, n);
 
-  // The calling thread tells what was taken and hands back what is finished, in index order.
+  // The calling thread tells what was taken and finished as it happens, and hands back what is
+  // finished in index order, one index at a time: a slow hand-over (a PDF being painted) does not hold
+  // back the news of the workers.
   size_t delivered = 0;
   std::unique_lock lock(m);
-  for (;;) {
-    changed.wait(lock, [&] { return !takenNow.empty() || (delivered < o.count && finished[delivered]) || alive == 0; });
-    while (!takenNow.empty()) {
-      size_t index = takenNow.front();
-      takenNow.pop_front();
+  auto tell = [&](std::deque<size_t>& queue, const std::function<void(size_t)>& told) {
+    while (!queue.empty()) {
+      size_t index = queue.front();
+      queue.pop_front();
       lock.unlock();
-      if (o.taken) o.taken(index);
+      if (told) told(index);
       lock.lock();
     }
-    while (delivered < o.count && finished[delivered]) {
+  };
+  for (;;) {
+    changed.wait(lock, [&] {
+      return !takenNow.empty() || !finishedNow.empty() || (delivered < o.count && finished[delivered]) || alive == 0;
+    });
+    tell(takenNow, o.taken);
+    tell(finishedNow, o.finished);
+    if (delivered < o.count && finished[delivered]) {
       size_t index = delivered++;
       lock.unlock();
       if (o.done) o.done(index);
       lock.lock();
+      continue;
     }
-    if (alive == 0 && takenNow.empty()) break;
+    if (alive == 0 && takenNow.empty() && finishedNow.empty()) break;
   }
   lock.unlock();
   for (auto& t : threads) t.join();

@@ -70,8 +70,9 @@ struct OrderedJobs {
   std::function<std::unique_ptr<JobWorker>(int number)> makeWorker;
   // Read before each index is taken: once true, no further index is.
   std::function<bool()> stopping;
-  // On the calling thread: an index taken by a worker; an index finished, in index order.
-  std::function<void(size_t index)> taken, done;
+  // On the calling thread: an index taken by a worker; an index its worker has finished, in the order
+  // the workers finish them; an index handed on, in index order (after it was told finished).
+  std::function<void(size_t index)> taken, finished, done;
 };
 
 // Runs the jobs and returns the number of indexes finished: indexes are taken in order and each taken

@@ -5,7 +5,10 @@
 #include <QJsonObject>
 #include <QString>
 #include <algorithm>
+#include <cstdio>
 
+#include "db/acc_info.h"
+#include "linkage/key_figures.h"
 #include "platform/folders.h"
 #include "platform/text.h"
 
@@ -22,6 +25,18 @@ std::string Fitted(const std::string& text, size_t columns) {
   return TruncateToWidth(text, columns - 1) + "…";
 }
 
+// "2024-04-01"; empty for an unset date.
+std::string IsoDate(const Date& date) { return date == Date() ? "" : date.Format("yyyy-mm-dd"); }
+
+// The figures of the written file; none when it cannot be read.
+KeyFigures FiguresOfFile(const std::string& path) {
+  try {
+    return LinkageKeyFigures(ReadLinkageFile(path));
+  } catch (const std::exception&) {
+    return {};
+  }
+}
+
 }  // namespace
 
 std::string BatchReportLine(const BatchItem& item) {
@@ -31,6 +46,9 @@ std::string BatchReportLine(const BatchItem& item) {
   o["data_code"] = Q(item.dataCode);
   o["company"] = Q(item.company);
   o["fiscal_year"] = item.fiscalYear;
+  o["kind"] = Q(db::DataKindName(item.dataType));
+  o["period_start"] = Q(IsoDate(item.periodStart));
+  o["period_end"] = Q(IsoDate(item.periodEnd));
   o["status"] = BatchStatusName(item.status);
   o["file"] = Q(item.file);
   o["pdf"] = Q(item.pdf);
@@ -42,6 +60,36 @@ std::string BatchReportLine(const BatchItem& item) {
   for (const auto& w : item.warnings) warnings.append(Q(w));
   o["warnings"] = warnings;
   return QJsonDocument(o).toJson(QJsonDocument::Compact).toStdString() + "\n";
+}
+
+std::string CsvField(const std::string& text) {
+  if (text.find_first_of(",\"\r\n") == std::string::npos) return text;
+  return "\"" + ReplaceAll(text, "\"", "\"\"") + "\"";
+}
+
+namespace {
+std::string CsvRow(const std::vector<std::string>& fields) {
+  std::string row;
+  for (size_t i = 0; i < fields.size(); ++i) row += (i == 0 ? "" : ",") + CsvField(fields[i]);
+  return row + "\r\n";
+}
+}  // namespace
+
+std::string BatchOverviewStart() {
+  std::vector<std::string> header = {"番号", "データコード", "会社名", "区分", "期", "期首", "期末", "結果", "理由", "ファイル"};
+  for (size_t i = 0; i < kKeyFigureCount; ++i) header.push_back(KeyFigureName(static_cast<KeyFigure>(i)));
+  return "\xEF\xBB\xBF" + CsvRow(header);
+}
+
+std::string BatchOverviewRow(const BatchItem& item) {
+  std::vector<std::string> row = {std::to_string(item.number), item.dataCode, item.company, db::DataKindName(item.dataType),
+                                  item.fiscalYear > 0 ? std::to_string(item.fiscalYear) : "",
+                                  IsoDate(item.periodStart), IsoDate(item.periodEnd), BatchStatusName(item.status),
+                                  item.reason, item.file};
+  KeyFigures figures;
+  if (!item.file.empty()) figures = FiguresOfFile(item.file);
+  for (const auto& f : figures) row.push_back(f ? std::to_string(*f) : "");
+  return CsvRow(row);
 }
 
 std::string WithoutControlCharacters(const std::string& text) {
@@ -72,15 +120,33 @@ std::string BatchSummaryTable(const std::vector<BatchItem>& items, bool terminal
   return table;
 }
 
-std::string BatchProgressLine(size_t done, size_t total, const std::string& company, int columns) {
+std::string ClockTime(long seconds) {
+  seconds = std::max(seconds, 0L);
+  char text[32];
+  long h = seconds / 3600, m = seconds / 60 % 60, s = seconds % 60;
+  if (h > 0) std::snprintf(text, sizeof text, "%ld:%02ld:%02ld", h, m, s);
+  else std::snprintf(text, sizeof text, "%ld:%02ld", m, s);
+  return text;
+}
+
+std::string BatchProgressLine(size_t done, size_t total, const std::string& company, int columns, double elapsedSeconds) {
   constexpr size_t kBar = 20;
   size_t filled = total == 0 ? kBar : std::min(kBar, done * kBar / total);
   std::string line = "[" + std::string(filled, '#') + std::string(kBar - filled, '.') + "] " + std::to_string(done) +
                      "/" + std::to_string(total) + "  ";
+  if (elapsedSeconds >= 0) {
+    line += ClockTime(static_cast<long>(elapsedSeconds)) + " elapsed  ";
+    // At the pace so far.
+    if (done > 0 && done <= total)
+      line += ClockTime(static_cast<long>(elapsedSeconds * static_cast<double>(total - done) / static_cast<double>(done) + 0.5)) +
+              " left  ";
+  }
   // The last column is left free, so that the terminal does not wrap.
   size_t room = static_cast<size_t>(std::max(columns - 1, 0));
   if (room > DisplayWidth(line)) line += TruncateToWidth(WithoutControlCharacters(company), room - DisplayWidth(line));
-  return TruncateToWidth(line, room);
+  line = TruncateToWidth(line, room);
+  while (!line.empty() && line.back() == ' ') line.pop_back();
+  return line;
 }
 
 }  // namespace rendo::wizard

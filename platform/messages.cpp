@@ -19,6 +19,9 @@ struct RunMessages {
   std::shared_ptr<IMessageService> service;
 };
 std::shared_ptr<IMessageService>& ThreadService() { return RunContext::Current().Part<RunMessages>().service; }
+struct RunSubject {
+  std::string subject;
+};
 std::shared_ptr<IMessageService>& Current() {
   static std::shared_ptr<IMessageService> service = std::make_shared<ScriptedMessageService>();
   return service;
@@ -43,6 +46,14 @@ std::atomic<bool>& Ending() {
 }
 
 void SetEnding() { Ending() = true; }
+
+void SetMessageSubject(std::string subject) { RunContext::Current().Part<RunSubject>().subject = std::move(subject); }
+const std::string& MessageSubject() { return RunContext::Current().Part<RunSubject>().subject; }
+
+MessageSubjectScope::MessageSubjectScope(std::string subject) : previous_(MessageSubject()) {
+  SetMessageSubject(std::move(subject));
+}
+MessageSubjectScope::~MessageSubjectScope() { SetMessageSubject(std::move(previous_)); }
 bool IsEnding() { return Ending(); }
 
 std::shared_ptr<IMessageService> MessageService() {
@@ -82,9 +93,14 @@ const char* MsgTypeName(MsgType type) {
   return "";
 }
 
+std::string ConsoleBoxText(MsgType type, const std::string& text) {
+  const std::string& subject = MessageSubject();
+  std::string named = subject.empty() ? "" : "[" + subject + "] ";
+  return named + "[" + MsgTypeName(type) + "] " + ReplaceAll(text, "\r", "\n");
+}
+
 MsgResult ConsoleMessageService::Show(MsgType type, MsgButtons buttons, const std::string& text) {
-  std::string shown = ReplaceAll(text, "\r", "\n");
-  std::fprintf(stderr, "[%s] %s\n", MsgTypeName(type), shown.c_str());
+  std::fprintf(stderr, "%s\n", ConsoleBoxText(type, text).c_str());
   return DefaultAnswer(buttons);
 }
 

@@ -34,6 +34,22 @@ std::shared_ptr<IMessageService> MessageService();
 // batch worker keeps its boxes apart); null gives the run the process-wide one again.
 void SetThreadMessageService(std::shared_ptr<IMessageService> service);
 
+// What the boxes of the current run context are about (a batch's data set: "31 株式会社青葉運輸"); a
+// console names it before each box, "[31 株式会社青葉運輸] [情報] …". Empty: nothing is named.
+void SetMessageSubject(std::string subject);
+const std::string& MessageSubject();
+// Names the subject for the scope; the one before comes back after it.
+class MessageSubjectScope {
+ public:
+  explicit MessageSubjectScope(std::string subject);
+  ~MessageSubjectScope();
+  MessageSubjectScope(const MessageSubjectScope&) = delete;
+  MessageSubjectScope& operator=(const MessageSubjectScope&) = delete;
+
+ private:
+  std::string previous_;
+};
+
 // Set when the program is being ended from outside: boxes are answered without being shown.
 void SetEnding();
 bool IsEnding();
@@ -76,6 +92,9 @@ class ConsoleMessageService : public IMessageService {
  public:
   MsgResult Show(MsgType type, MsgButtons buttons, const std::string& text) override;
 };
+// A box as the console prints it, without the final line break: "[subject] [情報] text", the text's
+// "\r" breaks as "\n"; no subject part when none is named.
+std::string ConsoleBoxText(MsgType type, const std::string& text);
 
 const char* MsgTypeName(MsgType type);
 

@@ -10,14 +10,19 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iostream>
 #include <memory>
+#include <mutex>
 #include <set>
 #include <string>
+#include <thread>
 
 #include <QProcess>
 #include <QStringList>
@@ -42,6 +47,7 @@ constexpr const char* kUsage =
     "                    [--server] [--period full|half] [--tax own|inclusive|exclusive]\n"
     "                    [--password-file FILE]\n"
     "       rendo-export --operator CODE --batch --output-dir DIR [--report FILE] [--pdf]\n"
+    "                    [--overview FILE.csv]\n"
     "                    [--pdf-combined FILE] [--statements LIST]\n"
     "                    [--all | --kind corporation|medical --year N --company TEXT --code PREFIX\n"
     "                     --numbers N,N,...] [--jobs N] [--server] [--period ...] [--tax ...]\n"
@@ -68,12 +74,16 @@ constexpr const char* kUsage =
     "  --kind KIND        corporation (法人) or medical (医療法人)\n"
     "  --year N           the fiscal year (期) N\n"
     "  --company TEXT     the company name contains TEXT (full- and half-width alike)\n"
-    "  --code PREFIX      the data code starts with PREFIX (letter case ignored)\n"
+    "  --code PREFIX      the data code starts with PREFIX (full- and half-width alike, letter case\n"
+    "                     ignored)\n"
     "  --numbers N,N,...  these data-list numbers\n"
     "  --report FILE      one JSON object per data set and line: number, folder, data_code, company,\n"
-    "                     fiscal_year, status (ok, warning, failed, skipped, stopped), file, pdf,\n"
-    "                     reason, messages, warnings (warning: written, the equity assignments not\n"
-    "                     stored back)\n"
+    "                     fiscal_year, kind (法人, 医療法人), period_start, period_end (YYYY-MM-DD),\n"
+    "                     status (ok, warning, failed, skipped, stopped), file, pdf, reason, messages,\n"
+    "                     warnings (warning: written, the equity assignments not stored back)\n"
+    "  --overview FILE    one CSV row per data set (UTF-8 with BOM, a header row): number, data code,\n"
+    "                     company, kind, fiscal year, period, status, reason, file and the key figures\n"
+    "                     of the written file (売上高 ... 純資産合計; blank without a file)\n"
     "  --pdf              also the statements as a PDF beside each file (<name>.pdf, A4); a data set\n"
     "                     whose PDF cannot be made counts as failed (its file stays)\n"
     "  --pdf-combined FILE  the statements of every written file in one PDF, in the list's order,\n"
@@ -86,11 +96,13 @@ constexpr const char* kUsage =
     "                     order all the same, and Ctrl-C lets every data set at hand finish\n"
     "Each file is named <data code>_<company>_<year>期.xml; an existing file is never replaced (-2, -3,\n"
     "... are added). A data set in use or locked by someone else is skipped with the state message; one\n"
-    "that fails is reported and the batch goes on. On a terminal a progress line is drawn on standard\n"
-    "error; at the end a summary table is printed on standard output. Ctrl-C or SIGTERM finish the data\n"
-    "set being exported, then stop; the rest is reported as stopped. Exit status: 0 when every selected\n"
+    "that fails is reported and the batch goes on; each box on standard error starts with the data\n"
+    "set's number and company ([31 株式会社青葉運輸]). On a terminal a progress line (data sets done, the\n"
+    "company just done, time taken and left) is drawn on standard error; at the end a summary table is\n"
+    "printed on standard output. Ctrl-C or SIGTERM finish the data set being exported, then stop; the\n"
+    "rest is reported as stopped. Exit status: 0 when every selected\n"
     "data set was written, 1 otherwise (also when nothing was selected, the batch was stopped, the\n"
-    "connection was lost or the report could not be written), 2 wrong usage.\n";
+    "connection was lost or the report or overview could not be written), 2 wrong usage.\n";
 
 // A wrong command line: one line, exit status 2.
 int Usage(const std::string& problem) {
@@ -178,65 +190,110 @@ void CatchStopSignals(bool restart = true) {
   for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGPIPE}) sigaction(signal, &action, nullptr);
 }
 
-// The progress line on a terminal, taken away while a box is printed.
+// The progress line on a terminal, taken away while a box is printed: how many data sets are done,
+// the times and the company just done. Redrawn every second, so that the times go on while a data set
+// takes long.
 class Progress {
  public:
-  Progress() : on_(::isatty(STDERR_FILENO) == 1) {}
+  Progress() : on_(::isatty(STDERR_FILENO) == 1) {
+    if (on_) ticker_ = std::thread([this] { Tick(); });
+  }
+  ~Progress() { Stop(); }
+  Progress(const Progress&) = delete;
+  Progress& operator=(const Progress&) = delete;
+
   void Show(size_t done, size_t total, const std::string& company) {
+    std::lock_guard lock(m_);
     done_ = done;
     total_ = total;
     company_ = company;
     Draw();
   }
+  // Before the first data set is done: the count and the time so far.
+  void Begin(size_t total) {
+    std::lock_guard lock(m_);
+    total_ = total;
+    Draw();
+  }
+  // Prints with the line taken away, and draws it again below.
+  void Around(const std::function<void()>& print) {
+    std::lock_guard lock(m_);
+    Clear();
+    print();
+    Draw();
+  }
+  // The line taken away for good.
+  void Stop() {
+    {
+      std::lock_guard lock(m_);
+      stopping_ = true;
+      Clear();
+    }
+    wake_.notify_all();
+    if (ticker_.joinable()) ticker_.join();
+  }
+
+ private:
   void Clear() {
     if (on_ && drawn_) std::fputs("\r\033[K", stderr);
     drawn_ = false;
   }
   void Draw() {
-    if (!on_ || total_ == 0) return;
+    if (!on_ || total_ == 0 || stopping_) return;
     winsize size{};
     int columns = ::ioctl(STDERR_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 0 ? size.ws_col : 80;
-    std::fprintf(stderr, "\r\033[K%s", rendo::wizard::BatchProgressLine(done_, total_, company_, columns).c_str());
+    double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count();
+    std::fprintf(stderr, "\r\033[K%s", rendo::wizard::BatchProgressLine(done_, total_, company_, columns, elapsed).c_str());
     std::fflush(stderr);
     drawn_ = true;
   }
+  void Tick() {
+    std::unique_lock lock(m_);
+    while (!stopping_) {
+      wake_.wait_for(lock, std::chrono::seconds(1));
+      if (drawn_) Draw();
+    }
+  }
 
- private:
   bool on_;
-  bool drawn_ = false;
+  std::mutex m_;
+  std::condition_variable wake_;
+  bool drawn_ = false, stopping_ = false;
   size_t done_ = 0, total_ = 0;
   std::string company_;
+  std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();
+  std::thread ticker_;
 };
 
 class ConsoleWithProgress : public rendo::IMessageService {
  public:
   explicit ConsoleWithProgress(Progress& progress) : progress_(progress) {}
   rendo::MsgResult Show(rendo::MsgType type, rendo::MsgButtons buttons, const std::string& text) override {
-    progress_.Clear();
     // The boxes name data sets and folders: no control character of theirs reaches a terminal.
-    rendo::MsgResult r = console_.Show(type, buttons, terminal_ ? rendo::wizard::WithoutControlCharacters(rendo::ReplaceAll(text, "\r", "\n")) : text);
-    progress_.Draw();
-    return r;
+    std::string box = rendo::ConsoleBoxText(type, text);
+    if (terminal_) box = rendo::wizard::WithoutControlCharacters(box);
+    progress_.Around([&] { std::fprintf(stderr, "%s\n", box.c_str()); });
+    return rendo::DefaultAnswer(buttons);
   }
 
  private:
   Progress& progress_;
-  rendo::ConsoleMessageService console_;
   bool terminal_ = ::isatty(STDERR_FILENO) == 1;
 };
 
 struct BatchArgs {
   bool batch = false, all = false, filtered = false, pdf = false;
   int jobs = 0;  // 0: not given
-  std::string outputDir, report;
+  std::string outputDir, report, overview;
   std::string statements, combined;  // --statements (checked), --pdf-combined
   rendo::wizard::BatchFilter filter;
 };
 
-// The JSON report, written line by line as the data sets are done; every write and the close are
-// checked, and the first failure is told once.
+// The JSON report or the overview, written line by line as the data sets are done; every write and
+// the close are checked, and the first failure is told once.
 class ReportFile {
  public:
+  explicit ReportFile(std::string what) : what_(std::move(what)) {}
   // As an output file: a regular file is written in its place (a read-only one refused), anything
   // else there (a link, a pipe, a device) is refused and left as it is.
   bool Open(const std::string& path) {
@@ -284,9 +341,10 @@ class ReportFile {
   }
   void Failed(int error) { Failed(std::error_code(error, std::generic_category())); }
   void Failed(const std::error_code& error) {
-    if (ok_) Fail("cannot write the report file " + path_ + ": " + error.message());
+    if (ok_) Fail("cannot write the " + what_ + " file " + path_ + ": " + error.message());
     ok_ = false;
   }
+  std::string what_;
   std::string path_;
   int fd_ = -1;
   bool ok_ = true;
@@ -400,8 +458,12 @@ int RunBatch(const rendo::wizard::HeadlessOptions& o, const BatchArgs& b) {
     if (std::string why = CombinedRefused(b.combined); !why.empty())
       return Fail("cannot write the combined PDF " + b.combined + ": " + why);
   }
-  ReportFile report;
+  ReportFile report("report"), overview("overview");
   if (!b.report.empty() && !report.Open(b.report)) return 1;
+  if (!b.overview.empty()) {
+    if (!overview.Open(b.overview)) return 1;
+    overview.Write(rendo::wizard::BatchOverviewStart());
+  }
   std::error_code ec;
   std::filesystem::create_directories(b.outputDir, ec);
   if (!std::filesystem::is_directory(b.outputDir, ec))
@@ -415,19 +477,22 @@ int RunBatch(const rendo::wizard::HeadlessOptions& o, const BatchArgs& b) {
   options.stop = &stopRequested;
   options.jobs = b.jobs > 0 ? b.jobs : rendo::wizard::DefaultBatchJobs();
   options.output = std::make_shared<ConsoleWithProgress>(progress);
-  options.started = [&](const rendo::wizard::BatchItem& item, size_t index, size_t total) {
-    progress.Show(index, total, item.company);
+  options.started = [&](const rendo::wizard::BatchItem&, size_t, size_t total) { progress.Begin(total); };
+  options.progress = [&](const rendo::wizard::BatchItem& item, size_t done, size_t total) {
+    progress.Show(done, total, item.company);
   };
   if (b.pdf)
     options.pdf = [&b](const std::string& file) { return PdfByInspector("--pdf", b.statements, {file}); };
   options.finished = [&](const rendo::wizard::BatchItem& item) {
     if (report.IsOpen()) report.Write(rendo::wizard::BatchReportLine(item));
+    if (overview.IsOpen()) overview.Write(rendo::wizard::BatchOverviewRow(item));
   };
   stopNotice = "\nstopping after the data set being exported ...\n";
   rendo::SetMessageService(options.output);
   rendo::wizard::BatchOutcome outcome = rendo::wizard::RunBatchExport(options);
-  progress.Clear();
+  progress.Stop();
   bool reported = report.Close();
+  bool overviewed = overview.Close();
 
   for (int32_t n : outcome.unknownNumbers)
     std::fprintf(stderr, "data list number %d: no corporate data set of this number passes the selection\n", n);
@@ -445,11 +510,11 @@ int RunBatch(const rendo::wizard::HeadlessOptions& o, const BatchArgs& b) {
     warned += item.status == rendo::wizard::BatchStatus::Warning;
   }
   std::string warnings = warned == 0 ? "" : " (" + std::to_string(warned) + " with a warning)";
-  std::fprintf(stderr, "%zu of %zu data sets written%s%s%s%s\n", written, outcome.items.size(), warnings.c_str(),
+  std::fprintf(stderr, "%zu of %zu data sets written%s%s%s%s%s\n", written, outcome.items.size(), warnings.c_str(),
                outcome.interrupted ? "; the batch was interrupted" : "",
                outcome.connectionLost ? "; the connection to the database was lost" : "",
-               reported ? "" : "; the report is incomplete");
-  return reported && combined && outcome.allWritten ? 0 : 1;
+               reported ? "" : "; the report is incomplete", overviewed ? "" : "; the overview is incomplete");
+  return reported && overviewed && combined && outcome.allWritten ? 0 : 1;
 }
 
 // "1,2,5" → the numbers; false for anything else.
@@ -509,7 +574,7 @@ int Main(int argc, char** argv) {
       }
     } else if (a == "--operator" || a == "--data" || a == "--output" || a == "--period" || a == "--tax" ||
                a == "--password-file" || a == "--number" || a == "--output-dir" || a == "--report" || a == "--kind" ||
-               a == "--year" || a == "--company" || a == "--code" || a == "--numbers" || a == "--jobs") {
+               a == "--year" || a == "--company" || a == "--code" || a == "--numbers" || a == "--jobs" || a == "--overview") {
       if (!value(v) || v.empty()) return Usage(a + " needs a value");
       bool filter = a == "--kind" || a == "--year" || a == "--company" || a == "--code" || a == "--numbers";
       b.filtered = b.filtered || filter;
@@ -523,6 +588,7 @@ int Main(int argc, char** argv) {
       else if (a == "--password-file") passwordFile = v;
       else if (a == "--output-dir") b.outputDir = v;
       else if (a == "--report") b.report = v;
+      else if (a == "--overview") b.overview = v;
       else if (a == "--company") b.filter.company = v;
       else if (a == "--code") b.filter.codePrefix = v;
       else if (a == "--jobs") {
@@ -559,8 +625,8 @@ int Main(int argc, char** argv) {
     if (b.all && b.filtered) return Usage("--all takes no other filter");
     if (!b.statements.empty() && !b.pdf && b.combined.empty()) return Usage("--statements belongs to --pdf or --pdf-combined");
   } else {
-    if (!b.outputDir.empty() || !b.report.empty() || b.all || b.filtered || b.pdf || b.jobs > 0)
-      return Usage("--output-dir, --report, --pdf, --jobs, --all and the filters belong to --batch (one file's PDF: rendo-inspect --pdf)");
+    if (!b.outputDir.empty() || !b.report.empty() || !b.overview.empty() || b.all || b.filtered || b.pdf || b.jobs > 0)
+      return Usage("--output-dir, --report, --overview, --pdf, --jobs, --all and the filters belong to --batch (one file's PDF: rendo-inspect --pdf)");
     if (!b.combined.empty() || !b.statements.empty())
       return Usage("--pdf-combined and --statements belong to --batch (one file's PDF: rendo-inspect --pdf)");
     if (o.dataFolder.empty() == (o.dataNumber == 0)) return Usage("one of --data and --number is needed");

@@ -1,4 +1,7 @@
 // rendo-standin: creates a stand-in installation of the accounting suite for the demo and the tests.
+#include <signal.h>
+
+#include <atomic>
 #include <csignal>
 #include <cstdio>
 #include <string>
@@ -26,13 +29,25 @@ constexpr const char* kUsage =
     "the other settings and information files, the data list, the data places) so that they name DIR\n"
     "instead of the place it was made in; without it a copy works on the original's databases.\n";
 
+std::atomic<int> stopRequested{0};
+
+void OnStopSignal(int) { stopRequested.store(1); }
+
 }  // namespace
 
 int main(int argc, char** argv) {
   // A reader of the output that is gone (a closed pipe) makes the write fail, never ends the program
   // in the middle of an installation.
   std::signal(SIGPIPE, SIG_IGN);
+  // Ctrl-C, SIGTERM or a closed terminal give the installation up before its next data set; what was
+  // made is removed, so the same root can be given again.
+  struct sigaction action {};
+  action.sa_handler = OnStopSignal;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = SA_RESTART;
+  for (int signal : {SIGINT, SIGTERM, SIGHUP}) sigaction(signal, &action, nullptr);
   rendo::standin::InstallOptions options;
+  options.stop = &stopRequested;
   int many = 0;
   std::string relocate;
   if (const char* pw = std::getenv("RENDO_DB_PASSWORD"); pw && *pw) options.dbPassword = pw;
@@ -97,6 +112,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   try {
+    rendo::fb::KeepAttachmentsOnSignals();
     rendo::standin::CreateInstallation(options, rendo::standin::DemoOperators(),
                                        many > 0 ? rendo::standin::ManyDataSets(many) : rendo::standin::DemoDataSets());
   } catch (const rendo::fb::EFbError& e) {

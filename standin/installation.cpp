@@ -532,6 +532,7 @@ void MakeInstallation(const InstallOptions& o, const std::vector<Operator>& oper
     Exec(sys, t, "INSERT INTO DATAPLACE (DATAPLACEREC, ENTTEXT, PASNAME) VALUES (1, :N, :P)",
          {{"N", std::string("第2データ領域")}, {"P", l.placeDir}});
     for (const auto& e : dataSets) {
+      if (o.stop && o.stop->load() != 0) throw std::runtime_error("stopped by a signal: nothing was made");
       if (e.listName.empty()) {
         // A free row: a registered folder, no data set.
         std::string folder = l.DataFolder(e.rec);

@@ -3,6 +3,7 @@
 // file-management database and the data sets with their books.
 #pragma once
 
+#include <atomic>
 #include <string>
 #include <vector>
 
@@ -27,6 +28,8 @@ struct InstallOptions {
   std::string ownerUser = "SYSDBA";
   int iterations = 100000;       // PBKDF2 iterations of the operators' password hashes
   std::string passwordKey = "LedraCorvix";  // key word of the data passwords' scrambling (AppInfo.ini)
+  // Set by a stop signal: the installation is given up before its next data set and nothing is left.
+  const std::atomic<int>* stop = nullptr;
 };
 
 // Where things are in an installation made by CreateInstallation.

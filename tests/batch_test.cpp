@@ -12,15 +12,22 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <filesystem>
+#include <map>
+#include <regex>
 #include <set>
 #include <thread>
+#include <utility>
 
 #include "app/system_def.h"
 #include "db/data_info.h"
 #include "db/data_module.h"
 #include "linkage/inspect_checks.h"
+#include "linkage/key_figures.h"
+#include "linkage/reader.h"
+#include "platform/cp932.h"
 #include "platform/folders.h"
 #include "platform/ini_file.h"
 #include "platform/text.h"
@@ -29,6 +36,7 @@
 #include "tests/test_support.h"
 #include "standin/installation.h"
 #include "pipeline/batch_export.h"
+#include "pipeline/batch_jobs.h"
 #include "pipeline/batch_report.h"
 #include "print/statement_print.h"
 
@@ -134,6 +142,23 @@ TEST(BatchNames, TheProgressLineFitsTheTerminal) {
     EXPECT_TRUE(IsValidUtf8(line));
   }
   EXPECT_EQ(wizard::BatchProgressLine(25, 50, "会社", 80), "[##########..........] 25/50  会社");
+  // With the times: the time left at the pace so far, once a data set is done.
+  EXPECT_EQ(wizard::BatchProgressLine(10, 50, "会社", 80, 95), "[####................] 10/50  1:35 elapsed  6:20 left  会社");
+  EXPECT_EQ(wizard::BatchProgressLine(0, 50, "", 80, 3), "[....................] 0/50  0:03 elapsed");
+  EXPECT_EQ(wizard::BatchProgressLine(50, 50, "会社", 80, 3725), "[####################] 50/50  1:02:05 elapsed  0:00 left  会社");
+}
+
+TEST(BatchNames, OverviewFieldsAreQuotedAsCsvWantsThem) {
+  struct Case {
+    std::string text, field;
+  } cases[] = {
+      {"株式会社青葉運輸", "株式会社青葉運輸"},
+      {"青葉,運輸", "\"青葉,運輸\""},
+      {"株式会社\"青葉\"", "\"株式会社\"\"青葉\"\"\""},
+      {"一行目\n二行目", "\"一行目\n二行目\""},
+      {"", ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(wizard::CsvField(c.text), c.field) << c.text;
 }
 
 TEST(BatchNames, ControlCharactersOfTheTextsNeverReachATerminal) {
@@ -160,6 +185,67 @@ TEST(BatchNames, ControlCharactersOfTheTextsNeverReachATerminal) {
   // A file or pipe gets the texts as they are.
   EXPECT_NE(wizard::BatchSummaryTable(items).find(written.company), std::string::npos);
   EXPECT_EQ(wizard::BatchProgressLine(1, 2, written.company, 80).find('\x1b'), std::string::npos);
+}
+
+// The key figures as the file holds them: a group without Amount is 0, a statement or element the
+// file lacks gives none, subtotal items of the net assets are not added twice.
+TEST(BatchNames, KeyFiguresAreThoseOfTheFile) {
+  const std::string xml =
+      "<?xml version=\"1.0\" encoding=\"Shift_JIS\"?><REPORT><DATA><BalanceSheet>"
+      "<Assets Label=\"資産の部\"><CurrentAssets Label=\"流動資産\" Amount=\"1000\"><Item Label=\"現金\">1000</Item>"
+      "</CurrentAssets><DeferredAssets Label=\"繰延資産\"/></Assets>"
+      "<Liabilities Label=\"負債の部\"><CurrentLiabilities Label=\"流動負債\" Amount=\"-200\"/></Liabilities>"
+      "<NetAssets Label=\"純資産の部\"><Item Label=\"資本金\">700</Item><Item Label=\"繰越利益剰余金\">500</Item>"
+      "<Item Label=\"利益剰余金合計\">500</Item><Item Label=\"株主資本合計\">1200</Item><Item Label=\"新株予約権\"/></NetAssets>"
+      "</BalanceSheet><IncomeStatement><NetSales Label=\"売上高\" Amount=\"5000\"/><OperatingIncome Label=\"営業利益\"/>"
+      "<NetIncome Label=\"当期純利益\" Amount=\"12x\"/></IncomeStatement></DATA></REPORT>";
+  KeyFigures figures = LinkageKeyFigures(ReadLinkage(ToCp932(xml)));
+  KeyFigures expected = {5000, std::nullopt, 0, std::nullopt, std::nullopt, 1000, -200, 1200};
+  EXPECT_EQ(figures, expected);
+  EXPECT_EQ(LinkageKeyFigures(ReadLinkage(ToCp932("<?xml version=\"1.0\" encoding=\"Shift_JIS\"?><REPORT/>"))), KeyFigures{});
+}
+
+// The workers' news is told while a slow hand-over (a PDF being painted) is under way: every index
+// the workers finish meanwhile is told finished before the next one is handed on.
+TEST(BatchJobsOrder, WhatWorkersFinishIsToldWhileAnIndexIsHandedOn) {
+  // The first index is done at once; the others once its hand-over has begun.
+  struct Counting : wizard::JobWorker {
+    Counting(std::atomic<int>& finished, std::atomic<bool>& handing) : finished_(finished), handing_(handing) {}
+    void Work(size_t index) override {
+      auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+      while (index > 0 && !handing_ && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      ++finished_;
+    }
+    std::atomic<int>& finished_;
+    std::atomic<bool>& handing_;
+  };
+  std::atomic<int> worked{0};
+  std::atomic<bool> handing{false};
+  std::vector<std::string> events;
+  wizard::OrderedJobs jobs;
+  jobs.count = 6;
+  jobs.jobs = 2;
+  jobs.makeWorker = [&](int) { return std::make_unique<Counting>(worked, handing); };
+  jobs.finished = [&](size_t index) { events.push_back("finished " + std::to_string(index)); };
+  jobs.done = [&](size_t index) {
+    // The first hand-over lasts until the workers have done everything.
+    handing = true;
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (index == 0 && worked < 6 && std::chrono::steady_clock::now() < deadline)
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    events.push_back("done " + std::to_string(index));
+  };
+  EXPECT_EQ(wizard::RunOrderedJobs(jobs), 6u);
+  ASSERT_EQ(events.size(), 12u);
+  auto at = [&](const std::string& event) { return std::find(events.begin(), events.end(), event) - events.begin(); };
+  for (size_t i = 0; i < 6; ++i) {
+    EXPECT_LT(at("finished " + std::to_string(i)), at("done 1")) << i;
+    EXPECT_LT(at("finished " + std::to_string(i)), at("done " + std::to_string(i)));
+    if (i > 0) {
+      EXPECT_LT(at("done " + std::to_string(i - 1)), at("done " + std::to_string(i)));
+    }
+  }
 }
 
 // ---- On the demo installation ----------------------------------------------------------------------------
@@ -251,6 +337,8 @@ TEST_F(BatchExport, FiltersSelectRowsOfTheDataList) {
       {"half-width katakana", {0, 0, "ｺﾙｳﾞｨｸｽ", "", {}}, {1}},
       {"full-width latin", {0, 0, "緑風", "", {}}, {2}},
       {"code prefix", {0, 0, "", "001", {}}, {11, 12}},
+      {"full-width code prefix", {0, 0, "", "００１", {}}, {11, 12}},
+      {"code prefix of both widths", {0, 0, "", "0０0２", {}}, {2}},
       {"code prefix and year", {0, 21, "", "000", {}}, {1, 4, 5, 8}},
       {"numbers, an individual, a free row and an unknown one among them", numbers({12, 2, 3, 10, 99}), {2, 12}},
   };
@@ -317,6 +405,14 @@ TEST_P(BatchJobs, AMixedBatchWritesTheGoodOnesAndReportsTheOthersWithTheSystemsM
     EXPECT_EQ(Text(o, "reason"), e.reason);
     EXPECT_NE(Messages(o).find(e.message), std::string::npos) << Messages(o);
     EXPECT_EQ(Text(o, "file"), e.file.empty() ? "" : JoinPath(folder, e.file));
+    EXPECT_EQ(Text(o, "kind"), e.number == 2 ? "医療法人" : "法人");
+    EXPECT_EQ(Text(o, "period_start"), "2024-04-01");
+    EXPECT_EQ(Text(o, "period_end"), e.number == 5 ? "2024-11-30" : "2025-03-31");
+    // Each of its boxes on standard error, and only those, named by its number and company.
+    std::string named = "[" + std::to_string(e.number) + " " + e.company + "] [";
+    size_t boxes = 0;
+    for (size_t at = r.err.find(named); at != std::string::npos; at = r.err.find(named, at + 1)) ++boxes;
+    EXPECT_EQ(boxes, static_cast<size_t>(o["messages"].toArray().size())) << r.err;
     // The summary names each data set with its outcome.
     std::string shown = e.file.empty() ? e.reason : e.file;
     EXPECT_NE(r.out.find(e.company), std::string::npos);
@@ -345,6 +441,8 @@ TEST_P(BatchJobs, AMixedBatchWritesTheGoodOnesAndReportsTheOthersWithTheSystemsM
   }
   EXPECT_EQ(r.err.find('\r'), std::string::npos);
   EXPECT_EQ(r.err.find("\033[K"), std::string::npos);
+  for (const auto& line : SplitLines(r.err))
+    for (const char* type : {"[情報]", "[警告]", "[エラー]"}) EXPECT_FALSE(StartsWith(line, type)) << "a box without its data set: " << line;
   EXPECT_NE(r.err.find("2 of 5 data sets written"), std::string::npos) << r.err;
 
   // Released: no data set of ours in use, the other operator's mark kept, no logon left.
@@ -352,6 +450,159 @@ TEST_P(BatchJobs, AMixedBatchWritesTheGoodOnesAndReportsTheOthersWithTheSystemsM
   EXPECT_EQ(Status(4), "2");
   IniFile info(db::TDataInfomation::IniFileName(layout_->DataFolder(4)));
   EXPECT_EQ(info.ReadString("DATASTS", "OPERATOR"), "経理 花子");
+  EXPECT_EQ(LogonRows(), 0);
+}
+
+// The parts of a text between the separators.
+std::vector<std::string> SplitByString(const std::string& text, const std::string& separator) {
+  std::vector<std::string> parts;
+  size_t start = 0;
+  for (size_t at; (at = text.find(separator, start)) != std::string::npos; start = at + separator.size())
+    parts.push_back(text.substr(start, at - start));
+  parts.push_back(text.substr(start));
+  return parts;
+}
+
+// The rows of a CSV text (RFC 4180: quoted fields with doubled quotes, CR LF between rows).
+std::vector<std::vector<std::string>> CsvRows(const std::string& text) {
+  std::vector<std::vector<std::string>> rows;
+  std::vector<std::string> row;
+  std::string field;
+  bool quoted = false;
+  for (size_t i = 0; i < text.size(); ++i) {
+    char c = text[i];
+    if (quoted) {
+      if (c != '"') field += c;
+      else if (i + 1 < text.size() && text[i + 1] == '"') field += text[++i];
+      else quoted = false;
+    } else if (c == '"') {
+      quoted = true;
+    } else if (c == ',') {
+      row.push_back(std::exchange(field, ""));
+    } else if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') {
+      ++i;
+      row.push_back(std::exchange(field, ""));
+      rows.push_back(std::exchange(row, {}));
+    } else {
+      field += c;
+    }
+  }
+  EXPECT_TRUE(field.empty() && row.empty()) << "the last row ends with CR LF";
+  return rows;
+}
+
+// The key figures of a written file read here on their own: the profit and loss groups' amounts (blank
+// where the statement has none), the accounts under assets and under liabilities added up, and the net
+// assets as what the balance leaves.
+std::vector<std::string> FiguresOfFile(const std::string& path) {
+  LinkageElement root = ReadLinkageFile(path);
+  const LinkageElement* data = root.Child("DATA");
+  const LinkageElement* pl = data->Child("IncomeStatement");
+  std::vector<std::string> figures;
+  for (const char* name : {"NetSales", "GrossProfit", "OperatingIncome", "OrdinaryIncome", "NetIncome"}) {
+    const LinkageElement* e = pl ? pl->Child(name) : nullptr;
+    const std::string* amount = e ? e->Attribute("Amount") : nullptr;
+    figures.push_back(!e ? "" : amount ? *amount : "0");
+  }
+  auto accounts = [&](const char* group) {
+    long long sum = 0;
+    for (const auto* item : data->Child("BalanceSheet")->Child(group)->Descendants("Item"))
+      sum += item->Text.empty() ? 0 : std::stoll(item->Text);
+    return sum;
+  };
+  long long assets = accounts("Assets"), liabilities = accounts("Liabilities");
+  for (long long figure : {assets, liabilities, assets - liabilities}) figures.push_back(std::to_string(figure));
+  return figures;
+}
+
+// On two jobs at a terminal: the progress line counts the data sets as they are done, naming the one
+// just done, with the times; every box is named by its data set, which the line has already told
+// done. The overview has a row per data set in the list's order with the figures of its file.
+TEST_F(BatchExport, OnTwoJobsTheProgressFollowsTheDataSetsAndTheOverviewHoldsTheFilesFigures) {
+  const std::string hostile = "株式会社\"短期\",決算";
+  ExecOnDataSet(5, "UPDATE ACCDEF1 SET SHOUGOU=:P WHERE REC=1", hostile);
+  std::shared_ptr<void> restore(nullptr, [&](void*) {
+    ExecOnDataSet(5, "UPDATE ACCDEF1 SET SHOUGOU=:P WHERE REC=1", "株式会社短期決算");
+    ASSERT_TRUE(db::DM().fnAccDatConnected("", layout_->DataFolder(5), db::InUse::Mark));
+    db::DM().AccDatDisConnect(layout_->DataFolder(5), db::OnClose::WriteInfo);
+  });
+  TempDir out;
+  std::string folder = out / "files", overview = out / "一覧.csv", report = out / "report.jsonl";
+  std::string command = std::string(RENDO_EXPORT_BINARY) + " --operator 10 --batch --numbers 1,2,5,8 --jobs 2 --output-dir " +
+                        Quoted(folder) + " --report " + Quoted(report) + " --overview " + Quoted(overview);
+  CommandRun r = test::RunShell("CORVIX_ROOT=" + Quoted(layout_->root) + " RENDO_PASSWORD=admin script -qec " +
+                                Quoted(command) + " /dev/null 2>&1");
+  const std::string& terminal = r.out;
+  std::vector<QJsonObject> lines = ReadReport(report);
+  ASSERT_EQ(lines.size(), 4u) << terminal;
+  std::map<int, std::string> listed = {{1, "株式会社コルヴィクス商事"}, {2, "医療法人社団 緑風会"}, {5, "株式会社短期決算"}, {8, "株式会社旧版"}};
+  std::map<int, std::string> company;  // as the data set names itself
+  for (const auto& o : lines) company[o["number"].toInt()] = Text(o, "company");
+  EXPECT_EQ(company[5], hostile);
+
+  // The terminal's text, drawing by drawing.
+  const std::regex drawn(R"(^\[[#.]{20}\] (\d+)/4  (\d+:\d\d) elapsed(  (\d+:\d\d) left)?(  (.*))?$)");
+  const std::regex box(R"(^\[(\d+) ([^\]]*)\] \[)");
+  std::vector<int> counts;
+  std::set<std::string> told;  // the companies the line has told done
+  std::vector<std::string> inOrder;
+  size_t boxes = 0;
+  for (const auto& part : SplitByString(terminal, "\r\033[K")) {
+    std::string first = part.substr(0, part.find_first_of("\r\n"));
+    std::smatch m;
+    if (std::regex_match(first, m, drawn)) {
+      int count = std::stoi(m[1]);
+      EXPECT_TRUE(counts.empty() || count >= counts.back()) << first;
+      EXPECT_EQ(m[3].matched, count > 0) << "the time left once a data set is done: " << first;
+      if (count > 0 && (counts.empty() || count > counts.back())) {
+        EXPECT_EQ(count, static_cast<int>(inOrder.size()) + 1) << "one at a time: " << first;
+        inOrder.push_back(m[6]);
+        told.insert(m[6]);
+      }
+      counts.push_back(count);
+    } else if (std::regex_search(first, m, box)) {
+      ++boxes;
+      int number = std::stoi(m[1]);
+      EXPECT_EQ(m[2], listed[number]) << first;
+      EXPECT_TRUE(told.count(company[number])) << "a box of a data set the line has not told done: " << first;
+    }
+  }
+  EXPECT_GE(boxes, 4u) << terminal;
+  ASSERT_FALSE(counts.empty()) << terminal;
+  EXPECT_EQ(counts.front(), 0);
+  EXPECT_EQ(counts.back(), 4);
+  EXPECT_EQ(std::set<std::string>(inOrder.begin(), inOrder.end()),
+            (std::set<std::string>{company[1], company[2], company[5], company[8]})) << terminal;
+
+  // The overview: UTF-8 with a BOM, a header, a row per data set in the list's order.
+  std::string csv = test::ReadBytes(overview);
+  ASSERT_TRUE(StartsWith(csv, "\xEF\xBB\xBF")) << csv;
+  EXPECT_NE(csv.find(",\"株式会社\"\"短期\"\",決算\","), std::string::npos) << csv;
+  std::vector<std::vector<std::string>> rows = CsvRows(csv.substr(3));
+  ASSERT_EQ(rows.size(), 5u) << csv;
+  EXPECT_EQ(rows[0], (std::vector<std::string>{"番号", "データコード", "会社名", "区分", "期", "期首", "期末", "結果", "理由",
+                                               "ファイル", "売上高", "売上総利益", "営業利益", "経常利益", "当期純利益",
+                                               "資産合計", "負債合計", "純資産合計"}));
+  for (size_t i = 0; i < lines.size(); ++i) {
+    const QJsonObject& o = lines[i];
+    const std::vector<std::string>& row = rows[i + 1];
+    SCOPED_TRACE(o["number"].toInt());
+    ASSERT_EQ(row.size(), 18u);
+    std::vector<std::string> described(row.begin(), row.begin() + 10);
+    EXPECT_EQ(described, (std::vector<std::string>{std::to_string(o["number"].toInt()), Text(o, "data_code"), Text(o, "company"),
+                                                   Text(o, "kind"), std::to_string(o["fiscal_year"].toInt()),
+                                                   Text(o, "period_start"), Text(o, "period_end"), Text(o, "status"),
+                                                   Text(o, "reason"), Text(o, "file")}));
+    std::vector<std::string> figures(row.begin() + 10, row.end());
+    std::vector<std::string> expected = Text(o, "file").empty() ? std::vector<std::string>(8, "") : FiguresOfFile(Text(o, "file"));
+    EXPECT_EQ(figures, expected) << "the file's figures; none without a file";
+  }
+  EXPECT_EQ(rows[2][3], "医療法人");
+  EXPECT_EQ(rows[2][11], "") << "the medical corporation's statement has no 売上総利益";
+  EXPECT_NE(rows[2][10], "");
+  EXPECT_EQ(rows[3][2], hostile);
+  EXPECT_EQ(rows[4][7], "failed");
+  EXPECT_EQ(rows[4][8], "このプログラムで処理できるデータバージョンに達していません。");
   EXPECT_EQ(LogonRows(), 0);
 }
 
@@ -686,7 +937,8 @@ TEST_P(BatchJobs, TheCommandsChoicesByNumberAndItsRefusals) {
     int status;
     std::string message;  // on standard error
   } cases[] = {
-      {"--operator 10 --number 2 --output " + file, 0, "中間ファイルが作成されました。"},
+      // The single export's box as it always was, named by nothing
+      {"--operator 10 --number 2 --output " + file, 0, "[情報] 中間ファイルが作成されました。"},
       {"--operator 10 --number 10 --output " + file, 1, "data list number 10: a free row"},
       {"--operator 10 --number 99 --output " + file, 1, "data list number 99: no row"},
       {"--operator 10 --number 12 --output " + file, 1, "このデータは共有サーバーに保管されています。"},
@@ -709,6 +961,9 @@ TEST_P(BatchJobs, TheCommandsChoicesByNumberAndItsRefusals) {
     CommandRun r = RunExport(layout_->root, c.args);
     EXPECT_EQ(r.status, c.status) << r.err;
     EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+    if (c.message[0] == '[') {
+      EXPECT_EQ(r.err.find(c.message), 0u) << r.err;
+    }
   }
   // The number's data set was written, and it is the medical corporation.
   LinkageInspection written = InspectLinkage(test::ReadBytes(file));

@@ -312,6 +312,7 @@ TEST_F(CommandFaults, WrongCommandLinesAndFailuresAreToldInOneLine) {
       {"--operator 10 --batch --output-dir " + Quoted(out / "plain"), 1, "cannot create the output folder"},
       {"--operator 10 --batch --output-dir " + Quoted(out / "d") + " --report " + Quoted(out / "no/such/r.jsonl"), 1,
        "cannot write the report file"},
+      {"--operator 10 --overview " + Quoted(out / "o.csv") + data, 2, "--overview, --pdf, --jobs"},
       {"--operator 10 --password-file /dev/zero" + data, 1, "has no line within its first 4096 bytes"},
       {"--operator 10 --password-file " + Quoted(out / "long-password") + data, 1, "has no line within"},
       {"--operator 10 --password-file " + Quoted(out / "missing") + data, 1, "cannot read the password file"},
@@ -412,6 +413,12 @@ TEST_F(CommandFaults, OutputsThatAreNotRegularFilesAreRefusedAndKept) {
                 Quoted(made / "x.xml");
        },
        2, [](const std::string& t, const NotAFileKind& k) { return "rendo-inspect: cannot write " + t + ": " + k.told; }},
+      {"the batch's overview",
+       [&](const std::string& t, const std::string& folder) {
+         return "CORVIX_ROOT=" + Quoted(layout_->root) + " RENDO_PASSWORD=admin " + RENDO_EXPORT_BINARY +
+                " --operator 10 --batch --output-dir " + Quoted(folder + "/d") + " --overview " + Quoted(t);
+       },
+       1, [](const std::string& t, const NotAFileKind&) { return "cannot write the overview file " + t + ": "; }},
       {"the inspector's PDF",
        [&](const std::string& t, const std::string&) {
          return std::string("QT_QPA_PLATFORM=offscreen ") + RENDO_INSPECT_BINARY + " --pdf " + Quoted(t) + " " +
@@ -435,22 +442,20 @@ TEST_F(CommandFaults, OutputsThatAreNotRegularFilesAreRefusedAndKept) {
       if (fs::exists(dir / "target")) EXPECT_EQ(test::ReadBytes(dir / "target"), "the link's target");
     }
   }
-  // A read-only report file is refused as a read-only linkage file is, even for root.
-  TempDir dir;
-  std::string report = dir / "r.jsonl";
-  test::WriteBytes(report, "kept");
-  ASSERT_EQ(::chmod(report.c_str(), 0444), 0);
-  CommandRun r = RunExport(layout_->root, "--operator 10 --batch --output-dir " + Quoted(dir / "d") + " --report " + Quoted(report));
-  EXPECT_EQ(r.status, 1) << r.err;
-  EXPECT_NE(r.err.find("cannot write the report file " + report + ": Permission denied"), std::string::npos) << r.err;
-  EXPECT_EQ(test::ReadBytes(report), "kept");
-  EXPECT_EQ(FilesOf(dir.Path()), std::set<std::string>{"r.jsonl"});
-  // So is a read-only combined PDF.
-  r = RunExport(layout_->root, "--operator 10 --batch --output-dir " + Quoted(dir / "d") + " --pdf-combined " + Quoted(report));
-  EXPECT_EQ(r.status, 1) << r.err;
-  EXPECT_NE(r.err.find("cannot write the combined PDF " + report + ": Permission denied"), std::string::npos) << r.err;
-  EXPECT_EQ(test::ReadBytes(report), "kept");
-  EXPECT_EQ(FilesOf(dir.Path()), std::set<std::string>{"r.jsonl"});
+  // A read-only report, overview or combined PDF is refused as a read-only linkage file is, even for root.
+  for (const auto& [option, what] : std::vector<std::pair<std::string, std::string>>{
+           {"report", "the report file"}, {"overview", "the overview file"}, {"pdf-combined", "the combined PDF"}}) {
+    SCOPED_TRACE(option);
+    TempDir dir;
+    std::string report = dir / "r.out";
+    test::WriteBytes(report, "kept");
+    ASSERT_EQ(::chmod(report.c_str(), 0444), 0);
+    CommandRun r = RunExport(layout_->root, "--operator 10 --batch --output-dir " + Quoted(dir / "d") + " --" + option + " " + Quoted(report));
+    EXPECT_EQ(r.status, 1) << r.err;
+    EXPECT_NE(r.err.find("cannot write " + what + " " + report + ": Permission denied"), std::string::npos) << r.err;
+    EXPECT_EQ(test::ReadBytes(report), "kept");
+    EXPECT_EQ(FilesOf(dir.Path()), std::set<std::string>{"r.out"});
+  }
   EXPECT_EQ(LogonRows(), 0);
 }
 

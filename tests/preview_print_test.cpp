@@ -202,6 +202,42 @@ TEST_F(PreviewPrint, SavePdfWritesThePagesToTheChosenFile) {
   EXPECT_TRUE(boxes_->Boxes().empty());
 }
 
+// A folder that is missing or is not a folder: the path once and the reason in Japanese, nothing written,
+// and the preview stays open for another try.
+TEST_F(PreviewPrint, SavePdfIntoAFolderThatCannotTakeItSaysWhyInJapanese) {
+  TempDir dir;
+  auto window = Window(files_[2], dir / "none.xml");
+  test::WriteBytes(dir / "メモ.txt", "x");
+  struct Case {
+    std::string path, reason;
+  } cases[] = {
+      {dir / "ない①フォルダ/緑風会.pdf", "指定されたフォルダまたはファイルが見つかりません。"},
+      {dir / "メモ.txt/緑風会.pdf", "パスの途中にフォルダではないものがあります。"},
+  };
+  auto* button = window->findChild<QPushButton*>("savePdf");
+  ASSERT_NE(button, nullptr);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    boxes_->Clear();
+    window->SetPdfPath(c.path);
+    ASSERT_TRUE(AnswerDialog<QFileDialog>([&] { button->click(); }, [&](QFileDialog& d) {
+      d.selectFile(QString::fromStdString(c.path));
+      // Should the dialog itself object, its question is closed rather than left waiting.
+      QTimer::singleShot(3000, [&d] {
+        if (auto* other = QApplication::activeModalWidget(); other && other != &d) other->close();
+      });
+      Press(d, QDialogButtonBox::AcceptRole);
+      if (d.isVisible()) d.reject();
+    }));
+    ASSERT_EQ(boxes_->Boxes().size(), 1u);
+    EXPECT_EQ(boxes_->Boxes()[0].type, MsgType::Error);
+    EXPECT_EQ(boxes_->Boxes()[0].text, "PDFファイルを保存できませんでした。\r" + c.path + "\r" + c.reason);
+    EXPECT_FALSE(fs::exists(c.path));
+    EXPECT_TRUE(window->isVisible());
+  }
+  EXPECT_EQ(test::ReadBytes(dir / "メモ.txt"), "x");
+}
+
 // The preview's tables do not keep Tab: it goes on to the next control, Shift+Tab back; the arrows move
 // within the table.
 TEST_F(PreviewPrint, TabLeavesThePreviewsTables) {

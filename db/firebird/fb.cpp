@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <langinfo.h>
+#include <signal.h>
 #include <stdlib.h>
 #include <sys/file.h>
 #include <unistd.h>
@@ -537,6 +538,34 @@ void KeepAttachmentsOnSignals() {
     PrepareClient();
     ISC_STATUS_ARRAY status{};
     fb_shutdown_callback(status, RefuseSignalShutdown, fb_shut_confirmation, nullptr);
+    // The library puts handlers of its own for SIGINT and SIGTERM in place at its first attach: they
+    // start a thread of the library's, which can still be inside it while the process exits and then
+    // brings the process down. It is made to do that now, by an attach that no provider takes (it
+    // fails at once, reaching no engine and no server), and the program's handlers are put back. A
+    // signal meanwhile waits for them.
+    sigset_t stops, before;
+    sigemptyset(&stops);
+    sigaddset(&stops, SIGINT);
+    sigaddset(&stops, SIGTERM);
+    ::pthread_sigmask(SIG_BLOCK, &stops, &before);
+    struct sigaction interrupt {}, terminate {};
+    ::sigaction(SIGINT, nullptr, &interrupt);
+    ::sigaction(SIGTERM, nullptr, &terminate);
+    {
+      IStatus* status = Master()->getStatus();
+      CheckStatusWrapper st(status);
+      IXpbBuilder* dpb = Master()->getUtilInterface()->getXpbBuilder(&st, IXpbBuilder::DPB, nullptr, 0);
+      dpb->insertString(&st, isc_dpb_config, "Providers = None");
+      IProvider* dispatcher = Master()->getDispatcher();
+      IAttachment* nothing = dispatcher->attachDatabase(&st, "none", dpb->getBufferLength(&st), dpb->getBuffer(&st));
+      if (nothing) nothing->release();
+      dispatcher->release();
+      dpb->dispose();
+      status->dispose();
+    }
+    ::sigaction(SIGINT, &interrupt, nullptr);
+    ::sigaction(SIGTERM, &terminate, nullptr);
+    ::pthread_sigmask(SIG_SETMASK, &before, nullptr);
     return status[1] == 0;
   }();
   if (!registered) throw EFbUsage("the client library refused the shutdown callback");
@@ -625,6 +654,59 @@ IAttachment* AttachNow(const std::string& name, const std::vector<unsigned char>
   });
 }
 
+// The threads this file starts to call into the client library. They are joined before the library
+// shuts down: a thread still ending (the library's thread-local clean-up runs as it ends) while the
+// process runs its exit routines brings the process down.
+class ClientThreads {
+ public:
+  static ClientThreads& Get() {
+    static ClientThreads* threads = new ClientThreads();
+    return *threads;
+  }
+  void Start(std::function<void()> body) {
+    std::lock_guard lock(mutex_);
+    JoinEnded();
+    auto ended = std::make_shared<bool>(false);
+    threads_.push_back({std::thread([this, ended, body = std::move(body)]() mutable {
+                          body();
+                          body = nullptr;  // what it holds goes before the thread counts as ended
+                          std::lock_guard lock(mutex_);
+                          *ended = true;
+                          changed_.notify_all();
+                        }),
+                        ended});
+  }
+  // False when a thread has not ended by the deadline (it is left running).
+  bool JoinAll(std::chrono::steady_clock::time_point deadline) {
+    std::unique_lock lock(mutex_);
+    bool all = changed_.wait_until(lock, deadline, [this] {
+      return std::all_of(threads_.begin(), threads_.end(), [](const Running& r) { return *r.ended; });
+    });
+    if (all) JoinEnded();
+    return all;
+  }
+
+ private:
+  struct Running {
+    std::thread thread;
+    std::shared_ptr<bool> ended;
+  };
+  // Under the lock; an ended thread has only its own exit left, which takes no lock.
+  void JoinEnded() {
+    for (auto it = threads_.begin(); it != threads_.end();) {
+      if (*it->ended) {
+        it->thread.join();
+        it = threads_.erase(it);
+      } else {
+        ++it;
+      }
+    }
+  }
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::list<Running> threads_;
+};
+
 std::atomic<bool> engineStuck{false};
 std::atomic<bool> leftWaiting{false};
 
@@ -662,7 +744,7 @@ T* Bounded(std::function<T*()> open, int timeout, const std::function<void()>& t
     std::exception_ptr error;
   };
   auto pending = std::make_shared<Pending>();
-  std::thread([pending, open = std::move(open)] {
+  ClientThreads::Get().Start([pending, open = std::move(open)] {
     T* handle = nullptr;
     std::exception_ptr error;
     try {
@@ -685,7 +767,7 @@ T* Bounded(std::function<T*()> open, int timeout, const std::function<void()>& t
     pending->error = error;
     pending->finished = true;
     pending->done.notify_all();
-  }).detach();
+  });
   std::unique_lock lock(pending->mutex);
   if (!pending->done.wait_for(lock, std::chrono::seconds(timeout), [&] { return pending->finished; })) {
     pending->abandoned = true;
@@ -734,16 +816,24 @@ bool ShutdownClient() {
   if (!clientUsed) return true;
   // A call left waiting inside the library would hold its shutdown up as well.
   if (leftWaiting) return false;
-  // The shutdown waits for the server to let each attachment go; a server that stopped answering
-  // must not keep the process from ending.
+  // Every thread that called into the library ends first: one still ending while the process exits
+  // brings it down. The shutdown waits for the server to let each attachment go; a server that
+  // stopped answering must not keep the process from ending: ten seconds for all of it.
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  if (!ClientThreads::Get().JoinAll(deadline)) return false;
   auto done = std::make_shared<std::promise<void>>();
   std::future<void> finished = done->get_future();
-  std::thread([done] {
+  std::thread shutdown([done] {
     Watchdog::Get().Stop();
     fb_shutdown(5000, fb_shutrsn_app_stopped);
     done->set_value();
-  }).detach();
-  return finished.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
+  });
+  if (finished.wait_until(deadline) != std::future_status::ready) {
+    shutdown.detach();
+    return false;
+  }
+  shutdown.join();
+  return true;
 }
 
 IAttachment* Database::Open(const std::string& name, const ConnectParams& params, bool create, int pageSize) {
@@ -1532,7 +1622,7 @@ void RunServiceSession(const std::string& host, const ConnectParams& params, Ser
     std::exception_ptr error;
   };
   auto pending = std::make_shared<Pending>();
-  std::thread([pending, host, params, work = std::move(work)] {
+  ClientThreads::Get().Start([pending, host, params, work = std::move(work)] {
     std::exception_ptr error;
     try {
       Service service(host, params);
@@ -1550,7 +1640,7 @@ void RunServiceSession(const std::string& host, const ConnectParams& params, Ser
     pending->error = error;
     pending->finished = true;
     pending->changed.notify_all();
-  }).detach();
+  });
   std::unique_lock lock(pending->mutex);
   // The attach bounds itself (by the connect timeout); then each request, and each answer, gives the
   // server the request timeout again.
