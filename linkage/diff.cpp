@@ -106,17 +106,6 @@ std::optional<__int128> Yen(const std::string& text) {
   return *v;
 }
 
-std::string Decimal(__int128 v) {
-  bool negative = v < 0;
-  unsigned __int128 u = negative ? static_cast<unsigned __int128>(-(v + 1)) + 1 : static_cast<unsigned __int128>(v);
-  std::string digits;
-  do {
-    digits.insert(digits.begin(), static_cast<char>('0' + static_cast<int>(u % 10)));
-    u /= 10;
-  } while (u != 0);
-  return (negative ? "-" : "") + digits;
-}
-
 LinkageChange Change(LinkageChangeKind kind, const Entry* before, const Entry* after) {
   LinkageChange c;
   c.Kind = kind;
@@ -126,7 +115,7 @@ LinkageChange Change(LinkageChangeKind kind, const Entry* before, const Entry* a
   c.Amount = (!before || before->amount) && (!after || after->amount);
   if (c.Amount) {
     auto o = before ? Yen(c.Old) : std::optional<__int128>(0), n = after ? Yen(c.New) : std::optional<__int128>(0);
-    if (o && n) c.Difference = Decimal(*n - *o);
+    if (o && n) c.Difference = YenText(*n - *o);
   }
   return c;
 }
@@ -341,19 +330,6 @@ std::optional<PreviousFileComparison> CompareWithPreviousFile(const std::string&
     r.Error = e.what();
   }
   return r;
-}
-
-std::string GroupedAmount(const std::string& yen) {
-  auto v = Yen(yen);
-  if (!v || yen.empty()) return yen;
-  std::string digits = Decimal(*v);
-  size_t sign = digits[0] == '-' ? 1 : 0;
-  std::string out = digits.substr(0, sign);
-  for (size_t i = sign; i < digits.size(); ++i) {
-    if (i > sign && (digits.size() - i) % 3 == 0) out += ',';
-    out += digits[i];
-  }
-  return out;
 }
 
 LinkageChangeCells ChangeCells(const LinkageChange& c, bool oneLine) {

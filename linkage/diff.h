@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "linkage/reader.h"
+#include "linkage/statement_figures.h"
 
 namespace rendo {
 
@@ -60,9 +61,6 @@ struct PreviousFileComparison {
 };
 // Nothing when no file is at the path (or the path is empty).
 std::optional<PreviousFileComparison> CompareWithPreviousFile(const std::string& path, const std::string& newBytes);
-
-// "2,000,000", "-50,000": whole yen with thousands separators; any other text as it stands.
-std::string GroupedAmount(const std::string& yen);
 
 // A change as the tables show it: 変更, 追加 or 削除; the path joined by " > "; the old and new values
 // (amounts with separators, an absent side empty, a text's line breaks kept or, on one line, " / ");

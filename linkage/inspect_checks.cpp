@@ -13,7 +13,9 @@
 #include "platform/amount.h"
 #include "platform/cp932.h"
 #include "platform/ini_file.h"
+#include "linkage/inspect_identities.h"
 #include "linkage/notes_catalogue.h"
+#include "linkage/statement_figures.h"
 
 namespace rendo {
 namespace {
@@ -162,6 +164,7 @@ class Checker {
         Notes(s, path);
       }
     }
+    for (auto& f : CheckStatementIdentities(*data)) Said(f.At, std::move(f.Text));
   }
 
   // What the format does not have: a document type declaration (with its entities), entity
@@ -188,8 +191,10 @@ class Checker {
   }
 
  private:
-  void Fault(const LinkageElement* at, const std::string& path, const std::string& what) {
-    faults_.push_back(path + ": " + what);
+  void Fault(const LinkageElement* at, const std::string& path, const std::string& what) { Said(at, path + ": " + what); }
+  // A fault that names its statement itself.
+  void Said(const LinkageElement* at, std::string text) {
+    faults_.push_back(std::move(text));
     at_.push_back(at);
   }
 
@@ -286,8 +291,13 @@ class Checker {
       if (!a || !IsHashAmount(*a) || !Yen(*a)) return;
       std::optional<Amount> sum = Items(e);
       if (!sum) Fault(&e, p, "Amount " + Quoted(*a) + " cannot be checked: an item or the sum of the items is out of range");
-      else if (*Yen(*a) != *sum)
-        Fault(&e, p, "Amount " + Quoted(*a) + " is not the sum of its items " + Quoted(sum->FormatHash()));
+      else if (*Yen(*a) != *sum) {
+        int64_t amount = Yen(*a)->RoundedYen(), items = sum->RoundedYen();
+        const std::string* label = e.Attribute("Label");
+        Said(&e, "貸借対照表: 「" + (label ? *label : e.Name) + "」の金額 " + GroupedYen(amount) + " と その科目の合計 " +
+                     GroupedYen(items) + " が一致しません（差額 " + GroupedYen(amount > items ? amount - items : items - amount) +
+                     "）。");
+      }
     });
   }
 

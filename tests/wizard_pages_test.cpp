@@ -1016,7 +1016,7 @@ TEST_F(WizardPages, PreviewMarksEachFaultOnItsRow) {
          t.replace(at, end - at, std::to_string(std::stoll(t.substr(at, end - at)) + 1000));
          return ToCp932(t);
        },
-       "BalanceSheet", "流動資産", "資産の部", "is not the sum of its items"},
+       "BalanceSheet", "流動資産", "資産の部", "貸借対照表: 「流動資産」の金額 "},
       {"equity amount with separators in the second account",
        replace("BalanceEndCurrentPeriod", 2, "<BalanceEndCurrentPeriod>1,000</BalanceEndCurrentPeriod>"),
        "StatementChangesNetAssets", "当期末残高", "資本準備金", "amount not in the \"#\" form: \"1,000\""},
