@@ -90,6 +90,11 @@ TEST_F(Inspector, AcceptsTheWrittenFilesAndPrintsThemAligned) {
     for (const char* label : {"顧問先名", "貸借対照表", "損益計算書", rec == 1 ? "個別注記表" : "利益処分計算書"})
       EXPECT_NE(text.out.find(label), std::string::npos) << label;
     EXPECT_NE(text.out.find(r.Root.Child("BASIC")->Child("KOMONSAKINAME")->Text), std::string::npos);
+    // Amounts with separators, dates and codes as they stand, the verdict last.
+    EXPECT_NE(text.out.find(rec == 1 ? " 79,626,532 | CurrentAssets" : " 175,052,765 | CurrentAssets"), std::string::npos)
+        << text.out;
+    EXPECT_NE(text.out.find(" 20240401 | JIGYOUNENDOFROM"), std::string::npos);
+    EXPECT_TRUE(text.out.ends_with("\n検査の結果: 問題はありません。\n")) << text.out.substr(text.out.size() - 200);
     // In each table the column separators stand at the same display column on every line.
     std::istringstream lines(text.out);
     std::string line;
@@ -122,6 +127,9 @@ TEST_F(Inspector, AcceptsTheWrittenFilesAndPrintsThemAligned) {
   EXPECT_NE(html.out.find("<html lang=\"ja\">"), std::string::npos);
   EXPECT_NE(html.out.find("<meta charset=\"UTF-8\">"), std::string::npos);
   EXPECT_NE(html.out.find("A&amp;B&lt;i&gt;"), std::string::npos);
+  EXPECT_NE(html.out.find("<title>中間ファイル: A&amp;B&lt;i&gt; (amp.xml)</title>"), std::string::npos) << html.out.substr(0, 400);
+  EXPECT_NE(html.out.find("<p class=\"verdict\">検査の結果: 問題はありません。</p>"), std::string::npos);
+  EXPECT_NE(html.out.find("<td class=\"n\">79,626,532</td>"), std::string::npos);
   EXPECT_EQ(html.out.find("<i>"), std::string::npos);
 
   // Usage and unreadable files.
@@ -457,7 +465,7 @@ TEST_F(Inspector, HostileFilesEndAtALimitThatIsNamed) {
     test::WriteBytes(dir / "hostile.xml", c.bytes);
     Outcome run = Command({dir / "hostile.xml"});
     EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.out, "検査の結果: 問題が 1 件あります。\n") << "no tables, the verdict";
     EXPECT_NE(run.err.find(c.fault), std::string::npos) << run.err;
   }
 }
