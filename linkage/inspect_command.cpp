@@ -13,6 +13,7 @@ namespace {
 const char* kUsage =
     "usage: rendo-inspect [--html] FILE\n"
     "       rendo-inspect --diff [--html | --json] OLD NEW\n"
+    "       rendo-inspect --diff [--html | --json] OLD_DIR NEW_DIR\n"
     "       rendo-inspect --pdf OUT.pdf FILE\n"
     "       rendo-inspect --pdf-font\n"
     "Checks a linkage file (Shift_JIS XML): its form, and the statements' identities as an accountant\n"
