@@ -1122,7 +1122,7 @@ TEST_F(WizardPages, PreviewButtonOpensTheTablesAndTheWindowShowsFaults) {
   auto* list = broken.findChild<QListWidget*>("faultList");
   ASSERT_NE(list, nullptr);
   ASSERT_EQ(list->count(), 1);
-  EXPECT_NE(list->item(0)->text().indexOf(QStringLiteral("is not the sum of its items")), -1);
+  EXPECT_NE(list->item(0)->text().indexOf(QStringLiteral("と その科目の合計")), -1);
   EXPECT_EQ(broken.Tabs()->tabText(1).toStdString(), "※貸借対照表");
   broken.GoToFault(0);
   EXPECT_EQ(broken.Tabs()->currentIndex(), 1);
