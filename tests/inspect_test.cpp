@@ -165,13 +165,13 @@ TEST_F(Inspector, RejectsBrokenFilesNamingTheFault) {
          return ToCp932(t);
        },
        "貸借対照表: 「流動資産」の金額 79,627,532 と その科目の合計 79,626,532 が一致しません（差額 1,000）。"},
-      {"UTF-8 bytes", 1, [](std::string t) { return t; }, "encoding: the bytes are UTF-8, not Shift_JIS"},
-      {"EUC-JP bytes", 2, [](std::string t) { return Eucjp(t); }, "encoding: the bytes are EUC-JP, not Shift_JIS"},
-      {"missing SYSTEM element", 1, replace("SYSTEM", "PROGRAMVER", ""), "REPORT/SYSTEM/PROGRAMVER: missing element"},
+      {"UTF-8 bytes", 1, [](std::string t) { return t; }, "エンコーディング: Shift_JIS ではなく UTF-8 です"},
+      {"EUC-JP bytes", 2, [](std::string t) { return Eucjp(t); }, "エンコーディング: Shift_JIS ではなく EUC-JP です"},
+      {"missing SYSTEM element", 1, replace("SYSTEM", "PROGRAMVER", ""), "REPORT/SYSTEM/PROGRAMVER: 要素がありません"},
       {"missing BASIC element", 2, replace("BASIC", "JIGYOUNENDOTO", ""),
-       "REPORT/BASIC/JIGYOUNENDOTO: missing element"},
+       "REPORT/BASIC/JIGYOUNENDOTO: 要素がありません"},
       {"unknown prefix", 1, replace("SYSTEM", "GYOUMUPREFIX", "<GYOUMUPREFIX>XX99</GYOUMUPREFIX>"),
-       "REPORT/SYSTEM/GYOUMUPREFIX: unknown prefix \"XX99\""},
+       "REPORT/SYSTEM/GYOUMUPREFIX: 未知の業務プレフィックス \"XX99\""},
       {"DATA out of order", 2,
        [](std::string t) {
          auto [begin, end] = Element(t, "IncomeStatement");
@@ -180,7 +180,7 @@ TEST_F(Inspector, RejectsBrokenFilesNamingTheFault) {
          t.insert(t.find("<BalanceSheet"), income);
          return ToCp932(t);
        },
-       "REPORT/DATA: statements out of order or unknown: IncomeStatement, "
+       "REPORT/DATA: 帳表の順序が違うか、未知の帳表があります: IncomeStatement, "
        "BalanceSheet,"},
       {"amount with a leading zero", 1,
        [](std::string t) {
@@ -188,23 +188,23 @@ TEST_F(Inspector, RejectsBrokenFilesNamingTheFault) {
          t.insert(t.find('>', at) + 1, "0");
          return ToCp932(t);
        },
-       ": amount not in the \"#\" form: \"0"},
+       ": 金額が「#」の形ではありません: \"0"},
       {"equity amount with separators", 1,
        replace("StatementChangesNetAssets", "BalanceEndCurrentPeriod",
                "<BalanceEndCurrentPeriod>1,000</BalanceEndCurrentPeriod>"),
-       "/BalanceEndCurrentPeriod: amount not in the \"#\" form: \"1,000\""},
+       "/BalanceEndCurrentPeriod: 金額が「#」の形ではありません: \"1,000\""},
       {"notes amount ending in LF alone", 1,
        [](std::string t) {
          size_t at = t.find("\r\n", t.find("<TransactionAmount>"));
          t.erase(at, 1);
          return ToCp932(t);
        },
-       "/TransactionAmount/Line: line break not CR LF"},
+       "/TransactionAmount/Line: 改行が CR LF ではありません"},
       {"notes amount with separators", 1,
        replace("ListNotesNonConsolidated", "TransactionAmount",
                "<TransactionAmount><Line>1,000\r\n</Line></TransactionAmount>"),
-       "/TransactionAmount/Line: amount not in the \"###0\" form followed by "
-       "CR LF: \"1,000\\r\\n\""},
+       "/TransactionAmount/Line: 金額が「###0」と CR LF の形ではありません: "
+       "\"1,000\\r\\n\""},
       {"not well-formed", 2, replace("REPORT", "DATA", "<DATA>"), "well-formed:"},
       {"bytes that Shift_JIS cannot read, the file read in pieces", 1,
        [](std::string t) {
@@ -219,17 +219,16 @@ TEST_F(Inspector, RejectsBrokenFilesNamingTheFault) {
          t.insert(t.find("</KOMONSAKINAME>"), "&who;");
          return ToCp932(t);
        },
-       "DOCTYPE: a document type declaration (\"REPORT\"), which the format does not have; it declares the "
-       "entities \"who\"\nREPORT/BASIC/KOMONSAKINAME: entity reference \"&who;\", which the format does not have "
-       "(not expanded)\n"},
+       "DOCTYPE: 形式にない文書型宣言（\"REPORT\"）があります。実体 \"who\" を宣言しています\n"
+       "REPORT/BASIC/KOMONSAKINAME: 形式にない実体参照 \"&who;\" があります（展開していません）\n"},
       {"an attribute the statements do not have", 1,
        [](std::string t) {
          t.insert(t.find("<Item", t.find("<BalanceSheet")) + 5, " Colour=\"red\"");
          return ToCp932(t);
        },
-       "]/Item[現金]: attribute \"Colour\", which the format does not have\n"},
+       "]/Item[現金]: 形式にない属性 \"Colour\" があります\n"},
       {"an attribute in the envelope", 2, replace("SYSTEM", "VERSION", "<VERSION Label=\"形式\">2</VERSION>"),
-       "REPORT/SYSTEM/VERSION[形式]: attribute \"Label\", which the format does not have\n"},
+       "REPORT/SYSTEM/VERSION[形式]: 形式にない属性 \"Label\" があります\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -373,24 +372,24 @@ TEST_F(Inspector, AmountsOutOfRangeAreFaultsAtTheirPlace) {
     std::vector<std::string> faults;
   } cases[] = {
       {"items whose sum is out of range", group(largest, largest, largest),
-       {"Amount \"" + largest + "\" cannot be checked: an item or the sum of the items is out of range"}},
+       {"金額 \"" + largest + "\" を検査できません: 科目の金額かその合計が範囲を超えています"}},
       {"a 26-digit item", group("1", huge, ""),
-       {"amount out of range: \"" + huge + "\" (at most 922337203685477)", "cannot be checked"}},
-      {"a 26-digit group amount", group(huge, "1", ""), {"Amount out of range: \"" + huge + "\""}},
+       {"金額が範囲を超えています: \"" + huge + "\"（最大 922337203685477）", "を検査できません"}},
+      {"a 26-digit group amount", group(huge, "1", ""), {"Amount 属性の金額が範囲を超えています: \"" + huge + "\""}},
       {"a 26-digit equity amount",
        [&](std::string t) {
          auto [begin, end] = Element(t, "BalanceEndCurrentPeriod", t.find("<StatementChangesNetAssets"));
          t.replace(begin, end - begin, "<BalanceEndCurrentPeriod>" + huge + "</BalanceEndCurrentPeriod>");
          return ToCp932(t);
        },
-       {"/BalanceEndCurrentPeriod: amount out of range: \"" + huge + "\""}},
+       {"/BalanceEndCurrentPeriod: 金額が範囲を超えています: \"" + huge + "\""}},
       {"a 26-digit notes amount",
        [&](std::string t) {
          auto [begin, end] = Element(t, "TransactionAmount", t.find("<ListNotesNonConsolidated"));
          t.replace(begin, end - begin, "<TransactionAmount><Line>-" + huge + "\r\n</Line></TransactionAmount>");
          return ToCp932(t);
        },
-       {"/TransactionAmount/Line: amount out of range: \"-" + huge + "\\r\\n\""}},
+       {"/TransactionAmount/Line: 金額が範囲を超えています: \"-" + huge + "\\r\\n\""}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);

@@ -1019,18 +1019,18 @@ TEST_F(WizardPages, PreviewMarksEachFaultOnItsRow) {
        "BalanceSheet", "流動資産", "資産の部", "貸借対照表: 「流動資産」の金額 "},
       {"equity amount with separators in the second account",
        replace("BalanceEndCurrentPeriod", 2, "<BalanceEndCurrentPeriod>1,000</BalanceEndCurrentPeriod>"),
-       "StatementChangesNetAssets", "当期末残高", "資本準備金", "amount not in the \"#\" form: \"1,000\""},
+       "StatementChangesNetAssets", "当期末残高", "資本準備金", "金額が「#」の形ではありません: \"1,000\""},
       {"notes amount ending in LF alone",
        [](std::string t) {
          t.erase(t.find("\r\n", t.find("<TransactionAmount>")), 1);
          return ToCp932(t);
        },
-       "ListNotesNonConsolidated", "取引金額", "関連当事者との取引の内訳", "line break not CR LF"},
+       "ListNotesNonConsolidated", "取引金額", "関連当事者との取引の内訳", "改行が CR LF ではありません"},
       {"missing SYSTEM element", replace("PROGRAMVER", 1, ""), "REPORT", "システム情報", "システム情報",
-       "REPORT/SYSTEM/PROGRAMVER: missing element"},
+       "REPORT/SYSTEM/PROGRAMVER: 要素がありません"},
       {"encoding declared otherwise",
        [](std::string t) { return ToCp932(ReplaceAll(t, "encoding=\"Shift_JIS\"", "encoding=\"CP932\"")); }, "", "", "",
-       "XML declaration: encoding \"CP932\", expected \"Shift_JIS\""},
+       "XML 宣言: エンコーディングが \"CP932\" です（\"Shift_JIS\" のはずです）"},
       {"not well-formed", replace("DATA", 1, "<DATA>"), "", "", "", "well-formed:", 0},
   };
   for (const Case& c : cases) {
