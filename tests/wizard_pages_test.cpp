@@ -1017,6 +1017,20 @@ TEST_F(WizardPages, PreviewMarksEachFaultOnItsRow) {
          return ToCp932(t);
        },
        "BalanceSheet", "流動資産", "資産の部", "貸借対照表: 「流動資産」の金額 "},
+      {"assets that liabilities and net assets do not balance",
+       [](std::string t) {
+         for (const char* at : {"Amount=\"", "<Item Label=\"現金\">"}) {
+           size_t begin = t.find(at, t.find("<BalanceSheet")) + std::string(at).size();
+           size_t end = t.find_first_of("\"<", begin);
+           t.replace(begin, end - begin, std::to_string(std::stoll(t.substr(begin, end - begin)) + 10000));
+         }
+         return ToCp932(t);
+       },
+       "BalanceSheet", "資産の部", "資産の部", "貸借対照表: 資産合計 "},
+      {"equity year-end not opening + changes",
+       replace("BalanceEndCurrentPeriod", 4, "<BalanceEndCurrentPeriod>1251000</BalanceEndCurrentPeriod>"),
+       "StatementChangesNetAssets", "当期末残高", "利益準備金",
+       "株主資本等変動計算書: 「利益準備金」の当期末残高 1,251,000 と 前期末残高 + 当期変動額合計 1,250,000"},
       {"equity amount with separators in the second account",
        replace("BalanceEndCurrentPeriod", 2, "<BalanceEndCurrentPeriod>1,000</BalanceEndCurrentPeriod>"),
        "StatementChangesNetAssets", "当期末残高", "資本準備金", "金額が「#」の形ではありません: \"1,000\""},
