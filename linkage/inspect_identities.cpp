@@ -1,5 +1,6 @@
 #include "linkage/inspect_identities.h"
 
+#include <algorithm>
 #include <optional>
 
 #include "linkage/statement_figures.h"
@@ -157,7 +158,9 @@ class Identities {
     auto own = ItemAmounts(cs);
     if (!own) return std::nullopt;
     Yen product = Total(*own);
-    if (cs.Children.empty()) return product;
+    // Without its groups (books without manufacturing headings) the product cost is not derived here.
+    bool groups = std::any_of(cs.Children.begin(), cs.Children.end(), [](const LinkageElement& c) { return c.Name != "Item"; });
+    if (!groups) return product;
     Yen parts = 0;
     const char* added[] = {"MaterialCost", "LaborCost", "SubcontractCost", "OverheadExpenses",
                            "WorkProcessBeginningInventories"};
@@ -291,6 +294,8 @@ class Identities {
     if (!amount) return;
     for (const char* label : {"当期未処分利益", "当期未処理損失"})
       if (auto line = NetAssetLine(bs, label)) {
+        // A loss may stand with the balance sheet's sign there.
+        if (*line == -*amount) break;
         Equal(unappropriated, s, "「" + LabelOf(*unappropriated, "当期未処分利益") + "」", *amount,
               std::string("貸借対照表の「") + label + "」", *line);
         break;
