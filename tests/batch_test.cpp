@@ -25,7 +25,7 @@
 #include "db/data_info.h"
 #include "db/data_module.h"
 #include "linkage/inspect_checks.h"
-#include "linkage/key_figures.h"
+#include "linkage/statement_figures.h"
 #include "linkage/reader.h"
 #include "platform/cp932.h"
 #include "platform/folders.h"
@@ -194,15 +194,31 @@ TEST(BatchNames, KeyFiguresAreThoseOfTheFile) {
       "<?xml version=\"1.0\" encoding=\"Shift_JIS\"?><REPORT><DATA><BalanceSheet>"
       "<Assets Label=\"資産の部\"><CurrentAssets Label=\"流動資産\" Amount=\"1000\"><Item Label=\"現金\">1000</Item>"
       "</CurrentAssets><DeferredAssets Label=\"繰延資産\"/></Assets>"
-      "<Liabilities Label=\"負債の部\"><CurrentLiabilities Label=\"流動負債\" Amount=\"-200\"/></Liabilities>"
+      "<Liabilities Label=\"負債の部\"><CurrentLiabilities Label=\"流動負債\" Amount=\"-200\">"
+      "<Item Label=\"未払金\">-200</Item></CurrentLiabilities></Liabilities>"
       "<NetAssets Label=\"純資産の部\"><Item Label=\"資本金\">700</Item><Item Label=\"繰越利益剰余金\">500</Item>"
       "<Item Label=\"利益剰余金合計\">500</Item><Item Label=\"株主資本合計\">1200</Item><Item Label=\"新株予約権\"/></NetAssets>"
       "</BalanceSheet><IncomeStatement><NetSales Label=\"売上高\" Amount=\"5000\"/><OperatingIncome Label=\"営業利益\"/>"
       "<NetIncome Label=\"当期純利益\" Amount=\"12x\"/></IncomeStatement></DATA></REPORT>";
-  KeyFigures figures = LinkageKeyFigures(ReadLinkage(ToCp932(xml)));
-  KeyFigures expected = {5000, std::nullopt, 0, std::nullopt, std::nullopt, 1000, -200, 1200};
+  LinkageKeyFigures figures = KeyFiguresOf(ReadLinkage(ToCp932(xml)));
+  LinkageKeyFigures expected = {5000, std::nullopt, 0, std::nullopt, std::nullopt, 1000, -200, 1200};
   EXPECT_EQ(figures, expected);
-  EXPECT_EQ(LinkageKeyFigures(ReadLinkage(ToCp932("<?xml version=\"1.0\" encoding=\"Shift_JIS\"?><REPORT/>"))), KeyFigures{});
+  EXPECT_EQ(KeyFiguresOf(ReadLinkage(ToCp932("<?xml version=\"1.0\" encoding=\"Shift_JIS\"?><REPORT/>"))),
+            LinkageKeyFigures{});
+}
+
+// A text of the books a spreadsheet would take for a formula stays a text; the figures stay numbers.
+TEST(BatchNames, TheOverviewsTextsNeverBecomeFormulas) {
+  BatchItem item;
+  item.number = 7;
+  item.dataCode = "-12";
+  item.dataType = 1;
+  item.company = "=HYPERLINK(\"http://x\",\"㈱髙橋\")";
+  item.status = BatchStatus::Failed;
+  item.reason = "@SUM(1)";
+  EXPECT_EQ(BatchOverviewRow(item),
+            "7,'-12,\"'=HYPERLINK(\"\"http://x\"\",\"\"㈱髙橋\"\")\",法人,,,," + std::string(BatchStatusName(item.status)) +
+                ",'@SUM(1),,,,,,,,,\r\n");
 }
 
 // The workers' news is told while a slow hand-over (a PDF being painted) is under way: every index

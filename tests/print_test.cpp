@@ -249,13 +249,15 @@ TEST_F(Printing, FaultsArePrintedAndBrokenFilesGiveNoPdf) {
   test::WriteBytes(dir / "sum.xml", ToCp932(text));
   Outcome r = InspectPdf({"--pdf", dir / "sum.pdf", dir / "sum.xml"});
   EXPECT_EQ(r.status, 1);
-  EXPECT_NE(r.err.find("is not the sum of its items"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("貸借対照表: 「流動資産」の金額 79,627,532 と その科目の合計 79,626,532 が一致しません（差額 1,000）。"),
+            std::string::npos)
+      << r.err;
   std::vector<std::string> pages = PageTexts(dir / "sum.pdf");
   ASSERT_GE(pages.size(), 2u);
   EXPECT_NE(pages[0].find("検査で 1 件の問題が見つかりました。"), std::string::npos) << pages[0];
   // The fault's words, whatever lines they were wrapped into.
   std::string words = ReplaceAll(ReplaceAll(Shell("pdftotext -f 1 -l 1 '" + dir / "sum.pdf" + "' -"), "\n", " "), "  ", " ");
-  EXPECT_NE(words.find("is not the sum of its items"), std::string::npos) << words;
+  EXPECT_NE(words.find("「流動資産」の金額 79,627,532 と その科目の合計"), std::string::npos) << words;
   EXPECT_NE(pages[1].find("※流動資産"), std::string::npos) << pages[1];
 
   test::WriteBytes(dir / "broken.xml", ToCp932(ReplaceAll(FromCp932(files_[1]), "</DATA>", "")));
