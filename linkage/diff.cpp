@@ -11,6 +11,7 @@
 #include <set>
 #include <tuple>
 
+#include "linkage/folder_diff.h"
 #include "linkage/inspect_command.h"
 #include "linkage/inspect_render.h"
 #include "platform/ini_file.h"
@@ -107,17 +108,6 @@ std::optional<__int128> Yen(const std::string& text) {
   return *v;
 }
 
-std::string Decimal(__int128 v) {
-  bool negative = v < 0;
-  unsigned __int128 u = negative ? static_cast<unsigned __int128>(-(v + 1)) + 1 : static_cast<unsigned __int128>(v);
-  std::string digits;
-  do {
-    digits.insert(digits.begin(), static_cast<char>('0' + static_cast<int>(u % 10)));
-    u /= 10;
-  } while (u != 0);
-  return (negative ? "-" : "") + digits;
-}
-
 LinkageChange Change(LinkageChangeKind kind, const Entry* before, const Entry* after) {
   LinkageChange c;
   c.Kind = kind;
@@ -127,7 +117,7 @@ LinkageChange Change(LinkageChangeKind kind, const Entry* before, const Entry* a
   c.Amount = (!before || before->amount) && (!after || after->amount);
   if (c.Amount) {
     auto o = before ? Yen(c.Old) : std::optional<__int128>(0), n = after ? Yen(c.New) : std::optional<__int128>(0);
-    if (o && n) c.Difference = Decimal(*n - *o);
+    if (o && n) c.Difference = YenText(*n - *o);
   }
   return c;
 }
@@ -248,12 +238,16 @@ QString Q(const std::string& s) { return QString::fromUtf8(s.data(), static_cast
 const char* kUsage = RENDO_TR_NOOP(
     "rendo-inspect",
     "usage: rendo-inspect --diff [--html | --json] OLD NEW\n"
+    "       rendo-inspect --diff [--html | --json] OLD_DIR NEW_DIR\n"
     "Compares two linkage files statement by statement and item by item: the envelope fields that\n"
     "differ, every amount changed (old, new, difference), the items added and removed, and a verdict per\n"
-    "statement.\n"
+    "statement. Given two folders (two batches' output), it takes in each the newest *.xml file of each\n"
+    "data code (the part of the name before the first \"_\") and prints one line per client: 一致,\n"
+    "変更あり with the key figures' differences (else the statements that differ), 前回のみ or 今回のみ.\n"
     "  --html   print one HTML page instead of text tables\n"
     "  --json   print one JSON object, for scripts\n"
-    "Exit status: 0 equal, 1 different, 2 wrong usage or a file that cannot be read.\n");
+    "Exit status: 0 equal, 1 different (or a client on one side only), 2 wrong usage or a file or\n"
+    "folder that cannot be read.\n");
 
 }  // namespace
 
@@ -348,19 +342,6 @@ std::optional<PreviousFileComparison> CompareWithPreviousFile(const std::string&
   return r;
 }
 
-std::string GroupedAmount(const std::string& yen) {
-  auto v = Yen(yen);
-  if (!v || yen.empty()) return yen;
-  std::string digits = Decimal(*v);
-  size_t sign = digits[0] == '-' ? 1 : 0;
-  std::string out = digits.substr(0, sign);
-  for (size_t i = sign; i < digits.size(); ++i) {
-    if (i > sign && (digits.size() - i) % 3 == 0) out += ',';
-    out += digits[i];
-  }
-  return out;
-}
-
 LinkageChangeCells ChangeCells(const LinkageChange& c, bool oneLine) {
   return {KindName(c.Kind),
           PathText(c.Path),
@@ -427,17 +408,18 @@ std::string LinkageDiffTables(const LinkageDiff& diff, const std::string& oldNam
   return out + "\n" + Result(diff) + "\n";
 }
 
-std::string LinkageDiffHtml(const LinkageDiff& diff, const std::string& oldName, const std::string& newName) {
-  std::string out =
-      "<!DOCTYPE html>\n<html lang=\"ja\">\n<head>\n<meta charset=\"UTF-8\">\n<title>中間ファイルの比較</title>\n"
-      "<style>body{font-family:sans-serif}table{border-collapse:collapse;margin-bottom:1em}"
-      "td,th{border:1px solid #bbb;padding:2px 8px}td.n{text-align:right}"
-      "tr.changed{background:#fff6d5}tr.added{background:#e3f6e3}tr.removed{background:#fbe3e3}"
-      ".caution{color:#b00;font-weight:bold}.equal{color:#060}</style>\n</head>\n<body>\n<h1>中間ファイルの比較</h1>\n";
-  out += "<p>前回: " + HtmlEscaped(oldName) + "<br>\n今回: " + HtmlEscaped(newName) + "</p>\n";
+std::string LinkageDiffHtmlStyle() {
+  return "<style>body{font-family:sans-serif}table{border-collapse:collapse;margin-bottom:1em}"
+         "td,th{border:1px solid #bbb;padding:2px 8px}td.n{text-align:right}"
+         "tr.changed{background:#fff6d5}tr.added{background:#e3f6e3}tr.removed{background:#fbe3e3}"
+         ".caution{color:#b00;font-weight:bold}.equal{color:#060}</style>\n";
+}
+
+std::string LinkageDiffHtmlSections(const LinkageDiff& diff, const std::string& heading) {
+  std::string out;
   if (!diff.SameCompany()) out += "<p class=\"caution\">" + HtmlEscaped(CompanyCaution(diff)) + "</p>\n";
   for (const auto& s : diff.Statements) {
-    out += std::string("<h2") + (s.Changes.empty() ? " class=\"equal\"" : "") + ">" + HtmlEscaped(Heading(s)) + "</h2>\n";
+    out += "<" + heading + (s.Changes.empty() ? " class=\"equal\"" : "") + ">" + HtmlEscaped(Heading(s)) + "</" + heading + ">\n";
     if (s.Changes.empty()) continue;
     out += "<table>\n<tr><th>区分</th><th>項目</th><th>前回</th><th>今回</th><th>差額</th></tr>\n";
     for (const auto& c : s.Changes) {
@@ -449,6 +431,14 @@ std::string LinkageDiffHtml(const LinkageDiff& diff, const std::string& oldName,
     }
     out += "</table>\n";
   }
+  return out;
+}
+
+std::string LinkageDiffHtml(const LinkageDiff& diff, const std::string& oldName, const std::string& newName) {
+  std::string out = "<!DOCTYPE html>\n<html lang=\"ja\">\n<head>\n<meta charset=\"UTF-8\">\n<title>中間ファイルの比較</title>\n" +
+                    LinkageDiffHtmlStyle() + "</head>\n<body>\n<h1>中間ファイルの比較</h1>\n";
+  out += "<p>前回: " + HtmlEscaped(oldName) + "<br>\n今回: " + HtmlEscaped(newName) + "</p>\n";
+  out += LinkageDiffHtmlSections(diff, "h2");
   return out + "<p>" + HtmlEscaped(Result(diff)) + "</p>\n</body>\n</html>\n";
 }
 
@@ -507,6 +497,15 @@ int RunDiff(const std::vector<std::string>& args, std::ostream& out, std::ostrea
   }
   if (files.size() != 2 || (html && json)) {
     err << DiffUsage();
+    return 2;
+  }
+  std::error_code ec;
+  bool folders[2] = {std::filesystem::is_directory(files[0], ec), std::filesystem::is_directory(files[1], ec)};
+  if (folders[0] && folders[1]) return RunFolderDiff(files[0], files[1], html, json, out, err);
+  if (folders[0] || folders[1]) {
+    err << "rendo-inspect: "
+        << Arg(Tr("rendo-inspect", "%1 is a folder: compare two files or two folders"), {files[folders[0] ? 0 : 1]}) << "\n"
+        << DiffUsage();
     return 2;
   }
   LinkageElement roots[2];

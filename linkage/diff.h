@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "linkage/reader.h"
+#include "linkage/statement_figures.h"
 
 namespace rendo {
 
@@ -61,9 +62,6 @@ struct PreviousFileComparison {
 // Nothing when no file is at the path (or the path is empty).
 std::optional<PreviousFileComparison> CompareWithPreviousFile(const std::string& path, const std::string& newBytes);
 
-// "2,000,000", "-50,000": whole yen with thousands separators; any other text as it stands.
-std::string GroupedAmount(const std::string& yen);
-
 // A change as the tables show it: 変更, 追加 or 削除; the path joined by " > "; the old and new values
 // (amounts with separators, an absent side empty, a text's line breaks kept or, on one line, " / ");
 // the difference with its sign (+200,000).
@@ -79,13 +77,17 @@ std::string CompanyCaution(const LinkageDiff& diff);
 std::string LinkageDiffTables(const LinkageDiff& diff, const std::string& oldName, const std::string& newName);
 // The same as one HTML page (UTF-8).
 std::string LinkageDiffHtml(const LinkageDiff& diff, const std::string& oldName, const std::string& newName);
+// The page's style, and its sections (the caution, each statement's heading of that level with its
+// table) for a page that shows several comparisons.
+std::string LinkageDiffHtmlStyle();
+std::string LinkageDiffHtmlSections(const LinkageDiff& diff, const std::string& heading);
 // The same as one JSON object for scripts.
 std::string LinkageDiffJson(const LinkageDiff& diff, const std::string& oldName, const std::string& newName);
 
 // The help of rendo-inspect --diff, in the user's language.
 std::string DiffUsage();
 // rendo-inspect --diff [--html|--json] OLD NEW: 0 equal, 1 different, 2 wrong usage or a file that
-// cannot be read as a linkage file.
+// cannot be read as a linkage file. Two folders are compared client by client (linkage/folder_diff.h).
 int RunDiff(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
 
 }  // namespace rendo

@@ -13,7 +13,9 @@
 #include "platform/amount.h"
 #include "platform/cp932.h"
 #include "platform/ini_file.h"
+#include "linkage/inspect_identities.h"
 #include "linkage/notes_catalogue.h"
+#include "linkage/statement_figures.h"
 
 namespace rendo {
 namespace {
@@ -21,6 +23,8 @@ namespace {
 // The amounts of the equity statement.
 const std::set<std::string> kEquityAmounts = {"BalanceEndPreviousPeriod", "TotalChangesItemsDuringPeriod", "Amount",
                                               "BalanceEndCurrentPeriod"};
+
+constexpr const char* kMissing = "要素がありません";
 
 const std::vector<std::string> kSystemElements = {"GYOUMUPREFIX",        "VERSION",     "FUNCTIONID",
                                                   "CONNECTEDPROGRAMVER", "PROGRAMNAME", "PROGRAMVER"};
@@ -96,19 +100,19 @@ class Checker {
   const std::vector<const LinkageElement*>& At() const { return at_; }
 
   void Envelope(const LinkageElement& root) {
-    if (root.Name != "REPORT") Fault(&root, root.Name, "the root element is " + Quoted(root.Name) + ", not REPORT");
+    if (root.Name != "REPORT") Fault(&root, root.Name, "ルート要素が " + Quoted(root.Name) + " です（REPORT のはずです）");
     const LinkageElement* system = Required(root, "REPORT", "SYSTEM");
     std::string prefix, functionId;
     if (system) {
       Sequence(*system, "REPORT/SYSTEM", kSystemElements);
       if (const auto* p = system->Child("GYOUMUPREFIX")) {
         prefix = p->Text;
-        if (!IsKnownPrefix(prefix)) Fault(p, "REPORT/SYSTEM/GYOUMUPREFIX", "unknown prefix " + Quoted(prefix));
+        if (!IsKnownPrefix(prefix)) Fault(p, "REPORT/SYSTEM/GYOUMUPREFIX", "未知の業務プレフィックス " + Quoted(prefix));
       }
       for (const char* name : {"VERSION", "FUNCTIONID"}) {
         const auto* c = system->Child(name);
         if (c && !std::regex_match(c->Text, std::regex("0|[1-9][0-9]*")))
-          Fault(c, std::string("REPORT/SYSTEM/") + name, "not a decimal number: " + Quoted(c->Text));
+          Fault(c, std::string("REPORT/SYSTEM/") + name, "10進数ではありません: " + Quoted(c->Text));
       }
       if (const auto* f = system->Child("FUNCTIONID")) functionId = f->Text;
     }
@@ -119,12 +123,12 @@ class Checker {
       if (layout) names.insert(names.end(), layout->begin(), layout->end());
       else if (IsKnownPrefix(prefix))
         Fault(basic, "REPORT/BASIC",
-              "prefix " + Quoted(prefix) + " has no BASIC layout with FUNCTIONID " + Quoted(functionId));
+              "業務プレフィックス " + Quoted(prefix) + " には FUNCTIONID " + Quoted(functionId) + " の BASIC の形がありません");
       Sequence(*basic, "REPORT/BASIC", names);
       for (const char* name : {"JIGYOUNENDOFROM", "JIGYOUNENDOTO"}) {
         const auto* c = basic->Child(name);
         if (c && !std::regex_match(c->Text, std::regex("[0-9]{4}(0[1-9]|1[0-2])(0[1-9]|[12][0-9]|3[01])")))
-          Fault(c, std::string("REPORT/BASIC/") + name, "not a date yyyymmdd: " + Quoted(c->Text));
+          Fault(c, std::string("REPORT/BASIC/") + name, "日付（yyyymmdd）ではありません: " + Quoted(c->Text));
       }
       if (const auto* pattern = basic->Child("PATTERN")) {
         for (const auto& [steps, text] : kPattern) {
@@ -135,8 +139,8 @@ class Checker {
             e = e ? e->Child(s) : nullptr;
             if (e) last = e;
           }
-          if (!e) Fault(last, path, "missing element");
-          else if (e->Text != text) Fault(e, path, "is " + Quoted(e->Text) + ", expected " + Quoted(text));
+          if (!e) Fault(last, path, kMissing);
+          else if (e->Text != text) Fault(e, path, Quoted(e->Text) + " です（" + Quoted(text) + " のはずです）");
         }
       }
     }
@@ -156,12 +160,13 @@ class Checker {
           AccountAmounts(*a, path + "/" + a->Name);
       } else if (s.Name == kEquity) {
         Walk(s, path, [&](const LinkageElement& e, const std::string& p) {
-          if (IsEquityAmount(e.Name)) HashAmount(e, p, "amount", e.Text);
+          if (IsEquityAmount(e.Name)) HashAmount(e, p, "金額", e.Text);
         });
       } else if (s.Name == kNotes) {
         Notes(s, path);
       }
     }
+    for (auto& f : CheckStatementIdentities(*data)) Said(f.At, std::move(f.Text));
   }
 
   // What the format does not have: a document type declaration (with its entities), entity
@@ -171,31 +176,32 @@ class Checker {
     if (prolog.Doctype) {
       std::string entities;
       for (const auto& name : prolog.Entities) entities += (entities.empty() ? "" : ", ") + Quoted(name);
-      Fault(&root, "DOCTYPE", "a document type declaration (" + Quoted(prolog.DoctypeName) +
-                                  "), which the format does not have" +
-                                  (entities.empty() ? "" : "; it declares the entities " + entities));
+      Fault(&root, "DOCTYPE", "形式にない文書型宣言（" + Quoted(prolog.DoctypeName) + "）があります" +
+                                  (entities.empty() ? "" : "。実体 " + entities + " を宣言しています"));
     }
     std::function<void(const LinkageElement&, const std::string&, bool)> check = [&](const LinkageElement& e,
                                                                                     const std::string& p, bool data) {
       for (const auto& name : e.EntityReferences)
-        Fault(&e, p, "entity reference " + Quoted("&" + name + ";") + ", which the format does not have (not expanded)");
+        Fault(&e, p, "形式にない実体参照 " + Quoted("&" + name + ";") + " があります（展開していません）");
       for (const auto& [name, value] : e.Attributes)
         if (!data || (name != "Label" && name != "Amount"))
-          Fault(&e, p, "attribute " + Quoted(name) + ", which the format does not have");
+          Fault(&e, p, "形式にない属性 " + Quoted(name) + " があります");
       for (const auto& c : e.Children) check(c, p + "/" + Segment(c), data || (&e == &root && c.Name == "DATA"));
     };
     check(root, root.Name, false);
   }
 
  private:
-  void Fault(const LinkageElement* at, const std::string& path, const std::string& what) {
-    faults_.push_back(path + ": " + what);
+  void Fault(const LinkageElement* at, const std::string& path, const std::string& what) { Said(at, path + ": " + what); }
+  // A fault that names its statement itself.
+  void Said(const LinkageElement* at, std::string text) {
+    faults_.push_back(std::move(text));
     at_.push_back(at);
   }
 
   const LinkageElement* Required(const LinkageElement& parent, const std::string& path, const std::string& name) {
     const LinkageElement* c = parent.Child(name);
-    if (!c) Fault(&parent, path + "/" + name, "missing element");
+    if (!c) Fault(&parent, path + "/" + name, kMissing);
     return c;
   }
 
@@ -206,11 +212,11 @@ class Checker {
       auto it = std::find_if(parent.Children.begin(), parent.Children.end(),
                              [&](const LinkageElement& c) { return c.Name == name; });
       if (it == parent.Children.end()) {
-        Fault(&parent, path + "/" + name, "missing element");
+        Fault(&parent, path + "/" + name, kMissing);
         continue;
       }
       size_t at = static_cast<size_t>(it - parent.Children.begin());
-      if (at < last) Fault(&*it, path + "/" + name, "out of order");
+      if (at < last) Fault(&*it, path + "/" + name, "順序が違います");
       last = std::max(last, at);
     }
   }
@@ -233,22 +239,22 @@ class Checker {
     if (ok) return;
     std::string found;
     for (const auto& n : names) found += (found.empty() ? "" : ", ") + n;
-    Fault(&data, "REPORT/DATA", "statements out of order or unknown: " + found +
-                             " (expected BalanceSheet, IncomeStatement, ScheduleCostGoodsManufactured, then "
-                             "StatementChangesNetAssets and ListNotesNonConsolidated, or "
-                             "StatementAppropriationRetainedEarnings)");
+    Fault(&data, "REPORT/DATA", "帳表の順序が違うか、未知の帳表があります: " + found +
+                             "（BalanceSheet, IncomeStatement, ScheduleCostGoodsManufactured の後に "
+                             "StatementChangesNetAssets と ListNotesNonConsolidated、または "
+                             "StatementAppropriationRetainedEarnings のはずです）");
   }
 
   // An amount in the "#" form that a yen amount can hold; else a fault at its path.
   void HashAmount(const LinkageElement& e, const std::string& p, const std::string& what, const std::string& t) {
-    if (!IsHashAmount(t)) Fault(&e, p, what + " not in the \"#\" form: " + Quoted(t));
-    else if (!Yen(t)) Fault(&e, p, what + " out of range: " + Quoted(t) + " (at most " + std::to_string(kLargestYen) + ")");
+    if (!IsHashAmount(t)) Fault(&e, p, what + "が「#」の形ではありません: " + Quoted(t));
+    else if (!Yen(t)) Fault(&e, p, what + "が範囲を超えています: " + Quoted(t) + "（最大 " + std::to_string(kLargestYen) + "）");
   }
 
   void AccountAmounts(const LinkageElement& s, const std::string& path) {
     Walk(s, path, [&](const LinkageElement& e, const std::string& p) {
-      if (e.Name == "Item") HashAmount(e, p, "amount", e.Text);
-      if (const std::string* a = e.Attribute("Amount")) HashAmount(e, p, "Amount", *a);
+      if (e.Name == "Item") HashAmount(e, p, "金額", e.Text);
+      if (const std::string* a = e.Attribute("Amount")) HashAmount(e, p, "Amount 属性の金額", *a);
     });
   }
 
@@ -285,9 +291,14 @@ class Checker {
       const std::string* a = e.Attribute("Amount");
       if (!a || !IsHashAmount(*a) || !Yen(*a)) return;
       std::optional<Amount> sum = Items(e);
-      if (!sum) Fault(&e, p, "Amount " + Quoted(*a) + " cannot be checked: an item or the sum of the items is out of range");
-      else if (*Yen(*a) != *sum)
-        Fault(&e, p, "Amount " + Quoted(*a) + " is not the sum of its items " + Quoted(sum->FormatHash()));
+      if (!sum) Fault(&e, p, "金額 " + Quoted(*a) + " を検査できません: 科目の金額かその合計が範囲を超えています");
+      else if (*Yen(*a) != *sum) {
+        int64_t amount = Yen(*a)->RoundedYen(), items = sum->RoundedYen();
+        const std::string* label = e.Attribute("Label");
+        Said(&e, "貸借対照表: 「" + (label ? *label : e.Name) + "」の金額 " + GroupedYen(amount) + " と その科目の合計 " +
+                     GroupedYen(items) + " が一致しません（差額 " + GroupedYen(amount > items ? amount - items : items - amount) +
+                     "）。");
+      }
     });
   }
 
@@ -305,14 +316,14 @@ class Checker {
             bool crlf = c.Text[i] == '\r' ? i + 1 < c.Text.size() && c.Text[i + 1] == '\n'
                                           : c.Text[i] != '\n' || (i > 0 && c.Text[i - 1] == '\r');
             if (!crlf) {
-              Fault(&c, cp, "line break not CR LF: " + Quoted(c.Text));
+              Fault(&c, cp, "改行が CR LF ではありません: " + Quoted(c.Text));
               break;
             }
           }
           if (number && !IsHash0Line(c.Text))
-            Fault(&c, cp, "amount not in the \"###0\" form followed by CR LF: " + Quoted(c.Text));
+            Fault(&c, cp, "金額が「###0」と CR LF の形ではありません: " + Quoted(c.Text));
           else if (number && !Yen(c.Text.substr(0, c.Text.size() - 2)))
-            Fault(&c, cp, "amount out of range: " + Quoted(c.Text) + " (at most " + std::to_string(kLargestYen) + ")");
+            Fault(&c, cp, "金額が範囲を超えています: " + Quoted(c.Text) + "（最大 " + std::to_string(kLargestYen) + "）");
         } else {
           check(c, cp);
         }
@@ -386,14 +397,14 @@ void CheckEncoding(const std::string& bytes, std::vector<std::string>& faults) {
   std::string lower = declared;
   std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
   if (lower != "shift_jis")
-    faults.push_back("XML declaration: encoding " + Quoted(declared) + ", expected \"Shift_JIS\"");
+    faults.push_back("XML 宣言: エンコーディングが " + Quoted(declared) + " です（\"Shift_JIS\" のはずです）");
   try {
     FromCp932(bytes);
   } catch (const ECodecError& e) {
-    faults.push_back(std::string("encoding: the bytes are not Shift_JIS: ") + e.what());
+    faults.push_back(std::string("エンコーディング: Shift_JIS として読めません: ") + e.what());
   }
-  if (HasHighBytes(bytes) && IsUtf8(bytes)) faults.push_back("encoding: the bytes are UTF-8, not Shift_JIS");
-  else if (HasHighBytes(bytes) && IsEucJp(bytes)) faults.push_back("encoding: the bytes are EUC-JP, not Shift_JIS");
+  if (HasHighBytes(bytes) && IsUtf8(bytes)) faults.push_back("エンコーディング: Shift_JIS ではなく UTF-8 です");
+  else if (HasHighBytes(bytes) && IsEucJp(bytes)) faults.push_back("エンコーディング: Shift_JIS ではなく EUC-JP です");
 }
 
 void Silent(void*, const char*, ...) {}

@@ -1,5 +1,6 @@
 #include "linkage/inspect_command.h"
 
+#include <filesystem>
 #include <ostream>
 
 #include "linkage/inspect_checks.h"
@@ -14,13 +15,21 @@ const char* kUsage = RENDO_TR_NOOP(
     "rendo-inspect",
     "usage: rendo-inspect [--html] FILE\n"
     "       rendo-inspect --diff [--html | --json] OLD NEW\n"
-    "       rendo-inspect --pdf OUT.pdf FILE\n"
+    "       rendo-inspect --diff [--html | --json] OLD_DIR NEW_DIR\n"
+    "       rendo-inspect --pdf OUT.pdf [--statements LIST] FILE\n"
+    "       rendo-inspect --pdf-combined OUT.pdf [--statements LIST] FILE...\n"
     "       rendo-inspect --pdf-font\n"
-    "Checks a linkage file (Shift_JIS XML) and prints its "
-    "envelope and statements.\n"
+    "Checks a linkage file (Shift_JIS XML): its form, and the statements' identities as an accountant\n"
+    "checks them (the balance sheet balances, the profit stages, the cost of sales, the equity and\n"
+    "appropriation rows). Prints its envelope and statements, then the verdict line\n"
+    "(検査の結果: 問題はありません。 / 検査の結果: 問題が N 件あります。).\n"
     "  --html   print one HTML page instead of text tables\n"
-    "  --diff   compare two linkage files (below)\n"
+    "  --diff   compare two linkage files, or two batches' folders client by client (below)\n"
     "  --pdf    print the envelope and statements into OUT.pdf (below)\n"
+    "  --pdf-combined  print the files into one PDF behind a contents page that lists them with\n"
+    "           the page each starts on\n"
+    "  --statements  with --pdf and --pdf-combined, only these tables, a comma list of: info, bs, pl,\n"
+    "           cost, equity, notes, appropriation\n"
     "  --pdf-font  print the font family the PDFs are printed in (exit 2 when there is none)\n"
     "  --help   show this help\n"
     "Exit status: 0 every check passed, 1 a check failed "
@@ -69,7 +78,12 @@ int RunInspect(const std::vector<std::string>& args, std::ostream& out, std::ost
   std::string bytes;
   if (!ReadCommandFile(files[0], bytes, err)) return 2;
   LinkageInspection r = InspectLinkage(bytes);
-  if (r.WellFormed) out << (html ? LinkageHtml(r.Root, r.Faults) : LinkageTables(r.Root));
+  if (html) {
+    if (r.WellFormed) out << LinkageHtml(r.Root, r.Faults, std::filesystem::path(files[0]).filename().string());
+  } else {
+    if (r.WellFormed) out << LinkageTables(r.Root);
+    out << InspectionVerdict(r.Faults.size()) << "\n";
+  }
   for (const auto& f : r.Faults) err << f << "\n";
   return r.Faults.empty() ? 0 : 1;
 }

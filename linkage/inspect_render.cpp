@@ -7,6 +7,7 @@
 
 #include "linkage/inspect_checks.h"
 #include "linkage/notes_catalogue.h"
+#include "linkage/statement_figures.h"
 #include "platform/text.h"
 
 namespace rendo {
@@ -165,20 +166,26 @@ namespace {
 
 bool IsNumber(const std::string& t) { return !t.empty() && std::regex_match(t, std::regex("-?[0-9]+")); }
 
+// The value as a table shows it: an amount or a count of shares with thousands separators.
+std::string Shown(const LinkageRow& r) { return r.Kind == LinkageValue::Text ? r.Value : GroupedAmount(r.Value); }
+bool IsShownNumber(const std::string& t) { return !t.empty() && std::regex_match(t, std::regex("-?[0-9][0-9,]*")); }
+
 void Table(std::string& out, const std::string& title, const std::vector<LinkageRow>& rows, const char* valueHead) {
   std::vector<std::string> labels;
   size_t lw = DisplayWidth("項目"), vw = DisplayWidth(valueHead), ew = DisplayWidth("要素");
+  std::vector<std::string> values;
   for (const auto& r : rows) {
     labels.push_back(std::string(2 * r.Depth, ' ') + r.Label);
+    values.push_back(Shown(r));
     lw = std::max(lw, DisplayWidth(labels.back()));
-    vw = std::max(vw, DisplayWidth(r.Value));
+    vw = std::max(vw, DisplayWidth(values.back()));
     ew = std::max(ew, DisplayWidth(r.Element));
   }
   out += title + "\n";
   out += PadToWidth("項目", lw, false) + " | " + PadToWidth(valueHead, vw, false) + " | 要素\n";
   out += std::string(lw, '-') + "-+-" + std::string(vw, '-') + "-+-" + std::string(ew, '-') + "\n";
   for (size_t i = 0; i < rows.size(); ++i) {
-    out += PadToWidth(labels[i], lw, false) + " | " + PadToWidth(rows[i].Value, vw, IsNumber(rows[i].Value)) + " | " +
+    out += PadToWidth(labels[i], lw, false) + " | " + PadToWidth(values[i], vw, IsShownNumber(values[i])) + " | " +
            rows[i].Element + "\n";
   }
   out += "\n";
@@ -188,8 +195,8 @@ void HtmlTable(std::string& out, const std::string& title, const std::vector<Lin
   out += "<h2>" + HtmlEscaped(title) + "</h2>\n<table>\n<tr><th>項目</th><th>" + HtmlEscaped(valueHead) + "</th><th>要素</th></tr>\n";
   for (const auto& r : rows)
     out += "<tr><td style=\"padding-left:" + std::to_string(8 + 20 * r.Depth) + "px\">" + HtmlEscaped(r.Label) + "</td><td" +
-           (IsNumber(r.Value) ? " class=\"n\"" : "") + ">" + HtmlEscaped(r.Value) + "</td><td class=\"e\">" + HtmlEscaped(r.Element) +
-           "</td></tr>\n";
+           (IsShownNumber(Shown(r)) ? " class=\"n\"" : "") + ">" + HtmlEscaped(Shown(r)) + "</td><td class=\"e\">" +
+           HtmlEscaped(r.Element) + "</td></tr>\n";
   out += "</table>\n";
 }
 
@@ -205,15 +212,25 @@ std::string LinkageTables(const LinkageElement& root) {
   return out;
 }
 
-std::string LinkageHtml(const LinkageElement& root, const std::vector<std::string>& faults) {
+std::string InspectionVerdict(size_t faults) {
+  return faults == 0 ? "検査の結果: 問題はありません。" : "検査の結果: 問題が " + std::to_string(faults) + " 件あります。";
+}
+
+std::string LinkageHtml(const LinkageElement& root, const std::vector<std::string>& faults, const std::string& fileName) {
+  std::string company;
+  if (const LinkageElement* basic = root.Child("BASIC"))
+    if (const LinkageElement* name = basic->Child("KOMONSAKINAME")) company = name->Text;
+  std::string title = "中間ファイル: " + (company.empty() ? "" : company + " ") + "(" + fileName + ")";
   std::string out =
       "<!DOCTYPE html>\n<html lang=\"ja\">\n<head>\n<meta "
-      "charset=\"UTF-8\">\n<title>中間ファイル</title>\n"
+      "charset=\"UTF-8\">\n<title>" + HtmlEscaped(title) + "</title>\n"
       "<style>body{font-family:sans-serif}table{border-collapse:collapse;"
       "margin-bottom:1em}"
       "td,th{border:1px solid #bbb;padding:2px "
       "8px}td.n{text-align:right}td.e{color:#666}"
-      ".faults{color:#b00}</style>\n</head>\n<body>\n<h1>中間ファイル</h1>\n";
+      ".faults{color:#b00}.verdict{font-weight:bold}</style>\n</head>\n<body>\n<h1>" + HtmlEscaped(title) + "</h1>\n";
+  out += std::string("<p class=\"verdict") + (faults.empty() ? "" : " faults") + "\">" + HtmlEscaped(InspectionVerdict(faults.size())) +
+         "</p>\n";
   if (!faults.empty()) {
     out += "<ul class=\"faults\">\n";
     for (const auto& f : faults) out += "<li>" + HtmlEscaped(f) + "</li>\n";

@@ -1,6 +1,7 @@
 // A linkage file shown to a reader: rows with Japanese labels, as text tables or one HTML page.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -26,9 +27,13 @@ LinkageValue LinkageValueKind(const LinkageElement& e);
 std::vector<LinkageRow> LinkageEnvelopeRows(const LinkageElement& root);
 std::vector<LinkageRow> LinkageStatementRows(const LinkageElement& statement);
 
-// The envelope and each statement as aligned tables with Japanese labels.
+// The envelope and each statement as aligned tables with Japanese labels, amounts with thousands
+// separators.
 std::string LinkageTables(const LinkageElement& root);
-// The same as one HTML page (UTF-8), the faults listed first.
-std::string LinkageHtml(const LinkageElement& root, const std::vector<std::string>& faults);
+// "検査の結果: 問題はありません。" or "検査の結果: 問題が 3 件あります。"
+std::string InspectionVerdict(size_t faults);
+// The same as one HTML page (UTF-8) titled with the company and the file's name, the verdict and the
+// faults first.
+std::string LinkageHtml(const LinkageElement& root, const std::vector<std::string>& faults, const std::string& fileName);
 
 }  // namespace rendo

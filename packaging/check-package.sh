@@ -371,7 +371,7 @@ while IFS='|' read -r line want; do
   got="$(complete_words "${words[@]}")"
   check "completion of \"$line\" gives \"$want\"${got:+ (got \"$got\")}" test "$got" = "$want"
 done <<'EOF'
-rendo-export --p|--password-file --pdf --period
+rendo-export --p|--password-file --pdf --pdf-combined --period
 rendo-export --period |full half
 rendo-export --tax in|inclusive
 rendo-export --kind |corporation medical

@@ -6,9 +6,10 @@
 #include <QString>
 #include <algorithm>
 #include <cstdio>
+#include <string_view>
 
 #include "db/acc_info.h"
-#include "linkage/key_figures.h"
+#include "linkage/statement_figures.h"
 #include "platform/folders.h"
 #include "platform/text.h"
 #include "platform/translation.h"
@@ -36,9 +37,9 @@ std::string Fitted(const std::string& text, size_t columns) {
 std::string IsoDate(const Date& date) { return date == Date() ? "" : date.Format("yyyy-mm-dd"); }
 
 // The figures of the written file; none when it cannot be read.
-KeyFigures FiguresOfFile(const std::string& path) {
+LinkageKeyFigures FiguresOfFile(const std::string& path) {
   try {
-    return LinkageKeyFigures(ReadLinkageFile(path));
+    return KeyFiguresOf(ReadLinkageFile(path));
   } catch (const std::exception&) {
     return {};
   }
@@ -84,18 +85,26 @@ std::string CsvRow(const std::vector<std::string>& fields) {
 
 std::string BatchOverviewStart() {
   std::vector<std::string> header = {"番号", "データコード", "会社名", "区分", "期", "期首", "期末", "結果", "理由", "ファイル"};
-  for (size_t i = 0; i < kKeyFigureCount; ++i) header.push_back(KeyFigureName(static_cast<KeyFigure>(i)));
+  for (const char* name : kKeyFigureNames) header.push_back(name);
   return "\xEF\xBB\xBF" + CsvRow(header);
 }
 
+// A text from the books or the system that a spreadsheet would take for a formula (=, +, -, @) is
+// kept a text by a leading apostrophe.
+std::string AsSpreadsheetText(const std::string& text) {
+  if (!text.empty() && std::string_view("=+-@\t\r").find(text[0]) != std::string_view::npos) return "'" + text;
+  return text;
+}
+
 std::string BatchOverviewRow(const BatchItem& item) {
-  std::vector<std::string> row = {std::to_string(item.number), item.dataCode, item.company, db::DataKindName(item.dataType),
+  std::vector<std::string> row = {std::to_string(item.number), AsSpreadsheetText(item.dataCode),
+                                  AsSpreadsheetText(item.company), db::DataKindName(item.dataType),
                                   item.fiscalYear > 0 ? std::to_string(item.fiscalYear) : "",
                                   IsoDate(item.periodStart), IsoDate(item.periodEnd), BatchStatusName(item.status),
-                                  item.reason, item.file};
-  KeyFigures figures;
+                                  AsSpreadsheetText(item.reason), AsSpreadsheetText(item.file)};
+  LinkageKeyFigures figures;
   if (!item.file.empty()) figures = FiguresOfFile(item.file);
-  for (const auto& f : figures) row.push_back(f ? std::to_string(*f) : "");
+  for (const auto& f : figures) row.push_back(f ? YenText(*f) : "");
   return CsvRow(row);
 }
 

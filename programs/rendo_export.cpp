@@ -39,6 +39,7 @@
 #include "pipeline/batch_jobs.h"
 #include "pipeline/batch_report.h"
 #include "pipeline/headless_export.h"
+#include "print/printed_statements.h"
 
 namespace {
 
@@ -49,6 +50,7 @@ constexpr const char* kUsage = RENDO_TR_NOOP(
     "                    [--password-file FILE]\n"
     "       rendo-export --operator CODE --batch --output-dir DIR [--report FILE] [--pdf]\n"
     "                    [--overview FILE.csv]\n"
+    "                    [--pdf-combined FILE] [--statements LIST]\n"
     "                    [--all | --kind corporation|medical --year N --company TEXT --code PREFIX\n"
     "                     --numbers N,N,...] [--jobs N] [--server] [--period ...] [--tax ...]\n"
     "                    [--password-file FILE]\n"
@@ -86,6 +88,11 @@ constexpr const char* kUsage = RENDO_TR_NOOP(
     "                     of the written file (売上高 ... 純資産合計; blank without a file)\n"
     "  --pdf              also the statements as a PDF beside each file (<name>.pdf, A4); a data set\n"
     "                     whose PDF cannot be made counts as failed (its file stays)\n"
+    "  --pdf-combined FILE  the statements of every written file in one PDF, in the list's order,\n"
+    "                     its first page listing them with the page each starts on\n"
+    "  --statements LIST  the PDFs hold only these tables, a comma list of: info (the file's\n"
+    "                     envelope), bs, pl, cost, equity, notes, appropriation (the medical\n"
+    "                     corporation's)\n"
     "  --jobs N           N data sets at a time (default: the number of cores, at most 4), each on\n"
     "                     connections of its own; files are named, reported and summed up in the list's\n"
     "                     order all the same, and Ctrl-C lets every data set at hand finish\n"
@@ -280,6 +287,7 @@ struct BatchArgs {
   bool batch = false, all = false, filtered = false, pdf = false;
   int jobs = 0;  // 0: not given
   std::string outputDir, report, overview;
+  std::string statements, combined;  // --statements (checked), --pdf-combined
   rendo::wizard::BatchFilter filter;
 };
 
@@ -385,13 +393,17 @@ std::string PdfCannotBeMade() {
   return said.empty() ? InspectorPath() + " --pdf-font failed" : said;
 }
 
-// The statements' PDF of a written linkage file.
-std::string PdfByInspector(const std::string& file) {
+// The PDF the inspector paints with its output option (--pdf, --pdf-combined), the tables chosen
+// (empty: every one) and the linkage files.
+std::string PdfByInspector(const char* option, const std::string& statements, const std::vector<std::string>& files) {
   QTemporaryDir dir;
   if (!dir.isValid()) throw std::runtime_error("cannot make a temporary folder: " + dir.errorString().toStdString());
   QString pdf = dir.filePath("statements.pdf");
+  QStringList args{option, pdf};
+  if (!statements.empty()) args << "--statements" << QString::fromStdString(statements);
+  for (const auto& file : files) args << QString::fromStdString(file);
   QProcess child;
-  RunInspector(child, {"--pdf", pdf, QString::fromStdString(file)});
+  RunInspector(child, args);
   if (child.error() == QProcess::FailedToStart)
     throw std::runtime_error(InspectorPath() + ": " + child.errorString().toStdString());
   std::string said = child.readAllStandardError().trimmed().toStdString();
@@ -405,7 +417,53 @@ std::string PdfByInspector(const std::string& file) {
   return bytes;
 }
 
+// Why the combined PDF cannot go to the path, found before the batch runs: the folder is not there,
+// or something stands under the name that is not a writable regular file (a link, a pipe, a
+// folder). Empty when it can.
+std::string CombinedRefused(const std::string& path) {
+  std::error_code ec;
+  if (!std::filesystem::is_directory(std::filesystem::path(path).parent_path(), ec))
+    return std::strerror(ENOENT);
+  struct stat st {};
+  if (::lstat(path.c_str(), &st) != 0) return "";
+  if (std::error_code kind = rendo::NotARegularFile(st.st_mode)) return kind.message();
+  if ((st.st_mode & 0222) == 0 || ::access(path.c_str(), W_OK) != 0) return std::strerror(EACCES);
+  return "";
+}
+
+// The written files of the batch, in the list's order, in one PDF at --pdf-combined. False (told)
+// when it could not be made or there was nothing to put in it.
+bool WriteCombinedPdf(const BatchArgs& b, const rendo::wizard::BatchOutcome& outcome) {
+  std::vector<std::string> files;
+  for (const auto& item : outcome.items)
+    if (item.Written() && !item.file.empty()) files.push_back(item.file);
+  if (outcome.interrupted) {
+    Fail(rendo::Arg(rendo::Tr("rendo-export", "the combined PDF %1 was not made: the batch was interrupted"), {b.combined}));
+    return false;
+  }
+  if (files.empty()) {
+    Fail(rendo::Arg(rendo::Tr("rendo-export", "the combined PDF %1 was not made: no file was written"), {b.combined}));
+    return false;
+  }
+  try {
+    rendo::WriteFileAtomically(b.combined, PdfByInspector("--pdf-combined", b.statements, files));
+  } catch (const std::system_error& e) {
+    Fail(rendo::Arg(rendo::Tr("rendo-export", "cannot write the combined PDF %1: %2"), {b.combined, rendo::FileErrorText(e.code())}));
+    return false;
+  } catch (const std::exception& e) {
+    Fail(rendo::Arg(rendo::Tr("rendo-export", "cannot write the combined PDF %1: %2"), {b.combined, e.what()}));
+    return false;
+  }
+  std::fprintf(stderr, "%s\n",
+               rendo::Arg(rendo::Tr("rendo-export", "combined PDF of %1 files: %2"), {std::to_string(files.size()), b.combined}).c_str());
+  return true;
+}
+
 int RunBatch(const rendo::wizard::HeadlessOptions& o, const BatchArgs& b) {
+  if (!b.combined.empty()) {
+    if (std::string why = CombinedRefused(b.combined); !why.empty())
+      return Fail(rendo::Arg(rendo::Tr("rendo-export", "cannot write the combined PDF %1: %2"), {b.combined, why}));
+  }
   ReportFile report("report"), overview("overview");
   if (!b.report.empty() && !report.Open(b.report)) return 1;
   if (!b.overview.empty()) {
@@ -430,7 +488,8 @@ int RunBatch(const rendo::wizard::HeadlessOptions& o, const BatchArgs& b) {
   options.progress = [&](const rendo::wizard::BatchItem& item, size_t done, size_t total) {
     progress.Show(done, total, item.company);
   };
-  if (b.pdf) options.pdf = PdfByInspector;
+  if (b.pdf)
+    options.pdf = [&b](const std::string& file) { return PdfByInspector("--pdf", b.statements, {file}); };
   options.finished = [&](const rendo::wizard::BatchItem& item) {
     if (report.IsOpen()) report.Write(rendo::wizard::BatchReportLine(item));
     if (overview.IsOpen()) overview.Write(rendo::wizard::BatchOverviewRow(item));
@@ -454,6 +513,7 @@ int RunBatch(const rendo::wizard::HeadlessOptions& o, const BatchArgs& b) {
   }
   std::fputs(rendo::wizard::BatchSummaryTable(outcome.items, ::isatty(STDOUT_FILENO) == 1).c_str(), stdout);
   std::fflush(stdout);
+  bool combined = b.combined.empty() || WriteCombinedPdf(b, outcome);
   size_t written = 0, warned = 0;
   for (const auto& item : outcome.items) {
     written += item.Written();
@@ -466,7 +526,7 @@ int RunBatch(const rendo::wizard::HeadlessOptions& o, const BatchArgs& b) {
   if (!reported) line += rendo::Tr("rendo-export", "; the report is incomplete");
   if (!overviewed) line += rendo::Tr("rendo-export", "; the overview is incomplete");
   std::fprintf(stderr, "%s\n", line.c_str());
-  return reported && overviewed && outcome.allWritten ? 0 : 1;
+  return reported && overviewed && combined && outcome.allWritten ? 0 : 1;
 }
 
 // "1,2,5" → the numbers; false for anything else.
@@ -514,6 +574,16 @@ int Main(int argc, char** argv) {
       b.all = true;
     } else if (a == "--pdf") {
       b.pdf = true;
+    } else if (a == "--statements" || a == "--pdf-combined") {
+      if (!value(v) || v.empty()) return Usage(a + " needs a value");
+      (a == "--statements" ? b.statements : b.combined) = v;
+      if (a == "--statements") {
+        try {
+          rendo::wizard::PrintedElements(v);
+        } catch (const std::invalid_argument& e) {
+          return Usage(e.what());
+        }
+      }
     } else if (a == "--operator" || a == "--data" || a == "--output" || a == "--period" || a == "--tax" ||
                a == "--password-file" || a == "--number" || a == "--output-dir" || a == "--report" || a == "--kind" ||
                a == "--year" || a == "--company" || a == "--code" || a == "--numbers" || a == "--jobs" || a == "--overview") {
@@ -565,9 +635,13 @@ int Main(int argc, char** argv) {
       return Usage(rendo::Tr("rendo-export", "--batch takes --output-dir and filters, not --data, --number or --output"));
     if (b.outputDir.empty()) return Usage(rendo::Tr("rendo-export", "--batch needs --output-dir"));
     if (b.all && b.filtered) return Usage(rendo::Tr("rendo-export", "--all takes no other filter"));
+    if (!b.statements.empty() && !b.pdf && b.combined.empty())
+      return Usage(rendo::Tr("rendo-export", "--statements belongs to --pdf or --pdf-combined"));
   } else {
     if (!b.outputDir.empty() || !b.report.empty() || !b.overview.empty() || b.all || b.filtered || b.pdf || b.jobs > 0)
       return Usage(rendo::Tr("rendo-export", "--output-dir, --report, --overview, --pdf, --jobs, --all and the filters belong to --batch (one file's PDF: rendo-inspect --pdf)"));
+    if (!b.combined.empty() || !b.statements.empty())
+      return Usage(rendo::Tr("rendo-export", "--pdf-combined and --statements belong to --batch (one file's PDF: rendo-inspect --pdf)"));
     if (o.dataFolder.empty() == (o.dataNumber == 0)) return Usage(rendo::Tr("rendo-export", "one of --data and --number is needed"));
     if (o.outputPath.empty()) return Usage(rendo::Tr("rendo-export", "--output is needed"));
   }
@@ -587,7 +661,8 @@ int Main(int argc, char** argv) {
   }
   if (b.batch) {
     b.outputDir = Absolute(b.outputDir);
-    if (b.pdf) {
+    if (!b.combined.empty()) b.combined = Absolute(b.combined);
+    if (b.pdf || !b.combined.empty()) {
       std::string why = PdfCannotBeMade();
       if (!why.empty()) return Fail(rendo::Arg(rendo::Tr("rendo-export", "cannot make PDFs: %1"), {why}));
     }

@@ -1,5 +1,5 @@
 // rendo-inspect: checks a linkage file and prints it, compares two (--diff) or prints one into a PDF
-// (--pdf); see --help.
+// (--pdf, --pdf-combined); see --help.
 #include <algorithm>
 #include <iostream>
 #include <sstream>
@@ -29,8 +29,8 @@ std::string WithoutUsage(const std::string& help) {
 // The whole help: the check's, then the comparison's and the PDF's (their own --help without the
 // usage lines, which the first part has).
 std::string WholeHelp() {
-  return rendo::InspectUsage() + "\n" + rendo::Tr("rendo-inspect", "Comparing two files (--diff):") + "\n\n" +
-         WithoutUsage(rendo::DiffUsage()) + "\n" + rendo::Tr("rendo-inspect", "Printing into a PDF (--pdf):") +
+  return rendo::InspectUsage() + "\n" + rendo::Tr("rendo-inspect", "Comparing two files or two folders (--diff):") + "\n\n" +
+         WithoutUsage(rendo::DiffUsage()) + "\n" + rendo::Tr("rendo-inspect", "Printing into a PDF (--pdf, --pdf-combined):") +
          "\n\n" + WithoutUsage(rendo::wizard::InspectPdfUsage());
 }
 
@@ -41,7 +41,7 @@ int main(int argc, char** argv) {
   auto has = [&](const char* option) { return std::find(args.begin(), args.end(), option) != args.end(); };
   if (has("--diff")) return rendo::RunDiff(args, std::cout, std::cerr);
   if (has("--pdf-font")) return rendo::wizard::RunInspectPdfFont(args, std::cout, std::cerr);
-  if (has("--pdf")) return rendo::wizard::RunInspectPdf(args, std::cout, std::cerr);
+  if (has("--pdf") || has("--pdf-combined")) return rendo::wizard::RunInspectPdf(args, std::cout, std::cerr);
   if (has("--help") || has("-h")) {
     std::cout << WholeHelp();
     return 0;

@@ -25,7 +25,7 @@
 #include "db/data_info.h"
 #include "db/data_module.h"
 #include "linkage/inspect_checks.h"
-#include "linkage/key_figures.h"
+#include "linkage/statement_figures.h"
 #include "linkage/reader.h"
 #include "platform/cp932.h"
 #include "platform/folders.h"
@@ -194,15 +194,31 @@ TEST(BatchNames, KeyFiguresAreThoseOfTheFile) {
       "<?xml version=\"1.0\" encoding=\"Shift_JIS\"?><REPORT><DATA><BalanceSheet>"
       "<Assets Label=\"資産の部\"><CurrentAssets Label=\"流動資産\" Amount=\"1000\"><Item Label=\"現金\">1000</Item>"
       "</CurrentAssets><DeferredAssets Label=\"繰延資産\"/></Assets>"
-      "<Liabilities Label=\"負債の部\"><CurrentLiabilities Label=\"流動負債\" Amount=\"-200\"/></Liabilities>"
+      "<Liabilities Label=\"負債の部\"><CurrentLiabilities Label=\"流動負債\" Amount=\"-200\">"
+      "<Item Label=\"未払金\">-200</Item></CurrentLiabilities></Liabilities>"
       "<NetAssets Label=\"純資産の部\"><Item Label=\"資本金\">700</Item><Item Label=\"繰越利益剰余金\">500</Item>"
       "<Item Label=\"利益剰余金合計\">500</Item><Item Label=\"株主資本合計\">1200</Item><Item Label=\"新株予約権\"/></NetAssets>"
       "</BalanceSheet><IncomeStatement><NetSales Label=\"売上高\" Amount=\"5000\"/><OperatingIncome Label=\"営業利益\"/>"
       "<NetIncome Label=\"当期純利益\" Amount=\"12x\"/></IncomeStatement></DATA></REPORT>";
-  KeyFigures figures = LinkageKeyFigures(ReadLinkage(ToCp932(xml)));
-  KeyFigures expected = {5000, std::nullopt, 0, std::nullopt, std::nullopt, 1000, -200, 1200};
+  LinkageKeyFigures figures = KeyFiguresOf(ReadLinkage(ToCp932(xml)));
+  LinkageKeyFigures expected = {5000, std::nullopt, 0, std::nullopt, std::nullopt, 1000, -200, 1200};
   EXPECT_EQ(figures, expected);
-  EXPECT_EQ(LinkageKeyFigures(ReadLinkage(ToCp932("<?xml version=\"1.0\" encoding=\"Shift_JIS\"?><REPORT/>"))), KeyFigures{});
+  EXPECT_EQ(KeyFiguresOf(ReadLinkage(ToCp932("<?xml version=\"1.0\" encoding=\"Shift_JIS\"?><REPORT/>"))),
+            LinkageKeyFigures{});
+}
+
+// A text of the books a spreadsheet would take for a formula stays a text; the figures stay numbers.
+TEST(BatchNames, TheOverviewsTextsNeverBecomeFormulas) {
+  BatchItem item;
+  item.number = 7;
+  item.dataCode = "-12";
+  item.dataType = 1;
+  item.company = "=HYPERLINK(\"http://x\",\"㈱髙橋\")";
+  item.status = BatchStatus::Failed;
+  item.reason = "@SUM(1)";
+  EXPECT_EQ(BatchOverviewRow(item),
+            "7,'-12,\"'=HYPERLINK(\"\"http://x\"\",\"\"㈱髙橋\"\")\",法人,,,," + std::string(BatchStatusName(item.status)) +
+                ",'@SUM(1),,,,,,,,,\r\n");
 }
 
 // The workers' news is told while a slow hand-over (a PDF being painted) is under way: every index
@@ -700,7 +716,8 @@ TEST_P(BatchJobs, WithPdfEachWrittenFileGetsItsStatementsBeside) {
   fs::create_directories(folder);
   test::WriteBytes(JoinPath(folder, "0002_医療法人社団 緑風会_12期.pdf"), "an earlier PDF");
   CommandRun r = RunExport(layout_->root, "--operator 10 --batch --numbers 1,2 --pdf --output-dir " + Quoted(folder) +
-                                              " --report " + Quoted(out / "report.jsonl") + Jobs());
+                                              " --report " + Quoted(out / "report.jsonl") + " --pdf-combined " +
+                                              Quoted(out / "all.pdf") + " --statements bs,pl" + Jobs());
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(FilesOf(folder), (std::set<std::string>{"0001_株式会社コルヴィクス商事_21期.xml", "0001_株式会社コルヴィクス商事_21期.pdf",
                                                     "0002_医療法人社団 緑風会_12期.pdf", "0002_医療法人社団 緑風会_12期-2.xml",
@@ -717,8 +734,44 @@ TEST_P(BatchJobs, WithPdfEachWrittenFileGetsItsStatementsBeside) {
     std::string text = test::RunShell("pdftotext -f 1 -l 1 " + Quoted(pdf) + " -").out;
     EXPECT_NE(text.find(Text(o, "company")), std::string::npos) << text;
     EXPECT_NE(text.find(ExtractFileName(file)), std::string::npos) << text;
+    // Only the tables chosen.
+    EXPECT_NE(text.find("貸借対照表"), std::string::npos) << text;
+    EXPECT_EQ(test::RunShell("pdftotext " + Quoted(pdf) + " -").out.find("ファイル情報"), std::string::npos);
   }
+  // The combined PDF: the contents page lists both in the list's order, then their pages.
+  std::string contents = test::RunShell("pdftotext -layout -f 1 -l 1 " + Quoted(out / "all.pdf") + " -").out;
+  size_t first = contents.find(Text(report[0], "company")), second = contents.find(Text(report[1], "company"));
+  EXPECT_NE(first, std::string::npos) << contents;
+  EXPECT_NE(second, std::string::npos) << contents;
+  EXPECT_LT(first, second) << contents;
+  EXPECT_NE(contents.find(ExtractFileName(Text(report[1], "file"))), std::string::npos) << contents;
+  EXPECT_NE(test::RunShell("pdftotext -f 2 -l 2 " + Quoted(out / "all.pdf") + " -").out.find(Text(report[0], "company")),
+            std::string::npos);
+  EXPECT_NE(r.err.find("combined PDF of 2 files: " + out / "all.pdf"), std::string::npos) << r.err;
   EXPECT_NE(r.err.find("2 of 2 data sets written"), std::string::npos) << r.err;
+  // A combined PDF's place that is not a writable regular file is refused before anything is
+  // exported, as the report's is; an unknown table name is wrong usage.
+  if (GetParam() == 1) {
+    fs::create_symlink(out / "elsewhere.pdf", out / "link.pdf");
+    fs::create_directories(out / "folder.pdf");
+    for (const std::string& place : {out / "link.pdf", out / "folder.pdf", out / "none/all.pdf"}) {
+      SCOPED_TRACE(place);
+      CommandRun refused = RunExport(layout_->root, "--operator 10 --batch --numbers 1 --output-dir " + Quoted(out / "x") +
+                                                        " --pdf-combined " + Quoted(place));
+      EXPECT_EQ(refused.status, 1);
+      EXPECT_NE(refused.err.find("rendo-export: cannot write the combined PDF " + place + ": "), std::string::npos) << refused.err;
+      EXPECT_FALSE(fs::exists(out / "x"));
+    }
+    EXPECT_FALSE(fs::exists(out / "elsewhere.pdf"));
+    CommandRun unknown = RunExport(layout_->root, "--operator 10 --batch --numbers 1 --pdf --statements bs,balance --output-dir " +
+                                                      Quoted(out / "x"));
+    EXPECT_EQ(unknown.status, 2);
+    EXPECT_NE(unknown.err.find("unknown statement \"balance\""), std::string::npos) << unknown.err;
+    CommandRun alone = RunExport(layout_->root, "--operator 10 --batch --numbers 1 --statements bs --output-dir " + Quoted(out / "x"));
+    EXPECT_EQ(alone.status, 2);
+    EXPECT_NE(alone.err.find("--statements belongs to --pdf or --pdf-combined"), std::string::npos) << alone.err;
+    EXPECT_FALSE(fs::exists(out / "x"));
+  }
   // Without --batch there is no PDF to write beside.
   CommandRun single = RunExport(layout_->root, "--operator 10 --number 1 --pdf --output " + Quoted(out / "x.xml"));
   EXPECT_EQ(single.status, 2);
@@ -750,7 +803,7 @@ TEST_F(BatchExport, CtrlCWhileAPdfIsPaintedFinishesThatDataSetWithItsPdf) {
   // setsid: the batch leads a process group of its own, as a command at a terminal does.
   test::ChildRun run = test::RunChild(
       {"/usr/bin/setsid", RENDO_EXPORT_BINARY, "--operator", "10", "--batch", "--numbers", "1,2,4,5", "--jobs", "1",
-       "--pdf", "--output-dir", folder, "--report", report},
+       "--pdf", "--output-dir", folder, "--report", report, "--pdf-combined", out / "all.pdf"},
       {{"CORVIX_ROOT", layout_->root}, {"RENDO_PASSWORD", "admin"}}, 180, [&](pid_t child, const std::string&) {
         auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
         // After the first data set, at the next PDF being painted.
@@ -784,6 +837,10 @@ TEST_F(BatchExport, CtrlCWhileAPdfIsPaintedFinishesThatDataSetWithItsPdf) {
   EXPECT_GE(written, 2) << "the first data set, and the one whose PDF was being painted";
   EXPECT_EQ(Text(lines.back(), "status"), "stopped");
   EXPECT_EQ(FilesOf(folder), files) << "no temporary file is left";
+  // The combined PDF is not made once the user asked to stop.
+  EXPECT_FALSE(fs::exists(out / "all.pdf"));
+  EXPECT_NE(run.err.find("the combined PDF " + out / "all.pdf" + " was not made: the batch was interrupted"), std::string::npos)
+      << run.err;
   EXPECT_EQ(LogonRows(), 0);
 }
 

@@ -401,6 +401,18 @@ TEST_F(CommandFaults, OutputsThatAreNotRegularFilesAreRefusedAndKept) {
                 " --operator 10 --batch --output-dir " + Quoted(folder + "/d") + " --report " + Quoted(t);
        },
        1, [](const std::string& t, const NotAFileKind&) { return "cannot write the report file " + t + ": "; }},
+      {"the batch's combined PDF",
+       [&](const std::string& t, const std::string& folder) {
+         return "CORVIX_ROOT=" + Quoted(layout_->root) + " RENDO_PASSWORD=admin " + RENDO_EXPORT_BINARY +
+                " --operator 10 --batch --output-dir " + Quoted(folder + "/d") + " --pdf-combined " + Quoted(t);
+       },
+       1, [](const std::string& t, const NotAFileKind&) { return "cannot write the combined PDF " + t + ": a "; }},
+      {"the inspector's combined PDF",
+       [&](const std::string& t, const std::string&) {
+         return std::string("QT_QPA_PLATFORM=offscreen ") + RENDO_INSPECT_BINARY + " --pdf-combined " + Quoted(t) + " " +
+                Quoted(made / "x.xml");
+       },
+       2, [](const std::string& t, const NotAFileKind& k) { return "rendo-inspect: cannot write " + t + ": " + k.told; }},
       {"the batch's overview",
        [&](const std::string& t, const std::string& folder) {
          return "CORVIX_ROOT=" + Quoted(layout_->root) + " RENDO_PASSWORD=admin " + RENDO_EXPORT_BINARY +
@@ -430,8 +442,9 @@ TEST_F(CommandFaults, OutputsThatAreNotRegularFilesAreRefusedAndKept) {
       if (fs::exists(dir / "target")) EXPECT_EQ(test::ReadBytes(dir / "target"), "the link's target");
     }
   }
-  // A read-only report or overview file is refused as a read-only linkage file is, even for root.
-  for (std::string option : {"report", "overview"}) {
+  // A read-only report, overview or combined PDF is refused as a read-only linkage file is, even for root.
+  for (const auto& [option, what] : std::vector<std::pair<std::string, std::string>>{
+           {"report", "the report file"}, {"overview", "the overview file"}, {"pdf-combined", "the combined PDF"}}) {
     SCOPED_TRACE(option);
     TempDir dir;
     std::string report = dir / "r.out";
@@ -439,7 +452,7 @@ TEST_F(CommandFaults, OutputsThatAreNotRegularFilesAreRefusedAndKept) {
     ASSERT_EQ(::chmod(report.c_str(), 0444), 0);
     CommandRun r = RunExport(layout_->root, "--operator 10 --batch --output-dir " + Quoted(dir / "d") + " --" + option + " " + Quoted(report));
     EXPECT_EQ(r.status, 1) << r.err;
-    EXPECT_NE(r.err.find("cannot write the " + option + " file " + report + ": Permission denied"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("cannot write " + what + " " + report + ": Permission denied"), std::string::npos) << r.err;
     EXPECT_EQ(test::ReadBytes(report), "kept");
     EXPECT_EQ(FilesOf(dir.Path()), std::set<std::string>{"r.out"});
   }

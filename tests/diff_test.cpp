@@ -5,7 +5,9 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <chrono>
 #include <cstdlib>
+#include <filesystem>
 #include <sstream>
 
 #include "linkage/diff.h"
@@ -262,6 +264,102 @@ TEST(Diff, CommandExitStatus) {
     ASSERT_TRUE(WIFEXITED(raw)) << c.second;
     EXPECT_EQ(WEXITSTATUS(raw), c.status) << c.second;
   }
+}
+
+// Two batches' folders compared client by client: a changed client with its key figures' differences,
+// an unchanged one whose folder also holds an older, different file of its code, one client in each
+// folder only; files under way and other files are left out.
+TEST(Diff, FoldersAreComparedClientByClient) {
+  namespace fs = std::filesystem;
+  TempDir dir;
+  const std::string before = dir / "前回の連動データ", after = dir / "今回の連動データ";
+  fs::create_directories(before);
+  fs::create_directories(after);
+  auto company = [](const std::string& name) { return Edited(kBase, {{"株式会社髙橋①商事", name}}); };
+  const auto now = fs::file_time_type::clock::now();
+  auto write = [&](const std::string& path, const std::string& utf8, int minutesAgo) {
+    test::WriteCp932(path, utf8);
+    fs::last_write_time(path, now - std::chrono::minutes(minutesAgo));
+  };
+  write(before + "/0001_株式会社髙橋①商事_21期.xml", kBase, 60);
+  write(before + "/0002_株式会社青葉運輸_21期.xml", company("株式会社青葉運輸"), 60);
+  write(before + "/0003_㈱旧顧客_20期.xml", company("㈱旧顧客"), 60);
+  write(after + "/0001_株式会社髙橋①商事_21期.xml",
+        Edited(kBase, {{"Amount=\"1500000\"", "Amount=\"1620000\""},
+                       {"\"普通預金\">1000000", "\"普通預金\">1120000"},
+                       {"Amount=\"3000000\"><Item Label=\"売上高\">3000000", "Amount=\"3120000\"><Item Label=\"売上高\">3120000"}}),
+        5);
+  // The newest file of 0002 is the same as before; the older one beside it is not.
+  write(after + "/0002_株式会社青葉運輸_21期.xml", Edited(company("株式会社青葉運輸"), {{"\"現金\">500000", "\"現金\">1"}}), 30);
+  write(after + "/0002_株式会社青葉運輸_21期-2.xml", company("株式会社青葉運輸"), 5);
+  write(after + "/0004_株式会社新顧客_1期.xml", company("株式会社新顧客"), 5);
+  write(after + "/.rendo-batch-4242.part", "not a linkage file", 1);
+  write(after + "/0001_株式会社髙橋①商事_21期.pdf", "%PDF", 1);
+
+  auto run = [&](std::vector<std::string> args) {
+    args.insert(args.begin(), "--diff");
+    std::ostringstream out, err;
+    int status = RunDiff(args, out, err);
+    return Outcome{status, out.str(), err.str()};
+  };
+  Outcome text = run({before, after});
+  EXPECT_EQ(text.status, 1) << text.err;
+  EXPECT_EQ(text.err, "");
+  EXPECT_EQ(text.out, "前回: " + before + "\n今回: " + after +
+                          "\n\n"
+                          "コード | 顧問先名          | 結果     | 内容\n"
+                          "-------+-------------------+----------+-----------------------------------\n"
+                          "0001   | 株式会社髙橋①商事 | 変更あり | 売上高 +120,000、資産合計 +120,000\n"
+                          "0002   | 株式会社青葉運輸  | 一致\n"
+                          "0003   | ㈱旧顧客          | 前回のみ | 0003_㈱旧顧客_20期.xml\n"
+                          "0004   | 株式会社新顧客    | 今回のみ | 0004_株式会社新顧客_1期.xml\n"
+                          "\n結果: 差異があります（変更あり 1 件、前回のみ 1 件、今回のみ 1 件）。\n");
+
+  Outcome json = run({"--json", before, after});
+  EXPECT_EQ(json.status, 1);
+  QJsonObject o = QJsonDocument::fromJson(QByteArray::fromStdString(json.out)).object();
+  EXPECT_FALSE(o["equal"].toBool());
+  QJsonArray clients = o["clients"].toArray();
+  ASSERT_EQ(clients.size(), 4);
+  const char* statuses[] = {"changed", "equal", "only_old", "only_new"};
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(clients[i].toObject()["status"].toString().toStdString(), statuses[i]);
+  QJsonObject first = clients[0].toObject();
+  EXPECT_EQ(first["data_code"].toString(), "0001");
+  QJsonObject sales = first["key_figures"].toArray()[0].toObject();
+  EXPECT_EQ(sales["name"].toString(), QString::fromUtf8("売上高"));
+  EXPECT_EQ(sales["old"].toString(), "3000000");
+  EXPECT_EQ(sales["new"].toString(), "3120000");
+  EXPECT_EQ(sales["difference"].toString(), "120000");
+  EXPECT_TRUE(first["key_figures"].toArray()[6].toObject()["old"].isNull()) << "no liabilities in the file";
+  EXPECT_EQ(first["diff"].toObject()["statements"].toArray().size(), 6) << "the file comparison whole";
+  EXPECT_EQ(clients[1].toObject()["new_file"].toString(), QString::fromUtf8("0002_株式会社青葉運輸_21期-2.xml"));
+  EXPECT_TRUE(clients[2].toObject()["new_file"].isNull());
+  EXPECT_TRUE(clients[3].toObject()["diff"].isNull());
+
+  Outcome html = run({"--html", before, after});
+  EXPECT_EQ(html.status, 1);
+  for (const char* part : {"<tr class=\"changed\"><td><a href=\"#c-0001\">0001</a></td><td>株式会社髙橋①商事</td>",
+                           "<tr class=\"equal\"><td>0002</td>", "<tr class=\"removed\"><td>0003</td>",
+                           "<tr class=\"added\"><td>0004</td>", "<h2 id=\"c-0001\">0001 株式会社髙橋①商事</h2>",
+                           "<td>資産の部 &gt; 流動資産 &gt; 普通預金</td><td class=\"n\">1,000,000</td><td class=\"n\">1,120,000</td>"})
+    EXPECT_NE(html.out.find(part), std::string::npos) << part;
+
+  // A folder against itself; a file that cannot be read; a folder against a file.
+  Outcome same = run({after, after});
+  EXPECT_EQ(same.status, 0) << same.out;
+  EXPECT_TRUE(same.out.ends_with("\n結果: 差異はありません。\n"));
+  test::WriteBytes(before + "/0002_株式会社青葉運輸_21期.xml", "<REPORT>");
+  Outcome broken = run({before, after});
+  EXPECT_EQ(broken.status, 2);
+  EXPECT_NE(broken.out.find("0002   | 株式会社青葉運輸  | 読めません | " + before + "/0002_株式会社青葉運輸_21期.xml: "),
+            std::string::npos)
+      << broken.out;
+  EXPECT_NE(broken.err.find("rendo-inspect: cannot read " + before + "/0002_"), std::string::npos) << broken.err;
+  Outcome mixed = run({before, after + "/0004_株式会社新顧客_1期.xml"});
+  EXPECT_EQ(mixed.status, 2);
+  EXPECT_NE(mixed.err.find(before + " is a folder: compare two files or two folders"), std::string::npos) << mixed.err;
+  Outcome missing = run({before, dir / "ない"});
+  EXPECT_EQ(missing.status, 2);
 }
 
 }  // namespace

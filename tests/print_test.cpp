@@ -76,6 +76,11 @@ class Printing : public ::testing::Test {
 test::SuiteInstallation Printing::installation_;
 std::map<int, std::string> Printing::files_;
 
+// The paper's additions (below), checked within the first test: the suite's files take long to make.
+void PaperAddsUpWithTotalLinesAndTriangles(std::map<int, std::string>& files);
+void StatementsChooseTheTablesPrinted(std::map<int, std::string>& files);
+void CombinedPdfListsEachFileWithTheRightPage(std::map<int, std::string>& files);
+
 // Every page: A4 portrait, the company, the period and its table's title on top, "n / N" at the foot;
 // each table from a new page in the preview's order; known amounts on their table's pages; an empty
 // statement says so; the Japanese font embedded.
@@ -150,6 +155,18 @@ TEST_F(Printing, PdfHoldsEachTableOnItsOwnPagesWithTheHeaderOnEveryPage) {
         EXPECT_EQ(Contains(page, "この表に連動する項目はありません。"), rec == 2) << page;
       }
     }
+  }
+  {
+    SCOPED_TRACE("total lines and triangles");
+    PaperAddsUpWithTotalLinesAndTriangles(files_);
+  }
+  {
+    SCOPED_TRACE("--statements");
+    StatementsChooseTheTablesPrinted(files_);
+  }
+  {
+    SCOPED_TRACE("--pdf-combined");
+    CombinedPdfListsEachFileWithTheRightPage(files_);
   }
 }
 
@@ -232,13 +249,15 @@ TEST_F(Printing, FaultsArePrintedAndBrokenFilesGiveNoPdf) {
   test::WriteBytes(dir / "sum.xml", ToCp932(text));
   Outcome r = InspectPdf({"--pdf", dir / "sum.pdf", dir / "sum.xml"});
   EXPECT_EQ(r.status, 1);
-  EXPECT_NE(r.err.find("is not the sum of its items"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("貸借対照表: 「流動資産」の金額 79,627,532 と その科目の合計 79,626,532 が一致しません（差額 1,000）。"),
+            std::string::npos)
+      << r.err;
   std::vector<std::string> pages = PageTexts(dir / "sum.pdf");
   ASSERT_GE(pages.size(), 2u);
   EXPECT_NE(pages[0].find("検査で 1 件の問題が見つかりました。"), std::string::npos) << pages[0];
   // The fault's words, whatever lines they were wrapped into.
   std::string words = ReplaceAll(ReplaceAll(Shell("pdftotext -f 1 -l 1 '" + dir / "sum.pdf" + "' -"), "\n", " "), "  ", " ");
-  EXPECT_NE(words.find("is not the sum of its items"), std::string::npos) << words;
+  EXPECT_NE(words.find("「流動資産」の金額 79,627,532 と その科目の合計"), std::string::npos) << words;
   EXPECT_NE(pages[1].find("※流動資産"), std::string::npos) << pages[1];
 
   test::WriteBytes(dir / "broken.xml", ToCp932(ReplaceAll(FromCp932(files_[1]), "</DATA>", "")));
@@ -281,6 +300,263 @@ TEST_F(Printing, CommandWritesThePdfWithoutADisplay) {
   EXPECT_EQ(WEXITSTATUS(raw), 0) << test::ReadBytes(dir / "err.txt");
   EXPECT_EQ(test::ReadBytes(dir / "err.txt"), "");
   EXPECT_NE(Shell("pdftotext '" + dir / "c.pdf" + "' -").find("医療法人社団"), std::string::npos);
+}
+
+
+
+// Whole yen of a file's amount text; the empty text is 0.
+long long FileYen(const std::string& text) { return text.empty() ? 0 : std::stoll(text); }
+
+// The balance sheet's sums worked out from the file's own figures: the groups' amounts under assets
+// and liabilities, the net-asset items that are not subtotals (…合計).
+struct BalanceFigures {
+  long long assets = 0, liabilities = 0, netAssets = 0;
+};
+BalanceFigures BalanceOf(const std::string& bytes) {
+  LinkageElement root = ReadLinkageForComparison(bytes);
+  const LinkageElement* bs = root.Child("DATA")->Child("BalanceSheet");
+  BalanceFigures f;
+  for (const auto& group : bs->Child("Assets")->Children) f.assets += FileYen(group.Attribute("Amount") ? *group.Attribute("Amount") : "");
+  for (const auto& group : bs->Child("Liabilities")->Children)
+    f.liabilities += FileYen(group.Attribute("Amount") ? *group.Attribute("Amount") : "");
+  for (const auto& item : bs->Child("NetAssets")->Children) {
+    const std::string& label = *item.Attribute("Label");
+    if (label.size() < 6 || label.compare(label.size() - 6, 6, "合計") != 0) f.netAssets += item.Text.empty() ? 0 : std::stoll(item.Text);
+  }
+  return f;
+}
+
+// A label and its figure on one line of a page's text.
+bool HasLine(const std::string& text, const std::string& label, const std::string& figure) {
+  std::istringstream in(text);
+  std::string line;
+  while (std::getline(in, line)) {
+    std::string t = Trim(line);
+    if (StartsWith(t, label + " ") && t.size() >= figure.size() && t.compare(t.size() - figure.size(), figure.size(), figure) == 0)
+      return true;
+  }
+  return false;
+}
+
+std::string OnPaper(long long yen) {
+  std::string grouped = GroupedAmount(std::to_string(yen < 0 ? -yen : yen));
+  return yen < 0 ? "△" + grouped : grouped;
+}
+
+// The balance sheet on paper ends each side with its total (the file's figures added up) and
+// balances; the income statement keeps its profit stages; negatives and deductions stand with △,
+// never with a minus sign.
+void PaperAddsUpWithTotalLinesAndTriangles(std::map<int, std::string>& files) {
+  for (int rec : {1, 2}) {
+    SCOPED_TRACE(rec);
+    TempDir dir;
+    test::WriteBytes(dir / "f.xml", files[rec]);
+    ASSERT_EQ(InspectPdf({"--pdf", dir / "f.pdf", "--statements", "bs,pl,cost", dir / "f.xml"}).status, 0);
+    std::string all;
+    for (const auto& page : PageTexts(dir / "f.pdf")) all += page;
+    BalanceFigures f = BalanceOf(files[rec]);
+    EXPECT_TRUE(HasLine(all, "資産合計", OnPaper(f.assets))) << all;
+    EXPECT_TRUE(HasLine(all, "負債合計", OnPaper(f.liabilities))) << all;
+    EXPECT_TRUE(HasLine(all, "純資産合計", OnPaper(f.netAssets))) << all;
+    EXPECT_TRUE(HasLine(all, "負債純資産合計", OnPaper(f.liabilities + f.netAssets))) << all;
+    EXPECT_EQ(f.assets, f.liabilities + f.netAssets) << "the demo's books balance";
+    // The profit stages as the file carries them (the medical corporation has no gross profit).
+    LinkageElement root = ReadLinkageForComparison(files[rec]);
+    const LinkageElement* pl = root.Child("DATA")->Child("IncomeStatement");
+    int stages = 0;
+    for (const char* stage : {"GrossProfit", "OperatingIncome", "OrdinaryIncome", "IncomeBeforeIncomeTaxes", "NetIncome"}) {
+      const LinkageElement* e = pl->Child(stage);
+      if (!e) continue;
+      ++stages;
+      const std::string* amount = e->Attribute("Amount");
+      EXPECT_TRUE(HasLine(all, *e->Attribute("Label"), OnPaper(FileYen(amount ? *amount : "")))) << stage;
+    }
+    EXPECT_EQ(stages, rec == 1 ? 5 : 4);
+    // Every negative item of the file with △, no figure with a minus sign.
+    int negatives = 0;
+    for (const auto* item : root.Child("DATA")->Descendants("Item")) {
+      if (!StartsWith(item->Text, "-")) continue;
+      ++negatives;
+      EXPECT_TRUE(HasLine(all, *item->Attribute("Label"), OnPaper(FileYen(item->Text)))) << *item->Attribute("Label");
+    }
+    EXPECT_GT(negatives, 0);
+    EXPECT_FALSE(std::regex_search(all, std::regex("-[0-9]"))) << all;
+    // Deductions the file carries as positive amounts: with △ as well.
+    int deductions = 0;
+    for (const auto* item : root.Child("DATA")->Descendants("Item")) {
+      const std::string& label = *item->Attribute("Label");
+      if (label != "売上値引戻り高" && label != "期末商品棚卸高" && label != "期末材料棚卸高") continue;
+      ASSERT_FALSE(StartsWith(item->Text, "-")) << label;
+      ++deductions;
+      EXPECT_TRUE(HasLine(all, label, "△" + GroupedAmount(item->Text))) << label;
+    }
+    EXPECT_EQ(deductions, rec == 1 ? 3 : 0);
+    // The cost statement's closing work in process, a group made of its one item: both with △.
+    const LinkageElement* closing = root.Child("DATA")->Child("ScheduleCostGoodsManufactured")->Child("WorkProcessClosingInventories");
+    EXPECT_EQ(closing != nullptr, rec == 1) << "the medical corporation's cost statement is empty";
+    const std::string* amount = closing ? closing->Attribute("Amount") : nullptr;
+    if (rec == 1) ASSERT_TRUE(amount && !StartsWith(*amount, "-"));
+    if (amount) EXPECT_TRUE(HasLine(all, *closing->Attribute("Label"), "△" + GroupedAmount(*amount))) << all;
+  }
+}
+
+// The total lines are worked out on paper from the figures as they stand: a balance sheet that does
+// not balance shows it, a subtotal item is not added twice, a figure that is not a number leaves its
+// totals open, and without liabilities or net assets there is no right side to total.
+TEST(PaperTotals, BalanceTotalsShowWhatTheFiguresAddUpTo) {
+  struct Case {
+    std::string what, sheet;
+    std::vector<std::pair<std::string, std::string>> lines;  // label, figure; figure empty: no such line
+  } cases[] = {
+      {"not balancing",
+       "<Assets Label=\"資産の部\"><CurrentAssets Label=\"流動資産\" Amount=\"1000\"><Item Label=\"現金\">1000</Item>"
+       "</CurrentAssets><NoncurrentAssets Label=\"固定資産\" Amount=\"-50\"><Item Label=\"減価償却累計額\">-50</Item>"
+       "</NoncurrentAssets><DeferredAssets Label=\"繰延資産\"/></Assets><Liabilities Label=\"負債の部\">"
+       "<CurrentLiabilities Label=\"流動負債\" Amount=\"300\"><Item Label=\"買掛金\">300</Item></CurrentLiabilities>"
+       "</Liabilities><NetAssets Label=\"純資産の部\"><Item Label=\"資本金\">500</Item><Item Label=\"資本剰余金合計\">500</Item>"
+       "<Item Label=\"繰越利益剰余金\">-1200</Item></NetAssets>",
+       {{"資産合計", "950"}, {"負債合計", "300"}, {"純資産合計", "△700"}, {"負債純資産合計", "△400"}}},
+      {"not a number",
+       "<Assets Label=\"資産の部\"><CurrentAssets Label=\"流動資産\" Amount=\"1000\"/></Assets>"
+       "<NetAssets Label=\"純資産の部\"><Item Label=\"資本金\">千円</Item></NetAssets>",
+       {{"資産合計", "1,000"}, {"純資産合計", "―"}, {"負債純資産合計", "―"}, {"負債合計", ""}}},
+      {"assets only",
+       "<Assets Label=\"資産の部\"><CurrentAssets Label=\"流動資産\" Amount=\"1000\"/></Assets>",
+       {{"資産合計", "1,000"}, {"負債純資産合計", ""}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string text = "<?xml version=\"1.0\" encoding=\"Shift_JIS\"?>\n<REPORT><SYSTEM/><BASIC><KOMONSAKINAME>㈱合計</KOMONSAKINAME>"
+                       "</BASIC><DATA><BalanceSheet>" + c.sheet + "</BalanceSheet></DATA></REPORT>";
+    TempDir dir;
+    test::WriteBytes(dir / "t.pdf", wizard::StatementsPdf(wizard::MakePreview(ToCp932(text)), "", {"BalanceSheet"}));
+    // pdftotext reads the horizontal bar as an em dash.
+    std::string page = ReplaceAll(PageTexts(dir / "t.pdf").at(0), "—", "―");
+    for (const auto& [label, figure] : c.lines) {
+      if (figure.empty()) EXPECT_FALSE(Contains(page, "\n" + label) || StartsWith(Trim(page), label)) << label << "\n" << page;
+      else EXPECT_TRUE(HasLine(page, label, figure)) << label << " " << figure << "\n" << page;
+    }
+  }
+}
+
+// --statements prints the tables named, in the file's order; a name the file has no table for
+// prints a page saying so; an unknown or empty name is refused and no PDF is written.
+void StatementsChooseTheTablesPrinted(std::map<int, std::string>& files) {
+  struct Case {
+    int rec;
+    std::string names;
+    std::vector<std::string> titles;
+  } cases[] = {
+      {1, "bs", {"貸借対照表"}},
+      {1, "pl,bs", {"貸借対照表", "損益計算書"}},
+      {1, "info,equity,notes", {"ファイル情報", "株主資本等変動計算書", "個別注記表"}},
+      {2, "appropriation,cost", {"製造原価報告書", "利益処分計算書"}},
+      {2, "equity", {"印刷する表がありません"}},
+  };
+  TempDir dir;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.names);
+    test::WriteBytes(dir / "f.xml", files[c.rec]);
+    Outcome r = InspectPdf({"--pdf", dir / "f.pdf", "--statements", c.names, dir / "f.xml"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    std::vector<std::string> titles;
+    for (const auto& page : PageTexts(dir / "f.pdf")) {
+      std::string title = ReplaceAll(TitleOf(page), "（続き）", "");
+      if (titles.empty() || titles.back() != title) titles.push_back(title);
+    }
+    EXPECT_EQ(titles, c.titles);
+  }
+  for (const std::string& names : {"bs,balance", "", "bs,,pl"}) {
+    SCOPED_TRACE(names);
+    fs::remove(dir / "g.pdf");
+    Outcome r = InspectPdf({"--pdf", dir / "g.pdf", "--statements", names, dir / "f.xml"});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_TRUE(StartsWith(r.err, "rendo-inspect: ")) << r.err;
+    EXPECT_NE(r.err.find("(names: info, bs, pl, cost, equity, notes, appropriation)"), std::string::npos) << r.err;
+    if (names == "bs,balance") EXPECT_NE(r.err.find("unknown statement \"balance\""), std::string::npos) << r.err;
+    EXPECT_FALSE(fs::exists(dir / "g.pdf"));
+  }
+}
+
+// --pdf-combined: the files one after the other behind a contents page that lists each with its
+// company, the checks' verdict and the page it starts on, and that page is where it starts; a file
+// that is not well-formed is listed without pages.
+void CombinedPdfListsEachFileWithTheRightPage(std::map<int, std::string>& files) {
+  TempDir dir;
+  test::WriteBytes(dir / "a.xml", files[1]);
+  test::WriteBytes(dir / "b.xml", files[2]);
+  std::string faulty = FromCp932(files[1]);
+  size_t at = faulty.find("Amount=\"", faulty.find("<BalanceSheet")) + 8;
+  faulty.insert(at, "1");
+  test::WriteBytes(dir / "c.xml", ToCp932(faulty));
+  test::WriteBytes(dir / "d.xml", ToCp932(ReplaceAll(FromCp932(files[2]), "</DATA>", "")));
+  Outcome r = InspectPdf({"--pdf-combined", dir / "all.pdf", "--statements", "bs,pl", dir / "a.xml", dir / "b.xml",
+                          dir / "c.xml", dir / "d.xml"});
+  EXPECT_EQ(r.status, 1) << r.err;
+  EXPECT_NE(r.err.find(dir / "c.xml: "), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find(dir / "d.xml: "), std::string::npos) << r.err;
+  std::vector<std::string> pages = PageTexts(dir / "all.pdf");
+  ASSERT_GE(pages.size(), 7u);
+  EXPECT_EQ(TitleOf(pages[0]), "印刷の目次");
+  struct Listed {
+    std::string file, company, verdict;
+  } listed[] = {{"a.xml", wizard::MakePreview(files[1]).Company, "問題なし"},
+                {"b.xml", wizard::MakePreview(files[2]).Company, "問題なし"},
+                {"c.xml", wizard::MakePreview(files[1]).Company, "問題 1 件"},
+                {"d.xml", "", "印刷できません"}};
+  // Each entry: "n company period verdict page" on one line, the file's name on the next.
+  std::istringstream in(pages[0]);
+  std::vector<std::string> lines;
+  for (std::string line; std::getline(in, line);)
+    if (!Trim(line).empty()) lines.push_back(Trim(line));
+  std::vector<int> starts;
+  for (size_t n = 0; n < std::size(listed); ++n) {
+    SCOPED_TRACE(listed[n].file);
+    auto line = std::find_if(lines.begin(), lines.end(), [&](const std::string& l) { return StartsWith(l, std::to_string(n + 1) + " "); });
+    ASSERT_NE(line, lines.end()) << pages[0];
+    EXPECT_NE(line->find(listed[n].company), std::string::npos) << *line;
+    EXPECT_NE(line->find(listed[n].verdict), std::string::npos) << *line;
+    ASSERT_NE(line + 1, lines.end());
+    EXPECT_TRUE(StartsWith(*(line + 1), listed[n].file)) << *(line + 1);
+    std::smatch m;
+    if (listed[n].verdict == "印刷できません") {
+      EXPECT_FALSE(std::regex_search(*line, m, std::regex("[0-9]$"))) << "no page: " << *line;
+      continue;
+    }
+    ASSERT_TRUE(std::regex_search(*line, m, std::regex("([0-9]+)$"))) << *line;
+    starts.push_back(std::stoi(m[1]));
+    const std::string& first = pages[static_cast<size_t>(starts.back() - 1)];
+    EXPECT_EQ(TitleOf(first), "貸借対照表") << first;
+    EXPECT_NE(first.find(listed[n].file), std::string::npos) << "its name at the foot: " << first;
+    EXPECT_NE(first.find(std::to_string(starts.back()) + " / " + std::to_string(pages.size())), std::string::npos) << first;
+    // The page before it belongs to the file before it (or is the contents page).
+    if (starts.size() > 1) EXPECT_EQ(pages[static_cast<size_t>(starts.back() - 2)].find(listed[n].file), std::string::npos);
+  }
+  ASSERT_EQ(starts.size(), 3u);
+  EXPECT_EQ(starts[0], 2);
+  EXPECT_LT(starts[0], starts[1]);
+  EXPECT_LT(starts[1], starts[2]);
+  // The last file's pages run to the end.
+  EXPECT_NE(pages.back().find("c.xml"), std::string::npos) << pages.back();
+
+  // More files than a contents page holds: the contents go on to a second page, and the page numbers
+  // it gives still find each file's first page.
+  std::vector<wizard::PrintedFile> many;
+  for (int n = 1; n <= 30; ++n) many.push_back({"c" + std::to_string(n) + ".xml", wizard::MakePreview(files[1]), ""});
+  test::WriteBytes(dir / "many.pdf", wizard::CombinedStatementsPdf(many, {"BalanceSheet"}));
+  auto page = [&](int p) {
+    return Shell("pdftotext -layout -f " + std::to_string(p) + " -l " + std::to_string(p) + " " + test::ShellQuoted(dir / "many.pdf") + " -");
+  };
+  std::string second = page(2);
+  EXPECT_EQ(TitleOf(second), "印刷の目次（続き）");
+  std::smatch m;
+  ASSERT_TRUE(std::regex_search(second, m, std::regex("\\n *30 [^\\n]* ([0-9]+)\\n *c30\\.xml"))) << second;
+  int last = std::stoi(m[1]);
+  EXPECT_NE(page(last).find("c30.xml"), std::string::npos);
+  EXPECT_EQ(TitleOf(page(last)), "貸借対照表");
+  EXPECT_EQ(page(last - 1).find("c30.xml"), std::string::npos);
+  EXPECT_EQ(TitleOf(page(3)), "貸借対照表") << "the first file after the two contents pages";
+  EXPECT_NE(page(3).find("c1.xml"), std::string::npos);
 }
 
 }  // namespace

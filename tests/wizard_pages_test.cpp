@@ -1016,21 +1016,35 @@ TEST_F(WizardPages, PreviewMarksEachFaultOnItsRow) {
          t.replace(at, end - at, std::to_string(std::stoll(t.substr(at, end - at)) + 1000));
          return ToCp932(t);
        },
-       "BalanceSheet", "流動資産", "資産の部", "is not the sum of its items"},
+       "BalanceSheet", "流動資産", "資産の部", "貸借対照表: 「流動資産」の金額 "},
+      {"assets that liabilities and net assets do not balance",
+       [](std::string t) {
+         for (const char* at : {"Amount=\"", "<Item Label=\"現金\">"}) {
+           size_t begin = t.find(at, t.find("<BalanceSheet")) + std::string(at).size();
+           size_t end = t.find_first_of("\"<", begin);
+           t.replace(begin, end - begin, std::to_string(std::stoll(t.substr(begin, end - begin)) + 10000));
+         }
+         return ToCp932(t);
+       },
+       "BalanceSheet", "資産の部", "資産の部", "貸借対照表: 資産合計 "},
+      {"equity year-end not opening + changes",
+       replace("BalanceEndCurrentPeriod", 4, "<BalanceEndCurrentPeriod>1251000</BalanceEndCurrentPeriod>"),
+       "StatementChangesNetAssets", "当期末残高", "利益準備金",
+       "株主資本等変動計算書: 「利益準備金」の当期末残高 1,251,000 と 前期末残高 + 当期変動額合計 1,250,000"},
       {"equity amount with separators in the second account",
        replace("BalanceEndCurrentPeriod", 2, "<BalanceEndCurrentPeriod>1,000</BalanceEndCurrentPeriod>"),
-       "StatementChangesNetAssets", "当期末残高", "資本準備金", "amount not in the \"#\" form: \"1,000\""},
+       "StatementChangesNetAssets", "当期末残高", "資本準備金", "金額が「#」の形ではありません: \"1,000\""},
       {"notes amount ending in LF alone",
        [](std::string t) {
          t.erase(t.find("\r\n", t.find("<TransactionAmount>")), 1);
          return ToCp932(t);
        },
-       "ListNotesNonConsolidated", "取引金額", "関連当事者との取引の内訳", "line break not CR LF"},
+       "ListNotesNonConsolidated", "取引金額", "関連当事者との取引の内訳", "改行が CR LF ではありません"},
       {"missing SYSTEM element", replace("PROGRAMVER", 1, ""), "REPORT", "システム情報", "システム情報",
-       "REPORT/SYSTEM/PROGRAMVER: missing element"},
+       "REPORT/SYSTEM/PROGRAMVER: 要素がありません"},
       {"encoding declared otherwise",
        [](std::string t) { return ToCp932(ReplaceAll(t, "encoding=\"Shift_JIS\"", "encoding=\"CP932\"")); }, "", "", "",
-       "XML declaration: encoding \"CP932\", expected \"Shift_JIS\""},
+       "XML 宣言: エンコーディングが \"CP932\" です（\"Shift_JIS\" のはずです）"},
       {"not well-formed", replace("DATA", 1, "<DATA>"), "", "", "", "well-formed:", 0},
   };
   for (const Case& c : cases) {
@@ -1122,7 +1136,7 @@ TEST_F(WizardPages, PreviewButtonOpensTheTablesAndTheWindowShowsFaults) {
   auto* list = broken.findChild<QListWidget*>("faultList");
   ASSERT_NE(list, nullptr);
   ASSERT_EQ(list->count(), 1);
-  EXPECT_NE(list->item(0)->text().indexOf(QStringLiteral("is not the sum of its items")), -1);
+  EXPECT_NE(list->item(0)->text().indexOf(QStringLiteral("と その科目の合計")), -1);
   EXPECT_EQ(broken.Tabs()->tabText(1).toStdString(), "※貸借対照表");
   broken.GoToFault(0);
   EXPECT_EQ(broken.Tabs()->currentIndex(), 1);

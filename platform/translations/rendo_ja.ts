@@ -208,11 +208,24 @@ stopping: a build under way is finished, the data set released ...
         <translation>残り %1</translation>
     </message>
     <message>
+        <source>cannot write the overview file %1: %2</source>
+        <translation>一覧ファイル %1 に書き込めません: %2</translation>
+    </message>
+    <message>
+        <source>; the overview is incomplete</source>
+        <translation>。一覧ファイルは不完全です</translation>
+    </message>
+    <message>
+        <source>--output-dir, --report, --overview, --pdf, --jobs, --all and the filters belong to --batch (one file&apos;s PDF: rendo-inspect --pdf)</source>
+        <translation>--output-dir, --report, --overview, --pdf, --jobs, --all と条件は --batch で使います（1つのファイルの PDF は rendo-inspect --pdf）</translation>
+    </message>
+    <message>
         <source>usage: rendo-export --operator CODE (--data FOLDER | --number N) --output FILE
                     [--server] [--period full|half] [--tax own|inclusive|exclusive]
                     [--password-file FILE]
        rendo-export --operator CODE --batch --output-dir DIR [--report FILE] [--pdf]
                     [--overview FILE.csv]
+                    [--pdf-combined FILE] [--statements LIST]
                     [--all | --kind corporation|medical --year N --company TEXT --code PREFIX
                      --numbers N,N,...] [--jobs N] [--server] [--period ...] [--tax ...]
                     [--password-file FILE]
@@ -250,6 +263,11 @@ system data place) that passes the filters, one after the other, into DIR (creat
                      of the written file (売上高 ... 純資産合計; blank without a file)
   --pdf              also the statements as a PDF beside each file (&lt;name&gt;.pdf, A4); a data set
                      whose PDF cannot be made counts as failed (its file stays)
+  --pdf-combined FILE  the statements of every written file in one PDF, in the list&apos;s order,
+                     its first page listing them with the page each starts on
+  --statements LIST  the PDFs hold only these tables, a comma list of: info (the file&apos;s
+                     envelope), bs, pl, cost, equity, notes, appropriation (the medical
+                     corporation&apos;s)
   --jobs N           N data sets at a time (default: the number of cores, at most 4), each on
                      connections of its own; files are named, reported and summed up in the list&apos;s
                      order all the same, and Ctrl-C lets every data set at hand finish
@@ -268,6 +286,7 @@ connection was lost or the report or overview could not be written), 2 wrong usa
                     [--password-file FILE]
        rendo-export --operator CODE --batch --output-dir DIR [--report FILE] [--pdf]
                     [--overview FILE.csv]
+                    [--pdf-combined FILE] [--statements LIST]
                     [--all | --kind corporation|medical --year N --company TEXT --code PREFIX
                      --numbers N,N,...] [--jobs N] [--server] [--period ...] [--tax ...]
                     [--password-file FILE]
@@ -304,6 +323,10 @@ CORVIX_ROOT（なければ本来の場所）から探します。--server はク
                      （売上高 ... 純資産合計。ファイルがなければ空欄）
   --pdf              各ファイルの横に決算書の PDF（&lt;名前&gt;.pdf、A4）も作る。PDF を作れなかった
                      データは失敗とする（ファイルは残る）
+  --pdf-combined FILE  書き出したすべてのファイルの決算書を1つの PDF に、データ一覧の順でまとめる。
+                     先頭ページに各ファイルとその開始ページを載せる
+  --statements LIST  PDF に入れる表だけをカンマ区切りで指定する: info（ファイルの送り状）, bs, pl,
+                     cost, equity, notes, appropriation（医療法人のもの）
   --jobs N           同時に N 件（既定: コア数、最大 4）、それぞれ専用の接続で処理する。
                      ファイル名・レポート・集計はデータ一覧の順のまま。Ctrl-C のときは処理中の
                      データをすべて終えてから止まる
@@ -318,16 +341,28 @@ CORVIX_ROOT（なければ本来の場所）から探します。--server はク
 </translation>
     </message>
     <message>
-        <source>cannot write the overview file %1: %2</source>
-        <translation>一覧ファイル %1 に書き込めません: %2</translation>
+        <source>the combined PDF %1 was not made: the batch was interrupted</source>
+        <translation>まとめた PDF %1 は作りませんでした: 一括処理が中断されました</translation>
     </message>
     <message>
-        <source>; the overview is incomplete</source>
-        <translation>。一覧ファイルは不完全です</translation>
+        <source>the combined PDF %1 was not made: no file was written</source>
+        <translation>まとめた PDF %1 は作りませんでした: 書き出したファイルがありません</translation>
     </message>
     <message>
-        <source>--output-dir, --report, --overview, --pdf, --jobs, --all and the filters belong to --batch (one file&apos;s PDF: rendo-inspect --pdf)</source>
-        <translation>--output-dir, --report, --overview, --pdf, --jobs, --all と条件は --batch で使います（1つのファイルの PDF は rendo-inspect --pdf）</translation>
+        <source>cannot write the combined PDF %1: %2</source>
+        <translation>まとめた PDF %1 に書き込めません: %2</translation>
+    </message>
+    <message>
+        <source>combined PDF of %1 files: %2</source>
+        <translation>%1 件のファイルをまとめた PDF: %2</translation>
+    </message>
+    <message>
+        <source>--statements belongs to --pdf or --pdf-combined</source>
+        <translation>--statements は --pdf または --pdf-combined とともに使います</translation>
+    </message>
+    <message>
+        <source>--pdf-combined and --statements belong to --batch (one file&apos;s PDF: rendo-inspect --pdf)</source>
+        <translation>--pdf-combined と --statements は --batch で使います（1つのファイルの PDF は rendo-inspect --pdf）</translation>
     </message>
 </context>
 <context>
@@ -341,14 +376,68 @@ CORVIX_ROOT（なければ本来の場所）から探します。--server はク
         <translation>%1 を読めません: %2</translation>
     </message>
     <message>
+        <source>%1 is larger than %2 MB: not read (a linkage file is far smaller)</source>
+        <translation>%1 は %2 MB を超えているため読みません（中間ファイルはずっと小さいものです）</translation>
+    </message>
+    <message>
+        <source>cannot write %1: %2</source>
+        <translation>%1 に書き込めません: %2</translation>
+    </message>
+    <message>
+        <source>usage: rendo-inspect --diff [--html | --json] OLD NEW
+       rendo-inspect --diff [--html | --json] OLD_DIR NEW_DIR
+Compares two linkage files statement by statement and item by item: the envelope fields that
+differ, every amount changed (old, new, difference), the items added and removed, and a verdict per
+statement. Given two folders (two batches&apos; output), it takes in each the newest *.xml file of each
+data code (the part of the name before the first &quot;_&quot;) and prints one line per client: 一致,
+変更あり with the key figures&apos; differences (else the statements that differ), 前回のみ or 今回のみ.
+  --html   print one HTML page instead of text tables
+  --json   print one JSON object, for scripts
+Exit status: 0 equal, 1 different (or a client on one side only), 2 wrong usage or a file or
+folder that cannot be read.
+</source>
+        <translation>使い方: rendo-inspect --diff [--html | --json] OLD NEW
+       rendo-inspect --diff [--html | --json] OLD_DIR NEW_DIR
+2つの中間ファイルを決算書ごと・項目ごとに比べます: 異なる送り状の項目、変わった金額（前回、今回、
+差額）、追加・削除された項目、決算書ごとの判定を示します。2つのフォルダ（2回の一括処理の出力）を
+指定すると、それぞれでデータコード（名前の最初の「_」より前）ごとに最も新しい *.xml ファイルを取り、
+顧問先ごとに1行を出力します: 一致、変更あり（主な金額の差。なければ異なる決算書）、前回のみ、今回のみ。
+  --html   テキストの表の代わりに1つの HTML ページを出力する
+  --json   スクリプト向けに1つの JSON オブジェクトを出力する
+終了ステータス: 0 一致、1 差異あり（片方にしかない顧問先を含む）、2 使い方の誤り、読めないファイル
+またはフォルダ。
+</translation>
+    </message>
+    <message>
+        <source>%1 is a folder: compare two files or two folders</source>
+        <translation>%1 はフォルダです: 2つのファイルか2つのフォルダを比べてください</translation>
+    </message>
+    <message>
+        <source>cannot read the folder %1</source>
+        <translation>フォルダを読めません: %1</translation>
+    </message>
+    <message>
+        <source>cannot read %1</source>
+        <translation>%1 を読めません</translation>
+    </message>
+    <message>
         <source>usage: rendo-inspect [--html] FILE
        rendo-inspect --diff [--html | --json] OLD NEW
-       rendo-inspect --pdf OUT.pdf FILE
+       rendo-inspect --diff [--html | --json] OLD_DIR NEW_DIR
+       rendo-inspect --pdf OUT.pdf [--statements LIST] FILE
+       rendo-inspect --pdf-combined OUT.pdf [--statements LIST] FILE...
        rendo-inspect --pdf-font
-Checks a linkage file (Shift_JIS XML) and prints its envelope and statements.
+Checks a linkage file (Shift_JIS XML): its form, and the statements&apos; identities as an accountant
+checks them (the balance sheet balances, the profit stages, the cost of sales, the equity and
+appropriation rows). Prints its envelope and statements, then the verdict line
+(検査の結果: 問題はありません。 / 検査の結果: 問題が N 件あります。).
   --html   print one HTML page instead of text tables
-  --diff   compare two linkage files (below)
+  --diff   compare two linkage files, or two batches&apos; folders client by client (below)
   --pdf    print the envelope and statements into OUT.pdf (below)
+  --pdf-combined  print the files into one PDF behind a contents page that lists them with
+           the page each starts on
+  --statements  with --pdf and --pdf-combined, only these tables, a comma list of: info, bs, pl,
+           cost, equity, notes, appropriation
   --pdf-font  print the font family the PDFs are printed in (exit 2 when there is none)
   --help   show this help
 Exit status: 0 every check passed, 1 a check failed (faults on standard error),
@@ -356,12 +445,20 @@ Exit status: 0 every check passed, 1 a check failed (faults on standard error),
 </source>
         <translation>使い方: rendo-inspect [--html] FILE
        rendo-inspect --diff [--html | --json] OLD NEW
-       rendo-inspect --pdf OUT.pdf FILE
+       rendo-inspect --diff [--html | --json] OLD_DIR NEW_DIR
+       rendo-inspect --pdf OUT.pdf [--statements LIST] FILE
+       rendo-inspect --pdf-combined OUT.pdf [--statements LIST] FILE...
        rendo-inspect --pdf-font
-中間ファイル（Shift_JIS の XML）を検査し、送り状と決算書を表示します。
+中間ファイル（Shift_JIS の XML）を検査します: 形式と、会計士が確かめる決算書の整合（貸借の一致、
+利益の各段階、売上原価、株主資本等変動計算書と利益処分の各行）。送り状と決算書を表示し、最後に
+判定の行（検査の結果: 問題はありません。 / 検査の結果: 問題が N 件あります。）を出します。
   --html   テキストの表の代わりに1つの HTML ページを出力する
-  --diff   2つの中間ファイルを比べる（下記）
+  --diff   2つの中間ファイル、または2回の一括処理のフォルダを顧問先ごとに比べる（下記）
   --pdf    送り状と決算書を OUT.pdf に印刷する（下記）
+  --pdf-combined  ファイルを1つの PDF にまとめて印刷する。先頭の目次ページに各ファイルと
+           その開始ページを載せる
+  --statements  --pdf と --pdf-combined で印刷する表だけをカンマ区切りで指定する: info, bs, pl,
+           cost, equity, notes, appropriation
   --pdf-font  PDF に使うフォントファミリーを表示する（ないときは終了ステータス 2）
   --help   この説明を表示する
 終了ステータス: 0 すべての検査に合格、1 検査で問題あり（問題は標準エラー出力）、
@@ -369,51 +466,47 @@ Exit status: 0 every check passed, 1 a check failed (faults on standard error),
 </translation>
     </message>
     <message>
-        <source>%1 is larger than %2 MB: not read (a linkage file is far smaller)</source>
-        <translation>%1 は %2 MB を超えているため読みません（中間ファイルはずっと小さいものです）</translation>
+        <source>--statements names no statement (names: %1)</source>
+        <translation>--statements に決算書が指定されていません（指定できる名前: %1）</translation>
     </message>
     <message>
-        <source>usage: rendo-inspect --pdf OUT.pdf FILE
+        <source>unknown statement &quot;%1&quot; in --statements (names: %2)</source>
+        <translation>--statements の「%1」は知らない決算書です（指定できる名前: %2）</translation>
+    </message>
+    <message>
+        <source>usage: rendo-inspect --pdf OUT.pdf [--statements LIST] FILE
+       rendo-inspect --pdf-combined OUT.pdf [--statements LIST] FILE...
 Checks a linkage file and prints its envelope and statements into OUT.pdf (A4 portrait, the
 Japanese font embedded), one table from a new page with the company, the period and the title on
-every page. Exit status: 0 written and every check passed, 1 a check failed (faults on standard
-error), 2 wrong usage, a file that cannot be read or a PDF that cannot be written.
+every page; negative amounts and deductions stand with a triangle (△), the balance sheet with its
+total lines. --pdf-combined prints the files one after the other into one PDF whose first page
+lists them with the page each starts on.
+  --statements LIST  only these tables, a comma list of: info (the file&apos;s envelope), bs, pl,
+                     cost, equity, notes, appropriation (the medical corporation&apos;s)
+Exit status: 0 written and every check passed, 1 a check failed (faults on standard error; with
+--pdf-combined also a file that is not well-formed XML, listed without pages), 2 wrong usage, a
+file that cannot be read or a PDF that cannot be written.
 </source>
-        <translation>使い方: rendo-inspect --pdf OUT.pdf FILE
+        <translation>使い方: rendo-inspect --pdf OUT.pdf [--statements LIST] FILE
+       rendo-inspect --pdf-combined OUT.pdf [--statements LIST] FILE...
 中間ファイルを検査し、送り状と決算書を OUT.pdf（A4 縦、日本語フォントを埋め込み）に印刷します。
-表ごとに新しいページから始め、各ページに会社名・期間・表題を入れます。終了ステータス: 0 書き出し、
-すべての検査に合格、1 検査で問題あり（問題は標準エラー出力）、2 使い方の誤り、読めないファイル
-または書き出せない PDF。
+表ごとに新しいページから始め、各ページに会社名・期間・表題を入れます。マイナスの金額と控除項目には
+△を付け、貸借対照表には合計線を引きます。--pdf-combined はファイルを順に1つの PDF に印刷し、
+先頭ページに各ファイルとその開始ページを載せます。
+  --statements LIST  印刷する表だけをカンマ区切りで指定する: info（ファイルの送り状）, bs, pl,
+                     cost, equity, notes, appropriation（医療法人のもの）
+終了ステータス: 0 書き出し、すべての検査に合格、1 検査で問題あり（問題は標準エラー出力。
+--pdf-combined では XML として読めないファイルも含む。そのファイルはページなしで載る）、
+2 使い方の誤り、読めないファイルまたは書き出せない PDF。
 </translation>
     </message>
     <message>
-        <source>cannot write %1: %2</source>
-        <translation>%1 に書き込めません: %2</translation>
+        <source>Comparing two files or two folders (--diff):</source>
+        <translation>2つのファイルまたは2つのフォルダの比較 (--diff):</translation>
     </message>
     <message>
-        <source>Comparing two files (--diff):</source>
-        <translation>2つのファイルの比較 (--diff):</translation>
-    </message>
-    <message>
-        <source>Printing into a PDF (--pdf):</source>
-        <translation>PDF への印刷 (--pdf):</translation>
-    </message>
-    <message>
-        <source>usage: rendo-inspect --diff [--html | --json] OLD NEW
-Compares two linkage files statement by statement and item by item: the envelope fields that
-differ, every amount changed (old, new, difference), the items added and removed, and a verdict per
-statement.
-  --html   print one HTML page instead of text tables
-  --json   print one JSON object, for scripts
-Exit status: 0 equal, 1 different, 2 wrong usage or a file that cannot be read.
-</source>
-        <translation>使い方: rendo-inspect --diff [--html | --json] OLD NEW
-2つの中間ファイルを決算書ごと・項目ごとに比べます: 異なる送り状の項目、変わった金額（前回、今回、
-差額）、追加・削除された項目、決算書ごとの判定を示します。
-  --html   テキストの表の代わりに1つの HTML ページを出力する
-  --json   スクリプト向けに1つの JSON オブジェクトを出力する
-終了ステータス: 0 一致、1 差異あり、2 使い方の誤りまたは読めないファイル。
-</translation>
+        <source>Printing into a PDF (--pdf, --pdf-combined):</source>
+        <translation>PDF への印刷 (--pdf, --pdf-combined):</translation>
     </message>
 </context>
 <context>
