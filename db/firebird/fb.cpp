@@ -1118,6 +1118,11 @@ void Query::SetSQL(const std::string& sql) {
   sql_ = sql;
   wireSql_ = ToCp932(ReplaceNamedParams(sql, paramOrder_));
   params_.clear();
+  textSources_.clear();
+}
+
+void Query::SetTextSource(const std::string& column, const std::string& tableDotField) {
+  textSources_[AsciiUpper(column)] = tableDotField;
 }
 
 std::vector<std::string> Query::ParamNames() const {
@@ -1272,6 +1277,7 @@ void Query::Fetch() {
       unsigned type = outMeta_->getType(&st, i) & ~1u;
       int scale = outMeta_->getScale(&st, i);
       unsigned charset = outMeta_->getCharSet(&st, i);
+      if (charset == 1 && !textSources_.empty() && textSources_.count(fieldNames_[i])) charset = 0;
       Value v;
       switch (type) {
         case SQL_VARYING: {
@@ -1338,6 +1344,7 @@ std::string Query::TextPlace(unsigned column) const {
   } catch (const FbException&) {
   }
   std::string place = (table.empty() ? "" : table + ".") + (field.empty() ? fieldNames_[column] : field);
+  if (auto source = textSources_.find(fieldNames_[column]); source != textSources_.end()) place = source->second;
   // The row's columns read before it (its keys, as a rule), the nearest four.
   std::string keys;
   for (unsigned k = column >= 4 ? column - 4 : 0; k < column; ++k)

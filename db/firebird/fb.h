@@ -261,6 +261,11 @@ class Query {
   // Any other statement (or a select whose rows are not wanted); returns the rows it affected.
   int64_t ExecSQL();
 
+  // A column that carries, as bytes (CHARACTER SET OCTETS), the text of a table's text column, such
+  // as a text blob cast to a VARCHAR so that it comes with its row instead of a read of its own: it
+  // is decoded as that text and named "TABLE.FIELD" where a text cannot be read. Until the next SetSQL.
+  void SetTextSource(const std::string& column, const std::string& tableDotField);
+
   bool HasField(const std::string& name) const;
   const Field& FieldByName(const std::string& name) const;
   std::vector<std::string> FieldNames() const;
@@ -290,6 +295,7 @@ class Query {
 
   std::vector<std::string> fieldNames_;
   std::unordered_map<std::string, size_t> fieldIndex_;
+  std::map<std::string, std::string> textSources_;  // column → "TABLE.FIELD"
   std::vector<Field> row_;
   bool eof_ = true;
 };
