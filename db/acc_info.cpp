@@ -273,6 +273,7 @@ bool fnGetAccInfo() {
       }
     }
     ReadSystemAccounts(dm, r);
+    AccRegGroupsRead registers({kBasic, "減価償却設定", "通信設定"});
     ReadRegisters(r);
     ReadVersion(dm, r);
     UnprotectTexts(r);
