@@ -74,9 +74,10 @@ constexpr const char* kUsage =
     "                     stored back)\n"
     "  --pdf              also the statements as a PDF beside each file (<name>.pdf, A4); a data set\n"
     "                     whose PDF cannot be made counts as failed (its file stays)\n"
-    "  --jobs N           N data sets at a time (default: the number of cores, at most 4), each on\n"
-    "                     connections of its own; files are named, reported and summed up in the list's\n"
-    "                     order all the same, and Ctrl-C lets every data set at hand finish\n"
+    "  --jobs N           N data sets at a time (default: the number of cores, at most 4; 4 with\n"
+    "                     --server), each on connections of its own; files are named, reported and\n"
+    "                     summed up in the list's order all the same, and Ctrl-C lets every data set\n"
+    "                     at hand finish\n"
     "Each file is named <data code>_<company>_<year>期.xml; an existing file is never replaced (-2, -3,\n"
     "... are added). A data set in use or locked by someone else is skipped with the state message; one\n"
     "that fails is reported and the batch goes on. On a terminal a progress line is drawn on standard\n"
@@ -356,7 +357,7 @@ int RunBatch(const rendo::wizard::HeadlessOptions& o, const BatchArgs& b) {
   options.outputDir = b.outputDir;
   options.filter = b.filter;
   options.stop = &stopRequested;
-  options.jobs = b.jobs > 0 ? b.jobs : rendo::wizard::DefaultBatchJobs();
+  options.jobs = b.jobs > 0 ? b.jobs : rendo::wizard::DefaultBatchJobs(o.serverMode);
   options.output = std::make_shared<ConsoleWithProgress>(progress);
   options.started = [&](const rendo::wizard::BatchItem& item, size_t index, size_t total) {
     progress.Show(index, total, item.company);
