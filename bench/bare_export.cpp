@@ -68,10 +68,10 @@ int main(int argc, char** argv) {
   try {
     IAttachment* sys = system.empty() ? nullptr : Attach(master, &st, system);
     if (sys && op != 0) {
-      // SELECT NUM FROM LOGONUSERTEST('rendo-bare-export', 1, op, 2, password): prepared and fetched
-      // in one transaction, rolled back.
+      // SELECT NUM FROM LOGONUSERTEST('rendo-bare-export', 10000, op, 2, password) (the group of the
+      // program's logon): prepared and fetched in one transaction, rolled back.
       const char* password = std::getenv("RENDO_PASSWORD");
-      std::string sql = "SELECT NUM FROM LOGONUSERTEST('rendo-bare-export', 1, " + std::to_string(op) + ", 2, ?)";
+      std::string sql = "SELECT NUM FROM LOGONUSERTEST('rendo-bare-export', 10000, " + std::to_string(op) + ", 2, ?)";
       ITransaction* t = sys->startTransaction(&st, 0, nullptr);
       IMetadataBuilder* b = master->getMetadataBuilder(&st, 1);
       std::string pw = password ? password : "";
@@ -87,7 +87,15 @@ int main(int argc, char** argv) {
       IResultSet* rs = sys->openCursor(&st, t, 0, sql.c_str(), 3, in, inBuffer.data(), nullptr, nullptr, 0);
       IMessageMetadata* out = rs->getMetadata(&st);
       std::vector<unsigned char> outBuffer(out->getMessageLength(&st));
+      int32_t num = -1;
       while (rs->fetchNext(&st, outBuffer.data()) == IStatus::RESULT_OK) {
+        short isNull = 0;
+        std::memcpy(&isNull, outBuffer.data() + out->getNullOffset(&st, 0), 2);
+        if (!isNull) std::memcpy(&num, outBuffer.data() + out->getOffset(&st, 0), 4);
+      }
+      if (num != 0 && num != 1) {
+        std::fprintf(stderr, "the password check answered %d, not a logon\n", num);
+        exitStatus = 1;
       }
       rs->close(&st);
       out->release();

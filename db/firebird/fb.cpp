@@ -1355,6 +1355,7 @@ std::string Query::TextPlace(unsigned column) const {
 void Query::Open() {
   Close();
   Prepare();
+  ++executions_;
   BuildInput();
   cursor_ = CallOn(db_, "open", sql_, [&] {
     Status st;
@@ -1399,23 +1400,37 @@ void Query::Close() {
   });
 }
 
-int64_t Query::ExecSQL() {
+Query::RowCount Query::ExecSQL() {
   Close();
   Prepare();
   BuildInput();
-  return CallOn(db_, "execute", sql_, [&] {
+  ++executions_;
+  CallOn(db_, "execute", sql_, [&] {
     Status st;
     unsigned type = statement_->getType(&st);
-    if (type == isc_info_sql_stmt_select) {
+    lastWasSelect_ = type == isc_info_sql_stmt_select;
+    if (lastWasSelect_) {
       IResultSet* rs = statement_->openCursor(&st, transaction_.Handle(), inMeta_, inBuffer_.data(), outMeta_, 0);
       rs->close(&st);
-      return int64_t{0};
+      return;
     }
     statement_->execute(&st, transaction_.Handle(), inMeta_, inBuffer_.data(), outMeta_,
                         outBuffer_.empty() ? nullptr : outBuffer_.data());
+  });
+  return RowCount(this, executions_);
+}
+
+int64_t Query::AffectedRows(uint64_t execution) {
+  if (execution != executions_ || !statement_ || cursor_)
+    throw EFbUsage("行数は、文を実行した直後にしか読めません: " + sql_);
+  if (lastWasSelect_) return 0;
+  return CallOn(db_, "rows", sql_, [&] {
+    Status st;
     return static_cast<int64_t>(statement_->getAffectedRecords(&st));
   });
 }
+
+Query::RowCount::operator int64_t() const { return q_->AffectedRows(execution_); }
 
 // Names are looked up as given first: callers mostly write them in upper case already.
 const size_t* Query::FindField(const std::string& name) const {
