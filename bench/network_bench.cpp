@@ -66,35 +66,8 @@ std::vector<int> IntList(const std::string& s) {
   return out;
 }
 
-struct Result {
-  double seconds = 0;
-  int status = -1;
-};
-
-Result Run(const std::vector<std::string>& argv, const std::vector<std::pair<std::string, std::string>>& env,
-           const std::string& log) {
-  auto start = std::chrono::steady_clock::now();
-  pid_t child = ::fork();
-  if (child == 0) {
-    for (const auto& [k, v] : env) ::setenv(k.c_str(), v.c_str(), 1);
-    int out = ::open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    if (out >= 0) {
-      ::dup2(out, 1);
-      ::dup2(out, 2);
-    }
-    std::vector<char*> args;
-    for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
-    ::execv(args[0], args.data());
-    ::_exit(127);
-  }
-  Result r;
-  int status = 0;
-  if (child < 0 || ::waitpid(child, &status, 0) != child) return r;
-  r.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  r.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-  return r;
-}
+using Result = bench::ProcessResult;
+using bench::Run;
 
 std::string FileText(const std::string& file) {
   std::ifstream in(file);
