@@ -196,7 +196,7 @@ void TDataInfomation::ReadFromList(const std::string& host, const std::string& f
     // a data database without the expected tables: its state still counts
   }
   // The connection just made asks for the others before it is closed.
-  rec.Status = dm.AccDatInConnection(1, host, 1, folder) ? kStateInUse : kStateNormal;
+  rec.Status = dm.AccDatInConnection(1, host, 1, folder, true) ? kStateInUse : kStateNormal;
   dm.AccDatDisConnect(folder, db::OnClose::Close);
 }
 

@@ -297,7 +297,8 @@ bool TDM::fnFileManConnected(const std::string& hostIn) {
   }
 }
 
-bool TDM::AccDatInConnection(int kind, const std::string& hostIn, int keepOwn, const std::string& folder) {
+bool TDM::AccDatInConnection(int kind, const std::string& hostIn, int keepOwn, const std::string& folder,
+                             bool askOnOwn) {
   std::string host = hostIn.empty() ? Def().HostName : hostIn;
   if (IsBlank(folder)) return false;
   std::string file = JoinPath(folder, kind == 0 ? Def().DataDefFile : Def().DataFile);
@@ -310,8 +311,9 @@ bool TDM::AccDatInConnection(int kind, const std::string& hostIn, int keepOwn, c
     if (Mode() != 0) {
       // A server lists its attachments to administrators only, which the clients' shared user is
       // not; the database itself shows that user every connection of his, and every client is he.
-      // A connection of its own to the database, kept, asks for the others; else a probe connection.
-      bool ownAsks = keepOwn && wasConnected && ownName == Name(host, folder, kind == 0 ? Def().DataDefFile : Def().DataFile);
+      // Asked on the own connection (kept) when told to: it counts the others only.
+      bool ownAsks = askOnOwn && keepOwn && wasConnected &&
+                     ownName == Name(host, folder, kind == 0 ? Def().DataDefFile : Def().DataFile);
       fb::Database probe;
       fb::Database& asking = ownAsks ? own : probe;
       if (!ownAsks) Connect(probe, host, folder, kind == 0 ? Def().DataDefFile : Def().DataFile);
