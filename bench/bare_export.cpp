@@ -1,10 +1,13 @@
 // rendo-bare-export: the least a logged-on export must do, as the yardstick of the whole-process
 // benchmark: attach the system database and the data database, run the closing trial balance
-// procedure in a snapshot, fetch every row into the message buffer (nothing decoded), detach.
+// procedure in a snapshot, fetch every row into the message buffer (nothing decoded), detach; with
+// --operator also the operator's password check in the system database.
 // Straight on the client library's interfaces, without the program's access layer.
 #include <firebird/Interface.h>
 #include <ibase.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -16,12 +19,14 @@ namespace {
 using namespace Firebird;
 
 constexpr const char* kUsage =
-    "usage: rendo-bare-export [--system FILE] --data FILE [--tax 0|1]\n"
+    "usage: rendo-bare-export [--system FILE [--operator CODE]] --data FILE [--tax 0|1]\n"
     "\n"
     "Attaches FILE of --system (when given) and the data database, runs SP_SISANHYO_KESSAN(TAX, -1)\n"
     "in a snapshot transaction, fetches every row without decoding it, commits and detaches. The\n"
     "database user and password come from ISC_USER and ISC_PASSWORD; the connection character set is\n"
-    "SJIS_0208 as the program's. Prints the number of rows.\n";
+    "SJIS_0208 as the program's. Prints the number of rows. --operator checks the password of RENDO_PASSWORD\n"
+    "for the operator's login code with LOGONUSERTEST in the system database (its logon record is rolled\n"
+    "back), as the logon does.\n";
 
 IAttachment* Attach(IMaster* master, ThrowStatusWrapper* st, const std::string& file) {
   IXpbBuilder* dpb = master->getUtilInterface()->getXpbBuilder(st, IXpbBuilder::DPB, nullptr, 0);
@@ -37,20 +42,21 @@ IAttachment* Attach(IMaster* master, ThrowStatusWrapper* st, const std::string& 
 
 int main(int argc, char** argv) {
   std::string system, data;
-  long tax = 0;
+  long tax = 0, op = 0;
   for (int i = 1; i < argc; ++i) {
     std::string a = argv[i];
-    if ((a == "--system" || a == "--data" || a == "--tax") && i + 1 < argc) {
+    if ((a == "--system" || a == "--data" || a == "--tax" || a == "--operator") && i + 1 < argc) {
       std::string v = argv[++i];
       if (a == "--system") system = v;
       else if (a == "--data") data = v;
+      else if (a == "--operator") op = std::strtol(v.c_str(), nullptr, 10);
       else tax = std::strtol(v.c_str(), nullptr, 10);
     } else {
       std::fputs(kUsage, a == "--help" ? stdout : stderr);
       return a == "--help" ? 0 : 2;
     }
   }
-  if (data.empty()) {
+  if (data.empty() || (op != 0 && system.empty())) {
     std::fputs(kUsage, stderr);
     return 2;
   }
@@ -61,6 +67,41 @@ int main(int argc, char** argv) {
   int exitStatus = 0;
   try {
     IAttachment* sys = system.empty() ? nullptr : Attach(master, &st, system);
+    if (sys && op != 0) {
+      // SELECT NUM FROM LOGONUSERTEST('rendo-bare-export', 10000, op, 2, password) (the group of the
+      // program's logon): prepared and fetched in one transaction, rolled back.
+      const char* password = std::getenv("RENDO_PASSWORD");
+      std::string sql = "SELECT NUM FROM LOGONUSERTEST('rendo-bare-export', 10000, " + std::to_string(op) + ", 2, ?)";
+      ITransaction* t = sys->startTransaction(&st, 0, nullptr);
+      IMetadataBuilder* b = master->getMetadataBuilder(&st, 1);
+      std::string pw = password ? password : "";
+      b->setType(&st, 0, SQL_VARYING);
+      b->setLength(&st, 0, 64);
+      b->setCharSet(&st, 0, 0);
+      IMessageMetadata* in = b->getMetadata(&st);
+      b->release();
+      std::vector<unsigned char> inBuffer(in->getMessageLength(&st), 0);
+      uint16_t len = static_cast<uint16_t>(std::min<size_t>(pw.size(), 64));
+      std::memcpy(inBuffer.data() + in->getOffset(&st, 0), &len, 2);
+      std::memcpy(inBuffer.data() + in->getOffset(&st, 0) + 2, pw.data(), len);
+      IResultSet* rs = sys->openCursor(&st, t, 0, sql.c_str(), 3, in, inBuffer.data(), nullptr, nullptr, 0);
+      IMessageMetadata* out = rs->getMetadata(&st);
+      std::vector<unsigned char> outBuffer(out->getMessageLength(&st));
+      int32_t num = -1;
+      while (rs->fetchNext(&st, outBuffer.data()) == IStatus::RESULT_OK) {
+        short isNull = 0;
+        std::memcpy(&isNull, outBuffer.data() + out->getNullOffset(&st, 0), 2);
+        if (!isNull) std::memcpy(&num, outBuffer.data() + out->getOffset(&st, 0), 4);
+      }
+      if (num != 0 && num != 1) {
+        std::fprintf(stderr, "the password check answered %d, not a logon\n", num);
+        exitStatus = 1;
+      }
+      rs->close(&st);
+      out->release();
+      in->release();
+      t->rollback(&st);
+    }
     IAttachment* dat = Attach(master, &st, data);
     IXpbBuilder* tpb = master->getUtilInterface()->getXpbBuilder(&st, IXpbBuilder::TPB, nullptr, 0);
     tpb->insertTag(&st, isc_tpb_concurrency);

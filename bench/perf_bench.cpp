@@ -49,47 +49,8 @@ constexpr const char* kUsage =
 
 constexpr int kBatchSets = 50;
 
-struct ProcessResult {
-  double seconds = 0;
-  long maxRssKb = 0;
-  int status = -1;
-};
-
-// Runs argv with the extra environment, output to files; poll (if any) is called about every 10 ms
-// while it runs.
-ProcessResult Run(const std::vector<std::string>& argv, const std::vector<std::pair<std::string, std::string>>& env,
-                  const std::string& outFile, const std::function<void(pid_t)>& poll = {}) {
-  auto start = std::chrono::steady_clock::now();
-  pid_t child = ::fork();
-  if (child == 0) {
-    for (const auto& [k, v] : env) ::setenv(k.c_str(), v.c_str(), 1);
-    int out = ::open(outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    if (out >= 0) {
-      ::dup2(out, 1);
-      ::dup2(out, 2);
-    }
-    std::vector<char*> args;
-    for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
-    ::execv(args[0], args.data());
-    ::_exit(127);
-  }
-  ProcessResult r;
-  if (child < 0) return r;
-  int status = 0;
-  rusage usage{};
-  for (;;) {
-    pid_t done = ::wait4(child, &status, poll ? WNOHANG : 0, &usage);
-    if (done == child) break;
-    if (done < 0) return r;
-    poll(child);
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  r.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  r.maxRssKb = usage.ru_maxrss;
-  r.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-  return r;
-}
+using bench::ProcessResult;
+using bench::Run;
 
 long ProcessRssKb(pid_t pid) {
   std::ifstream in("/proc/" + std::to_string(pid) + "/status");

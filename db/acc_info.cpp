@@ -2,8 +2,10 @@
 
 #include <cmath>
 #include <cstdio>
+#include <map>
 #include <optional>
 #include <stdexcept>
+#include <vector>
 
 #include "app/app_info.h"
 #include "app/system_def.h"
@@ -120,13 +122,24 @@ std::vector<std::string> SystemAccountNames(int dataType, int codeType) {
 
 void ReadSystemAccounts(TDM& dm, TAccInfoRec& r) {
   auto q = dm.CreateAccQuery("ACCDAT", 0);
-  for (const auto& name : SystemAccountNames(r.DataType, r.CodeType)) {
-    q->SetSQL("SELECT A.KCODE,K.USERCODE FROM ACCDEF2 A INNER JOIN KAMOKUMST K ON (A.KCODE=K.KCODE) WHERE A.KNAME=:NAME");
-    q->SetParam("NAME", name);
-    q->Open();
-    TSysAccount account;
-    if (!q->Eof()) account = {Str(*q, "KCODE"), Str(*q, "USERCODE")};
-    q->Close();
+  // One query for every name (a name is the key of ACCDEF2; trailing blanks do not count).
+  std::vector<std::string> names = SystemAccountNames(r.DataType, r.CodeType);
+  std::string in;
+  for (size_t i = 0; i < names.size(); ++i) in += (i ? ",:N" : ":N") + std::to_string(i);
+  q->SetSQL("SELECT A.KNAME,A.KCODE,K.USERCODE FROM ACCDEF2 A INNER JOIN KAMOKUMST K ON (A.KCODE=K.KCODE) WHERE A.KNAME IN (" +
+            in + ")");
+  for (size_t i = 0; i < names.size(); ++i) q->SetParam("N" + std::to_string(i), names[i]);
+  auto trimmed = [](std::string s) {
+    while (!s.empty() && s.back() == ' ') s.pop_back();
+    return s;
+  };
+  std::map<std::string, TSysAccount> found;
+  for (q->Open(); !q->Eof(); q->Next())
+    found.emplace(trimmed(Str(*q, "KNAME")), TSysAccount{Str(*q, "KCODE"), Str(*q, "USERCODE")});
+  q->Close();
+  for (const auto& name : names) {
+    auto it = found.find(trimmed(name));
+    TSysAccount account = it == found.end() ? TSysAccount{} : it->second;
     // 前期繰越利益 stands where the other kinds keep 繰越利益剰余金.
     r.SystemAccounts[name == "前期繰越利益" ? "繰越利益剰余金" : name] = account;
   }
@@ -273,6 +286,7 @@ bool fnGetAccInfo() {
       }
     }
     ReadSystemAccounts(dm, r);
+    AccRegGroupsRead registers({kBasic, "減価償却設定", "通信設定"});
     ReadRegisters(r);
     ReadVersion(dm, r);
     UnprotectTexts(r);

@@ -195,8 +195,9 @@ void TDataInfomation::ReadFromList(const std::string& host, const std::string& f
   } catch (const fb::EFbError&) {
     // a data database without the expected tables: its state still counts
   }
+  // The connection just made asks for the others before it is closed.
+  rec.Status = dm.AccDatInConnection(1, host, 1, folder, true) ? kStateInUse : kStateNormal;
   dm.AccDatDisConnect(folder, db::OnClose::Close);
-  rec.Status = dm.AccDatInConnection(1, host, 0, folder) ? kStateInUse : kStateNormal;
 }
 
 void TDataInfomation::ReadFromFile(const std::string& host, const std::string& folder, TDataInfomationRec& rec) {

@@ -258,6 +258,8 @@ bool TDM::fnAccDatConnected(const std::string& hostIn, const std::string& folder
 bool TDM::AccDatDisConnect(const std::string& folderIn, OnClose onClose) {
   std::string folder = folderIn.empty() ? Def().DataPath : folderIn;
   bool writeInfo = onClose == OnClose::WriteInfo, refreshList = onClose == OnClose::RefreshList;
+  // In client/server mode there is no information file: nothing to read it for.
+  if (writeInfo && Mode() != 0) writeInfo = false;
   if (writeInfo || refreshList) {
     try {
       // The information read from the still connected data set, state normal with no holder.
@@ -295,7 +297,8 @@ bool TDM::fnFileManConnected(const std::string& hostIn) {
   }
 }
 
-bool TDM::AccDatInConnection(int kind, const std::string& hostIn, int keepOwn, const std::string& folder) {
+bool TDM::AccDatInConnection(int kind, const std::string& hostIn, int keepOwn, const std::string& folder,
+                             bool askOnOwn) {
   std::string host = hostIn.empty() ? Def().HostName : hostIn;
   if (IsBlank(folder)) return false;
   std::string file = JoinPath(folder, kind == 0 ? Def().DataDefFile : Def().DataFile);
@@ -308,18 +311,22 @@ bool TDM::AccDatInConnection(int kind, const std::string& hostIn, int keepOwn, c
     if (Mode() != 0) {
       // A server lists its attachments to administrators only, which the clients' shared user is
       // not; the database itself shows that user every connection of his, and every client is he.
+      // Asked on the own connection (kept) when told to: it counts the others only.
+      bool ownAsks = askOnOwn && keepOwn && wasConnected &&
+                     ownName == Name(host, folder, kind == 0 ? Def().DataDefFile : Def().DataFile);
       fb::Database probe;
-      Connect(probe, host, folder, kind == 0 ? Def().DataDefFile : Def().DataFile);
-      fb::Transaction t(probe, fb::TransactionKind::ReadCommitted);
+      fb::Database& asking = ownAsks ? own : probe;
+      if (!ownAsks) Connect(probe, host, folder, kind == 0 ? Def().DataDefFile : Def().DataFile);
+      fb::Transaction t(asking, fb::TransactionKind::ReadCommitted);
       t.Start();
-      fb::Query q(probe, t);
+      fb::Query q(asking, t);
       q.SetSQL("SELECT COUNT(*) AS N FROM MON$ATTACHMENTS WHERE MON$ATTACHMENT_ID <> CURRENT_CONNECTION "
                "AND MON$SYSTEM_FLAG = 0");
       q.Open();
       result = q.FieldByName("N").AsInteger() > 0;
       q.Close();
       t.Commit();
-      probe.Disconnect();
+      if (!ownAsks) probe.Disconnect();
     } else {
       // Paths keep their letter case here: short names are made from the real paths and compared
       // without letter case.

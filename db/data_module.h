@@ -66,7 +66,11 @@ class TDM {
   bool fnAccDatConnected(const std::string& host, const std::string& folder, InUse inUse);
   bool AccDatDisConnect(const std::string& folder, OnClose onClose);
   bool fnFileManConnected(const std::string& host);
-  bool AccDatInConnection(int kind, const std::string& host, int keepOwn, const std::string& folder);
+  // Whether the database has attachments (in client/server mode: any but the asking one). With
+  // askOnOwn and this module connected to that database (kept), that connection asks, and so counts
+  // only the others; else a probe connection asks, and this module's own connection counts.
+  bool AccDatInConnection(int kind, const std::string& host, int keepOwn, const std::string& folder,
+                          bool askOnOwn = false);
   bool AccDatDropDatabase(const std::string& host, const std::string& folder);
   void DisconnectDef();
 

@@ -20,7 +20,42 @@ std::optional<Date> ParseDateText(const std::string& text) {
 }
 
 
+// Keys compare as the database compares them: trailing blanks do not count.
+std::string KeyOf(const std::string& s) {
+  size_t end = s.find_last_not_of(' ');
+  return end == std::string::npos ? std::string() : s.substr(0, end + 1);
+}
+
+thread_local AccRegGroupsRead* currentGroupsRead = nullptr;
+
 }  // namespace
+
+AccRegGroupsRead::AccRegGroupsRead(const std::vector<std::string>& groups) : groups_(groups), outer_(currentGroupsRead) {
+  TDM& dm = DM();
+  auto q = dm.CreateAccQuery("ACCDAT", 0);
+  std::string in;
+  for (size_t i = 0; i < groups.size(); ++i) in += (i ? ",:G" : ":G") + std::to_string(i);
+  q->SetSQL("SELECT AGROUP,ACODE,ATEXT FROM ACCREG WHERE AGROUP IN (" + in + ")");
+  for (size_t i = 0; i < groups.size(); ++i) q->SetParam("G" + std::to_string(i), groups[i]);
+  for (q->Open(); !q->Eof(); q->Next())
+    texts_.emplace(std::make_pair(KeyOf(q->FieldByName("AGROUP").AsString()), KeyOf(q->FieldByName("ACODE").AsString())),
+                   q->FieldByName("ATEXT").AsString());
+  q->Close();
+  for (auto& g : groups_) g = KeyOf(g);
+  currentGroupsRead = this;
+}
+
+AccRegGroupsRead::~AccRegGroupsRead() { currentGroupsRead = outer_; }
+
+const std::string* AccRegGroupsRead::Find(const std::string& group, const std::string& key) const {
+  auto it = texts_.find({KeyOf(group), KeyOf(key)});
+  return it == texts_.end() ? nullptr : &it->second;
+}
+
+void AccRegGroupsRead::Forget(const std::string& group, const std::string& key) {
+  texts_.erase({KeyOf(group), KeyOf(key)});
+  if (outer_) outer_->Forget(group, key);
+}
 
 RegValue ConvertRegisterText(const std::string& text, const std::string& type, bool forAccReg) {
   if (type == kTypeText) return text;
@@ -68,6 +103,9 @@ std::string RegisterText(const RegValue& value) {
 
 RegValue GetAccReg(const std::string& group, const std::string& key, const std::string& type, const std::string& def) {
   TDM& dm = DM();
+  if (currentGroupsRead && dm.IBTransactionDAT.Active())
+    if (const std::string* stored = currentGroupsRead->Find(group, key))
+      return ConvertRegisterText(stored->empty() ? " " : *stored, type, true);
   fb::TransactionGuard guard(dm.IBTransactionDAT);
   auto q = dm.CreateAccQuery("ACCDAT", 0);
   q->SetSQL("SELECT ATYPE,ATEXT FROM ACCREG WHERE AGROUP=:AGROUP AND ACODE=:ACODE ");
@@ -95,6 +133,7 @@ RegValue GetAccReg(const std::string& group, const std::string& key, const std::
 }
 
 void PutAccReg(const std::string& group, const std::string& key, const std::string& type, const RegValue& value) {
+  if (currentGroupsRead) currentGroupsRead->Forget(group, key);
   TDM& dm = DM();
   fb::TransactionGuard guard(dm.IBTransactionDAT);
   auto q = dm.CreateAccQuery("ACCDAT", 0);
@@ -118,6 +157,7 @@ void PutAccReg(const std::string& group, const std::string& key, const std::stri
 }
 
 void DeleteAccReg(const std::string& group, const std::string& key) {
+  if (currentGroupsRead) currentGroupsRead->Forget(group, key);
   TDM& dm = DM();
   fb::TransactionGuard guard(dm.IBTransactionDAT);
   auto q = dm.CreateAccQuery("ACCDAT", 0);

@@ -3,6 +3,8 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
+#include <vector>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -40,6 +42,25 @@ std::string RegisterText(const RegValue& value);
 RegValue GetAccReg(const std::string& group, const std::string& key, const std::string& type, const std::string& def);
 void PutAccReg(const std::string& group, const std::string& key, const std::string& type, const RegValue& value);
 void DeleteAccReg(const std::string& group, const std::string& key);
+
+// While one lives on this thread, GetAccReg answers the keys of its groups from one read of their rows
+// (made at once, in the data set's transaction, which is active for as long as it lives) instead of a
+// read per key; a key without a row is read and stored as always, and a key written or deleted is read
+// again. Errors of the read propagate.
+class AccRegGroupsRead {
+ public:
+  explicit AccRegGroupsRead(const std::vector<std::string>& groups);
+  ~AccRegGroupsRead();
+  AccRegGroupsRead(const AccRegGroupsRead&) = delete;
+  AccRegGroupsRead& operator=(const AccRegGroupsRead&) = delete;
+  const std::string* Find(const std::string& group, const std::string& key) const;
+  void Forget(const std::string& group, const std::string& key);
+
+ private:
+  std::vector<std::string> groups_;
+  std::map<std::pair<std::string, std::string>, std::string> texts_;
+  AccRegGroupsRead* outer_;
+};
 
 // SYSREG of the system database, keyed by operator code. Failures are reported and give the default
 // (reading) or nothing (writing).

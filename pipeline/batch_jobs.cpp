@@ -25,7 +25,8 @@ namespace rendo::wizard {
 
 namespace fs = std::filesystem;
 
-int DefaultBatchJobs() {
+int DefaultBatchJobs(int serverMode) {
+  if (serverMode == 1) return 4;
   unsigned cores = std::thread::hardware_concurrency();
   return static_cast<int>(std::clamp(cores, 1u, 4u));
 }

@@ -18,8 +18,10 @@ namespace rendo::wizard {
 
 class TForm1Logic;
 
-// The number of workers a batch takes when not told: the cores, at most 4.
-int DefaultBatchJobs();
+// The number of workers a batch takes when not told: stand-alone the cores, at most 4 (the work is
+// the engine's, in this process); in client/server mode 4 whatever the cores (a worker mostly waits
+// for the server's answers, the more so over a slow link).
+int DefaultBatchJobs(int serverMode = 0);
 
 // What a worker starts from: the logged-on batch's run-time values, taken on the batch's thread.
 struct WorkerSeed {

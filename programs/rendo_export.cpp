@@ -93,9 +93,10 @@ constexpr const char* kUsage = RENDO_TR_NOOP(
     "  --statements LIST  the PDFs hold only these tables, a comma list of: info (the file's\n"
     "                     envelope), bs, pl, cost, equity, notes, appropriation (the medical\n"
     "                     corporation's)\n"
-    "  --jobs N           N data sets at a time (default: the number of cores, at most 4), each on\n"
-    "                     connections of its own; files are named, reported and summed up in the list's\n"
-    "                     order all the same, and Ctrl-C lets every data set at hand finish\n"
+    "  --jobs N           N data sets at a time (default: the number of cores, at most 4; 4 with\n"
+    "                     --server), each on connections of its own; files are named, reported and\n"
+    "                     summed up in the list's order all the same, and Ctrl-C lets every data set\n"
+    "                     at hand finish\n"
     "Each file is named <data code>_<company>_<year>期.xml; an existing file is never replaced (-2, -3,\n"
     "... are added). A data set in use or locked by someone else is skipped with the state message; one\n"
     "that fails is reported and the batch goes on; each box on standard error starts with the data\n"
@@ -482,7 +483,7 @@ int RunBatch(const rendo::wizard::HeadlessOptions& o, const BatchArgs& b) {
   options.outputDir = b.outputDir;
   options.filter = b.filter;
   options.stop = &stopRequested;
-  options.jobs = b.jobs > 0 ? b.jobs : rendo::wizard::DefaultBatchJobs();
+  options.jobs = b.jobs > 0 ? b.jobs : rendo::wizard::DefaultBatchJobs(o.serverMode);
   options.output = std::make_shared<ConsoleWithProgress>(progress);
   options.started = [&](const rendo::wizard::BatchItem&, size_t, size_t total) { progress.Begin(total); };
   options.progress = [&](const rendo::wizard::BatchItem& item, size_t done, size_t total) {

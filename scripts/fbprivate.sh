@@ -6,6 +6,8 @@
 #   scripts/fbprivate.sh stop|kill|freeze|thaw|status|pid|port DIR
 # With RENDO_PRIVATE_OWNER=PID the instance is stopped once that process has ended (a test that is
 # killed leaves no server behind).
+# RENDO_PRIVATE_WIRECRYPT=Disabled starts it without wire encryption (a benchmark that reads the
+# operations on the wire); the default is the server's own.
 # The database user is RENDO_DB_USER / RENDO_DB_PASSWORD (default LEDRA / tarnel, as in the demo), an
 # ordinary user (scripts/fbusers.sh); SYSDBA's password is a new random one at each start, in DIR/sysdba
 # (readable by the calling user only).
@@ -48,6 +50,7 @@ RemoteBindAddress = 127.0.0.1
 ServerMode = Super
 SecurityDatabase = $dir/security3.fdb
 EOF
+  [ -z "${RENDO_PRIVATE_WIRECRYPT:-}" ] || echo "WireCrypt = $RENDO_PRIVATE_WIRECRYPT" >> "$dir/root/firebird.conf"
   cat > "$dir/root/databases.conf" <<EOF
 security.db = $dir/security3.fdb
 {

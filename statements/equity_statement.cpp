@@ -43,16 +43,34 @@ const THojinZeiWariateItem* FindReason(const THojinZeiKabunusiSihonHendouKeisans
 std::string AddAmountText(const std::string& text, Amount amount) { return (AmountOfText(text) + amount).FormatHash(); }
 
 TNetAssetsWalk::TNetAssetsWalk(const THojinZeiKabunusiSihonHendouKeisansyo& model, Amount netIncome)
-    : model_(model), netIncome_(netIncome) {
-  accountQuery_ = DataQuery(
-      "SELECT MIN(K.KCODE) AS KCODE FROM EXTERKS K3\n"
+    : model_(model), netIncome_(netIncome) {}
+
+namespace {
+// Groups compare as the database compares them: trailing blanks do not count.
+std::string GroupKey(const std::string& s) {
+  size_t end = s.find_last_not_of(' ');
+  return end == std::string::npos ? std::string() : s.substr(0, end + 1);
+}
+}  // namespace
+
+void TNetAssetsWalk::ReadLines() {
+  linesRead_ = true;
+  auto accounts = DataQuery(
+      "SELECT K3.KGROUP, K3.SUBREC FROM EXTERKS K3\n"
       "INNER JOIN KAMOKUMST K ON (K3.REC=K.EXT1_KS)\n"
-      "WHERE (K3.KGROUP=:KGROUP) AND (K3.SUBREC=:SUBREC)");
-  changeQuery_ = DataQuery(
-      "SELECT H1.REC, H2.GROUPM1, H2.KINGAKU FROM KES_HENDOUKEISAN H1\n"
+      "GROUP BY K3.KGROUP, K3.SUBREC\n"
+      "HAVING MIN(K.KCODE) IS NOT NULL");
+  for (accounts->Open(); !accounts->Eof(); accounts->Next())
+    withAccount_.emplace(GroupKey(accounts->FieldByName("KGROUP").AsString()), accounts->FieldByName("SUBREC").AsInt64());
+  accounts->Close();
+  auto changes = DataQuery(
+      "SELECT H1.REC, H2.GROUPM1, H2.SUBREC, H2.KINGAKU FROM KES_HENDOUKEISAN H1\n"
       "INNER JOIN KES_HENDOUKAMOKU H2 ON (H1.REC=H2.REC)\n"
-      "WHERE H2.GROUPM1=:GROUPM1 AND H2.SUBREC=:SUBREC\n"
       "ORDER BY H1.REC");
+  for (changes->Open(); !changes->Eof(); changes->Next())
+    changes_[{GroupKey(changes->FieldByName("GROUPM1").AsString()), changes->FieldByName("SUBREC").AsInt64()}]
+        .emplace_back(changes->FieldByName("REC").AsInt64(), changes->FieldByName("KINGAKU").AsAmount());
+  changes->Close();
 }
 
 TNetAssetsWalk::~TNetAssetsWalk() = default;
@@ -79,12 +97,9 @@ void TNetAssetsWalk::AddNetAssetsRow(int& counter, const balance::TBALANCE& row)
 void TNetAssetsWalk::AddNetAssetsChanges(THojinZeiKabunusiSisanItemValue& item, int32_t subRec,
                                          const balance::TBALANCE& row) {
   if (IsFreeItem(item.ItemName)) return;
-  accountQuery_->SetParam("KGROUP", row.GROUPM1);
-  accountQuery_->SetParam("SUBREC", int64_t{subRec});
-  accountQuery_->Open();
-  bool hasAccount = !accountQuery_->Eof() && !accountQuery_->FieldByName("KCODE").IsNull();
-  accountQuery_->Close();
-  if (!hasAccount) return;
+  if (!linesRead_) ReadLines();
+  std::pair<std::string, int64_t> line{GroupKey(row.GROUPM1), subRec};
+  if (!withAccount_.count(line)) return;
 
   auto addToLine = [&item](const std::string& reasonName, Amount amount) -> THojinZeiHendouJiyuuItemValue& {
     auto& line = FindOrAppend(item.Changes,
@@ -95,16 +110,13 @@ void TNetAssetsWalk::AddNetAssetsChanges(THojinZeiKabunusiSisanItemValue& item, 
   };
 
   Amount total;
-  changeQuery_->SetParam("GROUPM1", row.GROUPM1);
-  changeQuery_->SetParam("SUBREC", int64_t{subRec});
-  for (changeQuery_->Open(); !changeQuery_->Eof(); changeQuery_->Next()) {
-    const THojinZeiWariateItem* reason = FindReason(model_, std::to_string(changeQuery_->FieldByName("REC").AsInt64()));
-    if (!reason) continue;
-    Amount amount = changeQuery_->FieldByName("KINGAKU").AsAmount();
-    addToLine(ReasonNameOf(*reason), amount).ReasonText = reason->SourceName;
-    total += amount;
-  }
-  changeQuery_->Close();
+  if (auto found = changes_.find(line); found != changes_.end())
+    for (const auto& [rec, amount] : found->second) {
+      const THojinZeiWariateItem* reason = FindReason(model_, std::to_string(rec));
+      if (!reason) continue;
+      addToLine(ReasonNameOf(*reason), amount).ReasonText = reason->SourceName;
+      total += amount;
+    }
 
   // The period's net income belongs to retained earnings once, however many lines the group has.
   if (row.GROUPM1 == kRetainedEarningsGroup && !netIncomeAdded_) {

@@ -17,6 +17,9 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <set>
+#include <utility>
+#include <vector>
 #include <string>
 #include <vector>
 
@@ -120,7 +123,12 @@ class TNetAssetsWalk {
   const THojinZeiKabunusiSihonHendouKeisansyo& model_;
   Amount netIncome_;
   bool netIncomeAdded_ = false;
-  std::unique_ptr<fb::Query> accountQuery_, changeQuery_;
+  // Read at the first line that needs them, in one query each: the (group, sub-record) pairs with an
+  // account, and each pair's change amounts (reason record, amount) in the reasons' order.
+  void ReadLines();
+  bool linesRead_ = false;
+  std::set<std::pair<std::string, int64_t>> withAccount_;
+  std::map<std::pair<std::string, int64_t>, std::vector<std::pair<int64_t, Amount>>> changes_;
 };
 
 // The amount text plus an amount, in the amount format (an empty text counts as 0).

@@ -107,24 +107,50 @@ void TChukihyoRendoIO::OpenNotes(uint8_t linkId, uint8_t mode) {
 }
 
 void TChukihyoRendoIO::ReadNotes() {
+  // The values come with their rows (a blob read costs the server two round trips each); only when
+  // one is longer than the row carries are they read as blobs.
+  if (!ReadNotesFrom(true)) ReadNotesFrom(false);
+}
+
+bool TChukihyoRendoIO::ReadNotesFrom(bool inRows) {
+  constexpr int kInRow = 4000;  // bytes
   db::TDM& dm = db::DM();
   fb::TransactionGuard guard(dm.IBTransactionDAT);
   auto q = dm.CreateAccQuery("ACCDAT", 0);
-  q->SetSQL(
-      "SELECT FRENDO_ID,FXBRL_KEY,FROW_NO,FTYPE,FVALUE\n"
-      "FROM KESSAN_CHUKIHYO_RENDO\n"
-      "WHERE FRENDO_ID=:FRENDO_ID\n"
-      "ORDER BY FROW_NO,FXBRL_KEY");
+  if (inRows) {
+    q->SetSQL(
+        "SELECT FRENDO_ID,FXBRL_KEY,FROW_NO,FTYPE,\n"
+        "CASE WHEN OCTET_LENGTH(FVALUE)<=" + std::to_string(kInRow) + " THEN CAST(FVALUE AS VARCHAR(" +
+        std::to_string(kInRow) + ") CHARACTER SET OCTETS) END AS FVALUE,\n"
+        "CASE WHEN OCTET_LENGTH(FVALUE)>" + std::to_string(kInRow) + " THEN 1 ELSE 0 END AS FVALUE_LONG\n"
+        "FROM KESSAN_CHUKIHYO_RENDO\n"
+        "WHERE FRENDO_ID=:FRENDO_ID\n"
+        "ORDER BY FROW_NO,FXBRL_KEY");
+    q->SetTextSource("FVALUE", "KESSAN_CHUKIHYO_RENDO.FVALUE");
+  } else {
+    q->SetSQL(
+        "SELECT FRENDO_ID,FXBRL_KEY,FROW_NO,FTYPE,FVALUE\n"
+        "FROM KESSAN_CHUKIHYO_RENDO\n"
+        "WHERE FRENDO_ID=:FRENDO_ID\n"
+        "ORDER BY FROW_NO,FXBRL_KEY");
+  }
   q->SetParam("FRENDO_ID", int64_t{CurrentLinkId});
   try {
     q->Open();
   } catch (const fb::EFbError& e) {
     if (!e.Has(kTableUnknown)) throw;
     guard.Commit();
-    return;
+    return true;
   }
   const TChukihyoRendoList& catalogue = ChukihyoCatalogue();
   for (; !q->Eof(); q->Next()) {
+    if (inRows && q->FieldByName("FVALUE_LONG").AsInteger() != 0) {
+      q->Close();
+      guard.Commit();
+      Count = 0;
+      Entries.clear();
+      return false;
+    }
     std::string key = q->FieldByName("FXBRL_KEY").AsString();
     for (const TChukihyoRendoRec& item : catalogue) {
       if (!InSet(item) || item.XbrlKey != key) continue;
@@ -135,6 +161,7 @@ void TChukihyoRendoIO::ReadNotes() {
   }
   q->Close();
   guard.Commit();
+  return true;
 }
 
 void TChukihyoRendoIO::AddNoteWithGroups(const TChukihyoRendoRec& entry) {

@@ -52,6 +52,8 @@ class TChukihyoRendoIO {
 
  private:
   void ReadNotes();
+  // false when a value is longer than the rows carry (nothing is kept then)
+  bool ReadNotesFrom(bool inRows);
   void AddNoteWithGroups(const TChukihyoRendoRec& entry);
   bool InSet(const TChukihyoRendoRec& entry) const;
 };

@@ -221,6 +221,29 @@ TEST_F(DataModule, ADamagedDataSetIsMarkedInTheListInItsFolderAndForTheRun) {
   EXPECT_EQ(DM().DamageFound(), 0);
 }
 
+// Keys answered from one read of their groups read as the per-key reads do, and writes are seen.
+TEST_F(DataModule, RegistersReadByGroupAnswerAsReadByKey) {
+  ASSERT_TRUE(DM().fnAccDatConnected("", layout_->DataFolder(1), db::InUse::Leave));
+  PutAccReg("一括読み", "件数", kTypeInteger, int64_t{7});
+  PutAccReg("一括読み", "空", kTypeText, std::string());
+  PutAccReg("一括読み外", "名前", kTypeText, std::string("別の値"));
+  fb::TransactionGuard guard(DM().IBTransactionDAT);
+  db::AccRegGroupsRead read({"一括読み"});
+  EXPECT_NE(read.Find("一括読み", "件数 "), nullptr) << "trailing blanks do not count";
+  EXPECT_EQ(read.Find("一括読み外", "名前"), nullptr) << "a group not asked for";
+  EXPECT_EQ(std::get<int64_t>(GetAccReg("一括読み", "件数", kTypeInteger, "5")), 7);
+  EXPECT_EQ(std::get<std::string>(GetAccReg("一括読み", "空", kTypeText, "x")), " ");
+  EXPECT_EQ(std::get<std::string>(GetAccReg("一括読み外", "名前", kTypeText, "")), "別の値");
+  // A missing key is stored with its default, as without the group read.
+  EXPECT_EQ(std::get<int64_t>(GetAccReg("一括読み", "新しい", kTypeInteger, "4")), 4);
+  PutAccReg("一括読み", "新しい", kTypeInteger, int64_t{9});
+  PutAccReg("一括読み", "件数", kTypeInteger, int64_t{8});
+  EXPECT_EQ(std::get<int64_t>(GetAccReg("一括読み", "件数", kTypeInteger, "5")), 8) << "a written key is read anew";
+  EXPECT_EQ(std::get<int64_t>(GetAccReg("一括読み", "新しい", kTypeInteger, "4")), 9);
+  DeleteAccReg("一括読み", "件数");
+  EXPECT_EQ(std::get<int64_t>(GetAccReg("一括読み", "件数", kTypeInteger, "3")), 3);
+}
+
 TEST_F(DataModule, RegistersStoreDefaultsAndConvertByTheTypeAsked) {
   ASSERT_TRUE(DM().fnAccDatConnected("", layout_->DataFolder(1), db::InUse::Leave));
   // A missing entry is stored with its default.

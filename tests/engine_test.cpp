@@ -455,28 +455,25 @@ struct FreezePoint {
 };
 
 // The second data set's calls, in the order of its road: the state check (its row of the system
-// database's list, its data database read, then a probe connection to that database counting the
-// other attachments), the connect, the reads and writes of the build, the release; and the removal
+// database's list, its data database read, then on that connection the count of the other
+// attachments), the connect, the reads and writes of the build, the release; and the removal
 // of the logon at the end. Every point is met on one job. On two jobs the second data set is the
 // second worker's while the first worker goes on, so there the points are those whose handling on a
 // worker differs: each attach (bounded on the worker's own thread, its loss told by the worker's
-// reporter, which ends the other worker too), the probe's query (an attachment no data module owns,
-// watched with the other worker's calls), a blob read, the release (the worker's file is still to be
+// reporter, which ends the other worker too), the in-use count's query, a blob read, the release (the worker's file is still to be
 // published by the batch) and the logon's removal (the batch's own connection, idle while the workers
 // ran). The other requests go through the same watch on any thread; which worker reads the list's
 // second row first is a race, so the system database's read is met on one job only.
 const FreezePoint kFreezePoints[] = {
     {"StateCheckSystemDatabase", "open", "SELECT D.DATALOCK", 2, "SELECT D.DATALOCK", FreezePoint::Building, false},
     {"StateCheckAttach", "attach", "data/0002/", 1, "", FreezePoint::Building, true},
-    {"StateCheckFreeStatement", "free", "data/0002/", 1, "INSERT INTO ACCREG", FreezePoint::Building, false},
-    {"StateCheckDetach", "detach", "data/0002/", 1, "INSERT INTO ACCREG", FreezePoint::Building, false},
-    {"ProbeAttach", "attach", "data/0002/", 2, "INSERT INTO ACCREG", FreezePoint::Building, true},
-    {"ProbePrepare", "prepare", "data/0002/", 7, "FROM MON$ATTACHMENTS", FreezePoint::Building, false},
-    {"ProbeOpen", "open", "data/0002/", 7, "FROM MON$ATTACHMENTS", FreezePoint::Building, true},
-    {"ProbeFetch", "fetch", "data/0002/", 7, "FROM MON$ATTACHMENTS", FreezePoint::Building, false},
-    {"ProbeCommit", "commit", "data/0002/", 2, "FROM MON$ATTACHMENTS", FreezePoint::Building, false},
-    {"ProbeDetach", "detach", "data/0002/", 2, "FROM MON$ATTACHMENTS", FreezePoint::Building, false},
-    {"Connect", "attach", "data/0002/", 3, "FROM MON$ATTACHMENTS", FreezePoint::Building, true},
+    {"InUsePrepare", "prepare", "data/0002/", 7, "FROM MON$ATTACHMENTS", FreezePoint::Building, false},
+    {"InUseOpen", "open", "data/0002/", 7, "FROM MON$ATTACHMENTS", FreezePoint::Building, true},
+    {"InUseFetch", "fetch", "data/0002/", 7, "FROM MON$ATTACHMENTS", FreezePoint::Building, false},
+    {"InUseCommit", "commit", "data/0002/", 2, "FROM MON$ATTACHMENTS", FreezePoint::Building, false},
+    {"StateCheckFreeStatement", "free", "data/0002/", 1, "FROM MON$ATTACHMENTS", FreezePoint::Building, false},
+    {"StateCheckDetach", "detach", "data/0002/", 1, "FROM MON$ATTACHMENTS", FreezePoint::Building, false},
+    {"Connect", "attach", "data/0002/", 2, "FROM MON$ATTACHMENTS", FreezePoint::Building, true},
     {"StartTransaction", "start", "data/0002/", 3, "FROM MON$ATTACHMENTS", FreezePoint::Building, false},
     {"Prepare", "prepare", "data/0002/", 8, "SELECT * FROM ACCDEF1", FreezePoint::Building, false},
     {"CloseCursor", "close", "data/0002/", 8, "SELECT * FROM ACCDEF1", FreezePoint::Building, false},
@@ -485,7 +482,7 @@ const FreezePoint kFreezePoints[] = {
     {"Execute", "execute", "data/0002/", 2, "INSERT INTO ACCREG", FreezePoint::Building, false},
     {"Commit", "commit", "data/0002/", 5, "SELECT XSTR7 FROM SISETUMST", FreezePoint::Building, false},
     {"Blob", "blob", "data/0002/", 1, "FROM ACCREG_BLOB_BINARY", FreezePoint::Building, true},
-    {"Release", "detach", "data/0002/", 3, "SELECT ATYPE,ATEXT FROM ACCREG", FreezePoint::Releasing, true},
+    {"Release", "detach", "data/0002/", 2, "UPDATE ACCREG_BLOB_BINARY", FreezePoint::Releasing, true},
     {"LogonRemoval", "execute", "DELETE FROM LOGONUSERLIST", 1, "DELETE FROM LOGONUSERLIST", FreezePoint::LoggingOff, true},
 };
 

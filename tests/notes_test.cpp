@@ -230,6 +230,25 @@ class NotesOfDataSet : public ::testing::Test {
 };
 TempDir* NotesOfDataSet::root_ = nullptr;
 
+// The values come with their rows; one longer than a row carries makes them come from their blobs,
+// whole, the short ones with it.
+TEST_F(NotesOfDataSet, ValuesAreReadWholeShortAndLong) {
+  std::string longText;
+  for (int i = 0; i < 2100; ++i) longText += "漢";  // 4,200 bytes on the wire
+  for (const std::string& first : {std::string("該当事項はありません。"), longText}) {
+    ReplaceNotes({{"NotesGoingConcernAssumption", 10, "文字", first},
+                  {"MaterialCompensationObligationDamageLitigation", 20, "文字", "R&D<株>の特許訴訟\r\n係争中"},
+                  {"AmountGuaranties", 30, "金額", std::nullopt}});
+    Build b;
+    std::map<std::string, std::optional<std::string>> values;
+    for (int32_t i = 0; i < b.reader.Count; ++i)
+      if (auto note = b.reader.GetNote(i)) values[note->XbrlKey] = note->Value;
+    EXPECT_EQ(values["NotesGoingConcernAssumption"], first);
+    EXPECT_EQ(values["MaterialCompensationObligationDamageLitigation"], "R&D<株>の特許訴訟\r\n係争中");
+    EXPECT_EQ(values["AmountGuaranties"], "");
+  }
+}
+
 TEST_F(NotesOfDataSet, TheFileCarriesTheNotesWithRawLineBreaksAndDoublyEscapedTexts) {
   ReplaceNotes({{"NotesGoingConcernAssumption", 10, "文字", "該当事項はありません。"},
                 {"MaterialCompensationObligationDamageLitigation", 20, "文字", "R&D<株>の特許訴訟\r\n係争中"},

@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QDialogButtonBox>
 #include <QFileDialog>
+#include <QLineEdit>
 #include <QLabel>
 #include <QPrintDialog>
 #include <QPrinter>
@@ -221,7 +222,10 @@ TEST_F(PreviewPrint, SavePdfIntoAFolderThatCannotTakeItSaysWhyInJapanese) {
     boxes_->Clear();
     window->SetPdfPath(c.path);
     ASSERT_TRUE(AnswerDialog<QFileDialog>([&] { button->click(); }, [&](QFileDialog& d) {
-      d.selectFile(QString::fromStdString(c.path));
+      // Typed into the file name field, as a user gives a folder the dialog cannot show.
+      auto* name = d.findChild<QLineEdit*>("fileNameEdit");
+      ASSERT_NE(name, nullptr);
+      name->setText(QString::fromStdString(c.path));
       // Should the dialog itself object, its question is closed rather than left waiting.
       QTimer::singleShot(3000, [&d] {
         if (auto* other = QApplication::activeModalWidget(); other && other != &d) other->close();

@@ -1208,6 +1208,11 @@ void Query::SetSQL(const std::string& sql) {
   sql_ = sql;
   wireSql_ = ToCp932(ReplaceNamedParams(sql, paramOrder_));
   params_.clear();
+  textSources_.clear();
+}
+
+void Query::SetTextSource(const std::string& column, const std::string& tableDotField) {
+  textSources_[AsciiUpper(column)] = tableDotField;
 }
 
 std::vector<std::string> Query::ParamNames() const {
@@ -1362,6 +1367,7 @@ void Query::Fetch() {
       unsigned type = outMeta_->getType(&st, i) & ~1u;
       int scale = outMeta_->getScale(&st, i);
       unsigned charset = outMeta_->getCharSet(&st, i);
+      if (charset == 1 && !textSources_.empty() && textSources_.count(fieldNames_[i])) charset = 0;
       Value v;
       switch (type) {
         case SQL_VARYING: {
@@ -1428,6 +1434,7 @@ std::string Query::TextPlace(unsigned column) const {
   } catch (const FbException&) {
   }
   std::string place = (table.empty() ? "" : table + ".") + (field.empty() ? fieldNames_[column] : field);
+  if (auto source = textSources_.find(fieldNames_[column]); source != textSources_.end()) place = source->second;
   // The row's columns read before it (its keys, as a rule), the nearest four.
   std::string keys;
   for (unsigned k = column >= 4 ? column - 4 : 0; k < column; ++k)
@@ -1438,6 +1445,7 @@ std::string Query::TextPlace(unsigned column) const {
 void Query::Open() {
   Close();
   Prepare();
+  ++executions_;
   BuildInput();
   cursor_ = CallOn(db_, "open", sql_, [&] {
     Status st;
@@ -1482,23 +1490,37 @@ void Query::Close() {
   });
 }
 
-int64_t Query::ExecSQL() {
+Query::RowCount Query::ExecSQL() {
   Close();
   Prepare();
   BuildInput();
-  return CallOn(db_, "execute", sql_, [&] {
+  ++executions_;
+  CallOn(db_, "execute", sql_, [&] {
     Status st;
     unsigned type = statement_->getType(&st);
-    if (type == isc_info_sql_stmt_select) {
+    lastWasSelect_ = type == isc_info_sql_stmt_select;
+    if (lastWasSelect_) {
       IResultSet* rs = statement_->openCursor(&st, transaction_.Handle(), inMeta_, inBuffer_.data(), outMeta_, 0);
       rs->close(&st);
-      return int64_t{0};
+      return;
     }
     statement_->execute(&st, transaction_.Handle(), inMeta_, inBuffer_.data(), outMeta_,
                         outBuffer_.empty() ? nullptr : outBuffer_.data());
+  });
+  return RowCount(this, executions_);
+}
+
+int64_t Query::AffectedRows(uint64_t execution) {
+  if (execution != executions_ || !statement_ || cursor_)
+    throw EFbUsage("行数は、文を実行した直後にしか読めません: " + sql_);
+  if (lastWasSelect_) return 0;
+  return CallOn(db_, "rows", sql_, [&] {
+    Status st;
     return static_cast<int64_t>(statement_->getAffectedRecords(&st));
   });
 }
+
+Query::RowCount::operator int64_t() const { return q_->AffectedRows(execution_); }
 
 // Names are looked up as given first: callers mostly write them in upper case already.
 const size_t* Query::FindField(const std::string& name) const {

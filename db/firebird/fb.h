@@ -258,8 +258,24 @@ class Query {
   void Next();
   void Close();
   bool IsOpen() const { return cursor_ != nullptr; }
-  // Any other statement (or a select whose rows are not wanted); returns the rows it affected.
-  int64_t ExecSQL();
+  // The rows a statement affected, asked of the server only when read (an answer of its own); read
+  // it before the query runs anything else.
+  class RowCount {
+   public:
+    operator int64_t() const;  // NOLINT: reads as the number it stands for
+   private:
+    friend class Query;
+    RowCount(Query* q, uint64_t execution) : q_(q), execution_(execution) {}
+    Query* q_;
+    uint64_t execution_;
+  };
+  // Any other statement (or a select whose rows are not wanted); gives the rows it affected.
+  RowCount ExecSQL();
+
+  // A column that carries, as bytes (CHARACTER SET OCTETS), the text of a table's text column, such
+  // as a text blob cast to a VARCHAR so that it comes with its row instead of a read of its own: it
+  // is decoded as that text and named "TABLE.FIELD" where a text cannot be read. Until the next SetSQL.
+  void SetTextSource(const std::string& column, const std::string& tableDotField);
 
   bool HasField(const std::string& name) const;
   const Field& FieldByName(const std::string& name) const;
@@ -272,6 +288,9 @@ class Query {
   // Where a text that could not be read comes from, for its message.
   std::string TextPlace(unsigned column) const;
   void FreeStatement();
+  int64_t AffectedRows(uint64_t execution);
+  uint64_t executions_ = 0;    // statements run, for the row count of the last
+  bool lastWasSelect_ = false;
 
   Database& db_;
   Transaction& transaction_;
@@ -290,6 +309,7 @@ class Query {
 
   std::vector<std::string> fieldNames_;
   std::unordered_map<std::string, size_t> fieldIndex_;
+  std::map<std::string, std::string> textSources_;  // column → "TABLE.FIELD"
   std::vector<Field> row_;
   bool eof_ = true;
 };
