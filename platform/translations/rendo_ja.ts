@@ -220,6 +220,30 @@ stopping: a build under way is finished, the data set released ...
         <translation>--output-dir, --report, --overview, --pdf, --jobs, --all と条件は --batch で使います（1つのファイルの PDF は rendo-inspect --pdf）</translation>
     </message>
     <message>
+        <source>the combined PDF %1 was not made: the batch was interrupted</source>
+        <translation>まとめた PDF %1 は作りませんでした: 一括処理が中断されました</translation>
+    </message>
+    <message>
+        <source>the combined PDF %1 was not made: no file was written</source>
+        <translation>まとめた PDF %1 は作りませんでした: 書き出したファイルがありません</translation>
+    </message>
+    <message>
+        <source>cannot write the combined PDF %1: %2</source>
+        <translation>まとめた PDF %1 に書き込めません: %2</translation>
+    </message>
+    <message>
+        <source>combined PDF of %1 files: %2</source>
+        <translation>%1 件のファイルをまとめた PDF: %2</translation>
+    </message>
+    <message>
+        <source>--statements belongs to --pdf or --pdf-combined</source>
+        <translation>--statements は --pdf または --pdf-combined とともに使います</translation>
+    </message>
+    <message>
+        <source>--pdf-combined and --statements belong to --batch (one file&apos;s PDF: rendo-inspect --pdf)</source>
+        <translation>--pdf-combined と --statements は --batch で使います（1つのファイルの PDF は rendo-inspect --pdf）</translation>
+    </message>
+    <message>
         <source>usage: rendo-export --operator CODE (--data FOLDER | --number N) --output FILE
                     [--server] [--period full|half] [--tax own|inclusive|exclusive]
                     [--password-file FILE]
@@ -268,9 +292,10 @@ system data place) that passes the filters, one after the other, into DIR (creat
   --statements LIST  the PDFs hold only these tables, a comma list of: info (the file&apos;s
                      envelope), bs, pl, cost, equity, notes, appropriation (the medical
                      corporation&apos;s)
-  --jobs N           N data sets at a time (default: the number of cores, at most 4), each on
-                     connections of its own; files are named, reported and summed up in the list&apos;s
-                     order all the same, and Ctrl-C lets every data set at hand finish
+  --jobs N           N data sets at a time (default: the number of cores, at most 4; 4 with
+                     --server), each on connections of its own; files are named, reported and
+                     summed up in the list&apos;s order all the same, and Ctrl-C lets every data set
+                     at hand finish
 Each file is named &lt;data code&gt;_&lt;company&gt;_&lt;year&gt;期.xml; an existing file is never replaced (-2, -3,
 ... are added). A data set in use or locked by someone else is skipped with the state message; one
 that fails is reported and the batch goes on; each box on standard error starts with the data
@@ -327,9 +352,9 @@ CORVIX_ROOT（なければ本来の場所）から探します。--server はク
                      先頭ページに各ファイルとその開始ページを載せる
   --statements LIST  PDF に入れる表だけをカンマ区切りで指定する: info（ファイルの送り状）, bs, pl,
                      cost, equity, notes, appropriation（医療法人のもの）
-  --jobs N           同時に N 件（既定: コア数、最大 4）、それぞれ専用の接続で処理する。
-                     ファイル名・レポート・集計はデータ一覧の順のまま。Ctrl-C のときは処理中の
-                     データをすべて終えてから止まる
+  --jobs N           同時に N 件（既定: コア数、最大 4。--server のときは 4）、それぞれ専用の接続で
+                     処理する。ファイル名・レポート・集計はデータ一覧の順のまま。Ctrl-C のときは
+                     処理中のデータをすべて終えてから止まる
 ファイル名は &lt;データコード&gt;_&lt;会社名&gt;_&lt;期&gt;期.xml です。既存のファイルは置き換えません（-2, -3, ...
 を付けます）。他の人が使用中またはロック中のデータは状態のメッセージとともにスキップし、失敗した
 データは報告して続けます。標準エラー出力のメッセージにはデータの番号と会社名を前に付けます
@@ -339,30 +364,6 @@ CORVIX_ROOT（なければ本来の場所）から探します。--server はク
 1 それ以外（対象がない、中止した、接続が切れた、レポートまたは一覧ファイルを書けなかった場合を含む）、
 2 使い方の誤り。
 </translation>
-    </message>
-    <message>
-        <source>the combined PDF %1 was not made: the batch was interrupted</source>
-        <translation>まとめた PDF %1 は作りませんでした: 一括処理が中断されました</translation>
-    </message>
-    <message>
-        <source>the combined PDF %1 was not made: no file was written</source>
-        <translation>まとめた PDF %1 は作りませんでした: 書き出したファイルがありません</translation>
-    </message>
-    <message>
-        <source>cannot write the combined PDF %1: %2</source>
-        <translation>まとめた PDF %1 に書き込めません: %2</translation>
-    </message>
-    <message>
-        <source>combined PDF of %1 files: %2</source>
-        <translation>%1 件のファイルをまとめた PDF: %2</translation>
-    </message>
-    <message>
-        <source>--statements belongs to --pdf or --pdf-combined</source>
-        <translation>--statements は --pdf または --pdf-combined とともに使います</translation>
-    </message>
-    <message>
-        <source>--pdf-combined and --statements belong to --batch (one file&apos;s PDF: rendo-inspect --pdf)</source>
-        <translation>--pdf-combined と --statements は --batch で使います（1つのファイルの PDF は rendo-inspect --pdf）</translation>
     </message>
 </context>
 <context>
