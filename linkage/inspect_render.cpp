@@ -164,8 +164,6 @@ std::vector<LinkageRow> LinkageStatementRows(const LinkageElement& s) {
 
 namespace {
 
-bool IsNumber(const std::string& t) { return !t.empty() && std::regex_match(t, std::regex("-?[0-9]+")); }
-
 // The value as a table shows it: an amount or a count of shares with thousands separators.
 std::string Shown(const LinkageRow& r) { return r.Kind == LinkageValue::Text ? r.Value : GroupedAmount(r.Value); }
 bool IsShownNumber(const std::string& t) { return !t.empty() && std::regex_match(t, std::regex("-?[0-9][0-9,]*")); }
