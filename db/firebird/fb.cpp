@@ -663,11 +663,14 @@ class ClientThreads {
     static ClientThreads* threads = new ClientThreads();
     return *threads;
   }
-  void Start(std::function<void()> body) {
+  using Handle = uint64_t;
+  Handle Start(std::function<void()> body) {
     std::lock_guard lock(mutex_);
     JoinEnded();
     auto ended = std::make_shared<bool>(false);
-    threads_.push_back({std::thread([this, ended, body = std::move(body)]() mutable {
+    Handle handle = ++started_;
+    threads_.push_back({handle,
+                        std::thread([this, ended, body = std::move(body)]() mutable {
                           body();
                           body = nullptr;  // what it holds goes before the thread counts as ended
                           std::lock_guard lock(mutex_);
@@ -675,6 +678,19 @@ class ClientThreads {
                           changed_.notify_all();
                         }),
                         ended});
+    return handle;
+  }
+  // By the thread's starter once its work is done: only the thread's own end is left to wait for.
+  void Join(Handle handle) {
+    std::thread ending;
+    {
+      std::lock_guard lock(mutex_);
+      auto it = std::find_if(threads_.begin(), threads_.end(), [&](const Running& r) { return r.handle == handle; });
+      if (it == threads_.end()) return;
+      ending = std::move(it->thread);
+      threads_.erase(it);
+    }
+    if (ending.joinable()) ending.join();
   }
   // False when a thread has not ended by the deadline (it is left running).
   bool JoinAll(std::chrono::steady_clock::time_point deadline) {
@@ -688,6 +704,7 @@ class ClientThreads {
 
  private:
   struct Running {
+    Handle handle;
     std::thread thread;
     std::shared_ptr<bool> ended;
   };
@@ -705,6 +722,7 @@ class ClientThreads {
   std::mutex mutex_;
   std::condition_variable changed_;
   std::list<Running> threads_;
+  Handle started_ = 0;
 };
 
 std::atomic<bool> engineStuck{false};
@@ -744,7 +762,7 @@ T* Bounded(std::function<T*()> open, int timeout, const std::function<void()>& t
     std::exception_ptr error;
   };
   auto pending = std::make_shared<Pending>();
-  ClientThreads::Get().Start([pending, open = std::move(open)] {
+  auto thread = ClientThreads::Get().Start([pending, open = std::move(open)] {
     T* handle = nullptr;
     std::exception_ptr error;
     try {
@@ -774,6 +792,8 @@ T* Bounded(std::function<T*()> open, int timeout, const std::function<void()>& t
     LeaveWaiting();
     timedOut();
   }
+  lock.unlock();
+  ClientThreads::Get().Join(thread);
   if (pending->error) std::rethrow_exception(pending->error);
   return pending->handle;
 }
@@ -1644,7 +1664,7 @@ void RunServiceSession(const std::string& host, const ConnectParams& params, Ser
     std::exception_ptr error;
   };
   auto pending = std::make_shared<Pending>();
-  ClientThreads::Get().Start([pending, host, params, work = std::move(work)] {
+  auto thread = ClientThreads::Get().Start([pending, host, params, work = std::move(work)] {
     std::exception_ptr error;
     try {
       Service service(host, params);
@@ -1678,6 +1698,8 @@ void RunServiceSession(const std::string& host, const ConnectParams& params, Ser
     }
     pending->changed.wait_until(lock, deadline);
   }
+  lock.unlock();
+  ClientThreads::Get().Join(thread);
   if (pending->error) std::rethrow_exception(pending->error);
 }
 
