@@ -12,9 +12,13 @@
 #include <QPixmap>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QTableWidget>
+#include <QHeaderView>
 #include <QTimer>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <functional>
 #include <memory>
 #include <regex>
@@ -102,10 +106,67 @@ void SaveWhenModal(const std::string& folder, const std::string& name, bool& ok,
 
 }  // namespace
 
+// The rows of a CSV file (RFC 4180: quoted fields may hold commas, quotes doubled, line breaks).
+std::vector<std::vector<QString>> CsvRows(const std::string& bytes) {
+  std::vector<std::vector<QString>> rows(1);
+  std::string field;
+  bool quoted = false;
+  size_t i = bytes.rfind("\xEF\xBB\xBF", 0) == 0 ? 3 : 0;
+  for (; i < bytes.size(); ++i) {
+    char c = bytes[i];
+    if (quoted) {
+      if (c == '"' && i + 1 < bytes.size() && bytes[i + 1] == '"') field += '"', ++i;
+      else if (c == '"') quoted = false;
+      else field += c;
+    } else if (c == '"') {
+      quoted = true;
+    } else if (c == ',') {
+      rows.back().push_back(QString::fromStdString(field)), field.clear();
+    } else if (c == '\n') {
+      rows.back().push_back(QString::fromStdString(field)), field.clear();
+      rows.emplace_back();
+    } else if (c != '\r') {
+      field += c;
+    }
+  }
+  if (rows.back().empty()) rows.pop_back();
+  return rows;
+}
+
+// A batch's overview as a spreadsheet shows it: the header row and a row per data set.
+int OverviewPicture(const std::string& csv, const std::string& folder) {
+  std::ifstream in(csv, std::ios::binary);
+  std::stringstream bytes;
+  bytes << in.rdbuf();
+  auto rows = CsvRows(bytes.str());
+  if (rows.empty()) return 1;
+  QTableWidget table(static_cast<int>(rows.size() - 1), static_cast<int>(rows[0].size()));
+  QStringList header;
+  for (const auto& h : rows[0]) header << h;
+  table.setHorizontalHeaderLabels(header);
+  for (size_t r = 1; r < rows.size(); ++r)
+    for (size_t c = 0; c < rows[r].size() && c < rows[0].size(); ++c) {
+      auto* item = new QTableWidgetItem(rows[r][c]);
+      bool number = c >= 10 && !rows[r][c].isEmpty();
+      if (number) item->setText(QLocale(QLocale::Japanese).toString(rows[r][c].toLongLong()));
+      item->setTextAlignment(number ? Qt::AlignRight | Qt::AlignVCenter : Qt::AlignLeft | Qt::AlignVCenter);
+      table.setItem(static_cast<int>(r - 1), static_cast<int>(c), item);
+    }
+  table.setColumnHidden(9, true);  // the file's full path: too wide for a picture
+  table.resizeColumnsToContents();
+  int width = table.verticalHeader()->width() + 4, height = table.horizontalHeader()->height() + 4;
+  for (int c = 0; c < table.columnCount(); ++c) width += table.isColumnHidden(c) ? 0 : table.columnWidth(c);
+  for (int r = 0; r < table.rowCount(); ++r) height += table.rowHeight(r);
+  table.resize(width, height);
+  table.show();
+  return Save(table, folder, "overview") ? 0 : 1;
+}
+
 int main(int argc, char** argv) {
   if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication application(argc, argv);
   rendo::InstallJapaneseQtTranslations();
+  if (argc == 4 && std::string(argv[1]) == "--overview") return OverviewPicture(argv[2], argv[3]);
   const char* root = std::getenv("CORVIX_ROOT");
   if (argc != 2 || !root) {
     std::fprintf(stderr, "usage: CORVIX_ROOT=<installation> rendo-screenshots <folder>\n");
